@@ -1,0 +1,197 @@
+#pragma once
+// Renderer: draws the game into an offscreen software surface of the logical size.
+//
+// The game always paints into an SDL software renderer on an RGB888 surface of exactly
+// width() x height() pixels, headless or not, so screenshots are the logical size and the same
+// bytes with or without a window. With a window, present() uploads the finished surface to a
+// streaming texture and draws it letterboxed (black bars, aspect kept) into the window.
+//
+// Screen space: pixels, origin at the BOTTOM-LEFT, y grows UP. Screen pixel (i, j) covers
+// [i, i+1) x [j, j+1); pixel (0, 0) is the bottom-left one. Rotations are degrees,
+// counter-clockwise positive (as in the game's y-up world).
+//
+// Sprites are painted by code into a Canvas (see raster.h) once, by name, the first time they are
+// drawn (or by prepareSprites()), and then kept as textures.
+//
+// Problems (unknown sprite, missing font, art code that throws) never stop the frame: the draw is
+// skipped, one line goes to stderr once per cause, and lastProblem() holds it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/raster.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace eng {
+
+enum class FillMethod {
+  None,
+  Vertical,   // only the bottom fillAmount of the sprite is drawn (in the sprite's own frame)
+  Radial360,  // a pie wedge from 12 o'clock clockwise, fillAmount * 360 degrees of it
+};
+
+struct DrawSprite {
+  std::string sprite = {};
+  Vec2 center = {0, 0};     // screen pixels
+  Vec2 size = {0, 0};       // screen pixels; {0, 0} draws at the sprite's registered size
+  float rotationDeg = 0;    // counter-clockwise about the centre
+  Color tint = {1, 1, 1, 1};  // multiplies the art; tint.a is the opacity
+  bool flipX = false;
+  bool flipY = false;
+  FillMethod fill = FillMethod::None;
+  float fillAmount = 1;  // clamped to 0..1
+};
+
+enum class Align { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom, Baseline };
+
+struct TextStyle {
+  Align align = Align::Left;
+  VAlign valign = VAlign::Middle;  // where anchorPos sits on the text block
+  bool bold = false;
+  float rotationDeg = 0;           // counter-clockwise about anchorPos
+  Vec2 scale = {1, 1};
+  float outlinePx = 0;             // > 0: a border of that many pixels around the glyphs
+  Color outlineColor = {0, 0, 0, 1};
+  Vec2 shadowOffset = {0, 0};      // non-zero: a drop shadow this far away (screen pixels, y up)
+  Color shadowColor = {0, 0, 0, 0.6f};
+};
+
+class Renderer {
+ public:
+  Renderer() = default;
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // window=false: offscreen surface only (no video driver needed). window=true: also opens a
+  // window; if that cannot be done (no display) returns false with a one-line *problem and
+  // leaves the renderer shut down, so the caller can init again headless.
+  bool init(int width, int height, bool window, const std::string& title, std::string* problem);
+  void shutdown();
+  bool ready() const { return soft_ != nullptr; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // ---- sprites
+  // Registers (or replaces) art painted by `draw` on a w x h canvas. Painted lazily, once.
+  void registerSprite(const std::string& name, int w, int h, std::function<void(Canvas&)> draw);
+  bool hasSprite(const std::string& name) const;
+  Vec2 spriteSize(const std::string& name) const;  // registered size; {0, 0} if unknown
+  // Paints every registered sprite now, so the first frame that shows one does not stall.
+  void prepareSprites();
+
+  // ---- drawing (between beginFrame and present)
+  void beginFrame(Color clear);
+  void draw(const DrawSprite& s);
+  void drawRect(Rect r, Color c, bool filled = true);
+  void drawLine(Vec2 a, Vec2 b, Color c, float thickness = 1);
+  // Text in DejaVu Sans (Bold), `pixelSize` pixels per em. Lines split at '\n'. anchorPos is
+  // placed by align horizontally and, in this short form, at the middle of the block vertically.
+  void drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
+                Align align = Align::Left, bool bold = false, float rotationDeg = 0,
+                Vec2 scale = {1, 1});
+  void drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
+                const TextStyle& style);
+  // Size of the text block at scale 1, without outline or shadow.
+  Vec2 measureText(const std::string& utf8, float pixelSize, bool bold = false) const;
+  // Restricts drawing to r (screen space) until clearClip() or the next beginFrame().
+  void setClip(Rect r);
+  void clearClip();
+
+  // ---- output
+  std::vector<uint8_t> readRGB() const;  // width*height*3, top row first, no alpha
+  bool savePNG(const std::string& path, std::string* problem) const;  // 8-bit RGB PNG
+  // PNG (colour type 2, no alpha) of top-row-first RGB bytes; empty if the sizes do not match.
+  static std::vector<uint8_t> encodePNG(const std::vector<uint8_t>& rgb, int w, int h);
+  // Finishes the frame. Window: upload and draw letterboxed. Headless: just completes drawing.
+  void present();
+
+  // ---- window
+  bool isWindow() const { return window_ != nullptr; }
+  void setFullscreen(bool on);
+  bool isFullscreen() const { return fullscreen_; }
+  void setSmoothScaling(bool linear);  // how the window stretches the frame; default nearest
+  void setVsync(bool on);
+  // Window pixel (top-left origin, as SDL mouse events give it) to screen pixels (bottom-left
+  // origin) through the letterbox; the pixel's centre is mapped. Points on the black bars map
+  // outside 0..width / 0..height. Headless: just flips y.
+  Vec2 windowToScreen(int wx, int wy) const;
+
+  // Textures held by the sprite and text caches.
+  size_t textureCount() const;
+  size_t textCacheSize() const { return text_.size(); }
+  const std::string& lastProblem() const { return lastProblem_; }
+
+ private:
+  struct Sprite {
+    int w = 0, h = 0;
+    std::function<void(Canvas&)> draw;
+    SDL_Texture* tex = nullptr;
+    bool failed = false;
+  };
+  struct TextKey {
+    std::string text;
+    int size;
+    bool bold;
+    int outline;
+    bool operator==(const TextKey&) const = default;
+  };
+  struct TextKeyHash {
+    size_t operator()(const TextKey& k) const;
+  };
+  struct TextEntry {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    uint64_t lastUsed = 0;
+  };
+  struct FontKey {
+    int size;
+    bool bold;
+    int outline;
+    bool operator==(const FontKey&) const = default;
+  };
+  struct FontKeyHash {
+    size_t operator()(const FontKey& k) const {
+      return std::hash<int>()(k.size * 8 + (k.bold ? 1 : 0) + k.outline * 4096);
+    }
+  };
+
+  SDL_Texture* spriteTexture(const std::string& name, Sprite** out);
+  TTF_Font* font(int size, bool bold, int outline) const;
+  const TextEntry* textLine(const std::string& line, int size, bool bold, int outline);
+  void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
+                     const TextStyle& st, Color c, int outline, Vec2 offset);
+  void trimTextCache();
+  void warnOnce(const std::string& key, const std::string& message) const;
+  void letterbox(int outW, int outH, float* x, float* y, float* w, float* h) const;
+
+  int width_ = 0, height_ = 0;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* soft_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* windowRenderer_ = nullptr;
+  SDL_Texture* stream_ = nullptr;
+  bool videoInit_ = false, ttfInit_ = false;
+  bool fullscreen_ = false, smooth_ = false, vsync_ = true;
+
+  std::unordered_map<std::string, Sprite> sprites_;
+  std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
+  mutable std::unordered_map<FontKey, TTF_Font*, FontKeyHash> fonts_;
+  uint64_t frame_ = 0;
+  mutable std::unordered_set<std::string> warned_;
+  mutable std::string lastProblem_;
+};
+
+}  // namespace eng

@@ -1,0 +1,365 @@
+// Engine semantics the game leans on: lifecycle order, removal timing, scheduled calls and
+// routines against the time scale, weak references, random draws, number text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/number_text.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string>* gTrace = nullptr;
+
+struct Probe : Component {
+  std::string tag;
+  explicit Probe(std::string t) : tag(std::move(t)) {}
+  void note(const std::string& s) {
+    if (gTrace) gTrace->push_back(tag + ":" + s);
+  }
+  void awake() override { note("awake"); }
+  void onEnable() override { note("enable"); }
+  void start() override { note("start"); }
+  void update() override { note("update"); }
+  void onDisable() override { note("disable"); }
+  void onDestroy() override { note("destroy"); }
+};
+
+struct Counter : Component {
+  int calls = 0, steps = 0;
+  bool routineDone = false;
+  Counter() {
+    expose("Tick", [this] { ++calls; });
+    exposeRoutine("loop", [this] { return loop(); });
+  }
+  Routine loop() {
+    while (true) {
+      co_await WaitForSeconds(0.5);
+      ++steps;
+    }
+  }
+  Routine unscaledLoop() {
+    while (true) {
+      co_await WaitForSecondsRealtime(0.5);
+      ++steps;
+    }
+  }
+};
+
+class EngineCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineConfig cfg;
+    cfg.render = false;
+    engine = std::make_unique<Engine>(cfg);
+    engine->registerScene("empty", [](Scene&) {});
+    engine->loadSceneNow("empty");
+    trace.clear();
+    gTrace = &trace;
+  }
+  void TearDown() override {
+    gTrace = nullptr;
+    engine.reset();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine->frame(1.0f / 60);
+  }
+  std::unique_ptr<Engine> engine;
+  std::vector<std::string> trace;
+};
+
+TEST_F(EngineCore, LifecycleOrderAtCopyAndFirstFrame) {
+  engine->registerTemplate("probe", [](GameObject& o) { o.addComponent<Probe>("p"); });
+  engine->scene().instantiate("probe", {0, 0, 0});
+  // Created and enabled at copy time, nothing else yet.
+  EXPECT_EQ(trace, (std::vector<std::string>{"p:awake", "p:enable"}));
+  frames(2);
+  EXPECT_EQ(trace, (std::vector<std::string>{"p:awake", "p:enable", "p:start", "p:update",
+                                              "p:update"}));
+}
+
+TEST_F(EngineCore, InactiveObjectsRunNoHooksUntilActivated) {
+  auto& sc = engine->scene();
+  GameObject* o = sc.create("o");
+  o->setActive(false);
+  o->addComponent<Probe>("p");
+  frames(3);
+  EXPECT_TRUE(trace.empty());
+  o->setActive(true);
+  frames(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"p:awake", "p:enable", "p:start", "p:update"}));
+  trace.clear();
+  o->setActive(false);
+  frames(2);
+  EXPECT_EQ(trace, (std::vector<std::string>{"p:disable"}));
+}
+
+TEST_F(EngineCore, ChildOfInactiveParentWaits) {
+  auto& sc = engine->scene();
+  GameObject* parent = sc.create("parent");
+  parent->setActive(false);
+  GameObject* child = sc.create("child", parent);
+  child->addComponent<Probe>("c");
+  frames(1);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_EQ(sc.find("child"), nullptr);
+  EXPECT_EQ(sc.findAny("child"), child);
+  parent->setActive(true);
+  EXPECT_EQ(sc.find("child"), child);
+  EXPECT_EQ(trace, (std::vector<std::string>{"c:awake", "c:enable"}));
+}
+
+TEST_F(EngineCore, RemovalAtEndOfFrameStillFoundUntilThen) {
+  auto& sc = engine->scene();
+  GameObject* o = sc.create("victim");
+  o->addComponent<Probe>("v");
+  Ref<GameObject> weak(o);
+  frames(1);
+  trace.clear();
+  sc.destroy(o);
+  EXPECT_EQ(sc.find("victim"), o);  // still there during this frame
+  EXPECT_TRUE(weak);
+  frames(1);
+  EXPECT_EQ(sc.find("victim"), nullptr);
+  EXPECT_FALSE(weak);
+  EXPECT_EQ(weak.get(), nullptr);
+  EXPECT_THROW(weak->name, MissingReference);
+  // The frame it was removed in still ran its update; then disable and destroy.
+  EXPECT_EQ(trace, (std::vector<std::string>{"v:update", "v:disable", "v:destroy"}));
+}
+
+TEST_F(EngineCore, DelayedRemovalFollowsGameTime) {
+  auto& sc = engine->scene();
+  Ref<GameObject> o(sc.create("later"));
+  sc.destroy(o.get(), 1.0f);
+  frames(59);
+  EXPECT_TRUE(o);
+  engine->time.timeScale = 0;
+  frames(120);
+  EXPECT_TRUE(o);
+  engine->time.timeScale = 1;
+  frames(2);
+  EXPECT_FALSE(o);
+}
+
+TEST_F(EngineCore, ScheduledCallsFollowTimeScaleAndCancelByName) {
+  GameObject* o = engine->scene().create("o");
+  auto* c = o->addComponent<Counter>();
+  frames(1);
+  c->invoke("Tick", 0.3f);
+  frames(17);
+  EXPECT_EQ(c->calls, 0);
+  frames(1);  // 18 frames of 1/60 = 0.3 s exactly: due now, not a frame late
+  EXPECT_EQ(c->calls, 1);
+
+  c->invoke("Tick", 0.5f);
+  engine->time.timeScale = 0;
+  frames(200);
+  EXPECT_EQ(c->calls, 1);  // frozen
+  engine->time.timeScale = 1;
+  frames(30);
+  EXPECT_EQ(c->calls, 2);
+
+  c->invoke("Tick", 0.2f);
+  c->invoke("Tick", 0.4f);
+  EXPECT_TRUE(c->isInvoking("Tick"));
+  c->cancelInvoke("Tick");
+  EXPECT_FALSE(c->isInvoking("Tick"));
+  frames(60);
+  EXPECT_EQ(c->calls, 2);
+}
+
+TEST_F(EngineCore, RoutinesScaledVersusUnscaled) {
+  GameObject* o = engine->scene().create("o");
+  auto* scaled = o->addComponent<Counter>();
+  auto* unscaled = o->addComponent<Counter>();
+  frames(1);
+  scaled->startRoutine(scaled->loop(), "loop");
+  unscaled->startRoutine(unscaled->unscaledLoop(), "u");
+  frames(30);
+  EXPECT_EQ(scaled->steps, 1);
+  EXPECT_EQ(unscaled->steps, 1);
+  engine->time.timeScale = 0;
+  frames(60);
+  EXPECT_EQ(scaled->steps, 1);    // game time stands still
+  EXPECT_EQ(unscaled->steps, 3);  // real time does not
+  engine->time.timeScale = 1;
+  frames(30);
+  EXPECT_EQ(scaled->steps, 2);
+  scaled->stopRoutine("loop");
+  frames(120);
+  EXPECT_EQ(scaled->steps, 2);
+  EXPECT_EQ(scaled->runningRoutines(), 0);
+}
+
+TEST_F(EngineCore, RoutineStartedByNameAndEndedWithItsObject) {
+  auto& sc = engine->scene();
+  GameObject* o = sc.create("o");
+  auto* c = o->addComponent<Counter>();
+  frames(1);
+  ASSERT_TRUE(c->startRoutine("loop"));
+  EXPECT_FALSE(c->startRoutine("nope"));
+  frames(31);
+  EXPECT_EQ(c->steps, 1);
+  Ref<Counter> weak(c);
+  sc.destroy(o);
+  frames(1);
+  EXPECT_FALSE(weak);
+  frames(120);  // nothing resumes a freed routine (ASan would tell)
+}
+
+TEST_F(EngineCore, DeactivationStopsRoutines) {
+  GameObject* o = engine->scene().create("o");
+  auto* c = o->addComponent<Counter>();
+  frames(1);
+  c->startRoutine("loop");
+  o->setActive(false);
+  EXPECT_EQ(c->runningRoutines(), 0);
+  o->setActive(true);
+  frames(60);
+  EXPECT_EQ(c->steps, 0);
+}
+
+struct FirstStep : Component {
+  int before = 0, after = 0;
+  Routine r() {
+    ++before;
+    co_await NextFrame();
+    ++after;
+  }
+};
+
+TEST_F(EngineCore, FirstStepOfARoutineRunsInsideTheCall) {
+  auto* c = engine->scene().create("o")->addComponent<FirstStep>();
+  c->startRoutine(c->r());
+  EXPECT_EQ(c->before, 1);
+  EXPECT_EQ(c->after, 0);
+  frames(1);
+  EXPECT_EQ(c->after, 1);
+}
+
+struct EndOfFrameProbe : Component {
+  std::vector<std::string>* out;
+  explicit EndOfFrameProbe(std::vector<std::string>* o) : out(o) {}
+  void update() override { out->push_back("update"); }
+  Routine r() {
+    co_await WaitForEndOfFrame();
+    out->push_back("end");
+  }
+};
+
+TEST_F(EngineCore, EndOfFrameRoutineRunsAfterUpdates) {
+  std::vector<std::string> seen;
+  auto* c = engine->scene().create("o")->addComponent<EndOfFrameProbe>(&seen);
+  frames(1);
+  seen.clear();
+  c->startRoutine(c->r());
+  frames(1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"update", "end"}));
+}
+
+struct Talker : Component {
+  int heard = 0;
+  Talker() { expose("Hello", [this] { ++heard; }); }
+};
+
+TEST_F(EngineCore, MessagesByNameReachEveryHandlerAndDropOthers) {
+  GameObject* o = engine->scene().create("o");
+  auto* a = o->addComponent<Talker>();
+  auto* b = o->addComponent<Talker>();
+  o->addComponent<Counter>();
+  EXPECT_TRUE(o->sendMessage("Hello"));
+  EXPECT_EQ(a->heard + b->heard, 2);
+  EXPECT_FALSE(o->sendMessage("Nobody"));
+}
+
+TEST_F(EngineCore, SceneLoadAtNextFrameKeepsPersistentObjectsAndResetsTimeScale) {
+  engine->registerScene("A", [](Scene& s) { s.create("a"); });
+  engine->registerScene("B", [](Scene& s) { s.create("b"); });
+  engine->loadSceneNow("A");
+  GameObject* keeper = engine->scene().create("keeper");
+  keeper->persistent = true;
+  Ref<GameObject> a(engine->scene().find("a"));
+  engine->time.timeScale = 0;
+  engine->loadScene("B");
+  EXPECT_EQ(engine->scene().name(), "A");
+  frames(1);
+  EXPECT_EQ(engine->scene().name(), "B");
+  EXPECT_FALSE(a);
+  EXPECT_NE(engine->scene().find("keeper"), nullptr);
+  EXPECT_NE(engine->scene().find("b"), nullptr);
+  EXPECT_EQ(engine->time.timeScale, 1.0f);
+  // Ids: scene objects count from 1 in creation order, survivors below zero.
+  EXPECT_EQ(engine->scene().find("b")->id(), 1);
+  EXPECT_LT(engine->scene().find("keeper")->id(), 0);
+}
+
+TEST_F(EngineCore, TransformsFollowParents) {
+  auto& sc = engine->scene();
+  GameObject* p = sc.create("p");
+  p->localPosition = {2, 1, 0};
+  p->localScale = {2, 2, 1};
+  p->localRotation = 90;
+  GameObject* c = sc.create("c", p);
+  c->localPosition = {1, 0, 0};
+  Vec3 w = c->position();
+  EXPECT_NEAR(w.x, 2, 1e-5);
+  EXPECT_NEAR(w.y, 3, 1e-5);
+  c->setPosition({0, 0, 0});
+  EXPECT_NEAR(c->position().x, 0, 1e-5);
+  EXPECT_NEAR(c->position().y, 0, 1e-5);
+}
+
+TEST_F(EngineCore, MissingReferenceInAHookIsOneLogLineNotACrash) {
+  struct Broken : Component {
+    Ref<GameObject> target;
+    void update() override { target->setActive(true); }
+  };
+  engine->scene().create("o")->addComponent<Broken>();
+  frames(10);
+  int lines = 0;
+  for (auto& l : engine->logLines())
+    if (l.rfind("error:", 0) == 0) ++lines;
+  EXPECT_EQ(lines, 3);  // capped per distinct problem
+}
+
+TEST(RandomDraws, IntegerExcludesUpperRealIncludesBothEnds) {
+  Random r;
+  r.seed(7);
+  bool sawLow = false;
+  for (int i = 0; i < 2000; ++i) {
+    int v = r.range(15, 25);
+    ASSERT_GE(v, 15);
+    ASSERT_LT(v, 25);
+    sawLow |= v == 15;
+    float f = r.range(0.5f, 1.0f);
+    ASSERT_GE(f, 0.5f);
+    ASSERT_LE(f, 1.0f);
+  }
+  EXPECT_TRUE(sawLow);
+  EXPECT_EQ(r.range(3, 3), 3);
+  Random a, b;
+  a.seed(42);
+  b.seed(42);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(a.range(0, 1000), b.range(0, 1000));
+}
+
+TEST(NumberText, GeneralFormOfFloats) {
+  struct Case {
+    float v;
+    const char* text;
+  } cases[] = {
+      {300.0f, "300"},       {0.5f, "0.5"},     {57.8f, "57.8"},       {1234567.0f, "1234567"},
+      {0.1f + 0.2f, "0.3"},  {-2.5f, "-2.5"},   {0.0f, "0"},           {-0.0f, "0"},
+      {12345678.0f, "1.234568E+07"},           {200.05f, "200.05"},    {1.0f / 3, "0.3333333"},
+  };
+  for (auto& c : cases) EXPECT_EQ(numText(c.v), c.text) << c.v;
+  EXPECT_EQ(numText(57), "57");
+  EXPECT_EQ(numText(-3), "-3");
+}
+
+}  // namespace
