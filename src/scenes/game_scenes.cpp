@@ -1,7 +1,12 @@
 #include "scenes/game_scenes.h"
 
+#include "art/art.h"
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/render_system.h"
+#include "platform/ui.h"
+#include "scenes/parts.h"
 
 namespace game {
 
@@ -11,14 +16,48 @@ void baseScene(eng::Scene& s) {
   cam->tag = "MainCamera";
   cam->localPosition = {0, 0, -10};
   cam->addComponent<eng::Camera>();
-  s.create("AdsManager");
+  s.create("Canvas")->addComponent<eng::UICanvas>(eng::CanvasSpace::Pixels, 0);
+  buildAdsManager(s);
+}
+
+void menuScene(eng::Scene& s) {
+  baseScene(s);
+  buildMenu(s);
+  buildMenuToys(s);
+  linkMenu(s);
+}
+
+void playScene(eng::Scene& s) {
+  baseScene(s);
+  buildPlayCore(s);
+  buildPlayOpponents(s);
+  buildPlayHud(s);
+  buildPlayAds(s);
+  buildPlayDragging(s);
+  linkPlayCore(s);
+  linkPlayOpponents(s);
+  linkPlayHud(s);
+}
+
+void shopScene(eng::Scene& s) {
+  baseScene(s);
+  buildShop(s);
+  buildShopAds(s);
+  linkShop(s);
 }
 }  // namespace
 
 void registerGame(eng::Engine& engine) {
-  engine.registerScene("Menu", baseScene);
-  engine.registerScene("play", baseScene);
-  engine.registerScene("shop", baseScene);
+  art::registerSprites(engine.rendering());
+  art::registerSounds(engine.audio());
+  registerCoreTemplates(engine);
+  registerOpponentTemplates(engine);
+  registerScreenTemplates(engine);
+  registerAdsTemplates(engine);
+  registerToyTemplates(engine);
+  engine.registerScene("Menu", menuScene);
+  engine.registerScene("play", playScene);
+  engine.registerScene("shop", shopScene);
 }
 
 }  // namespace game

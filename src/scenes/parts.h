@@ -1,0 +1,43 @@
+#pragma once
+// The pieces the three scenes are assembled from. Each owner file adds its objects to a scene
+// that already holds "Main Camera" (tag "MainCamera") and "Canvas" (a pixel UI canvas).
+// Builders run first, in the order below; then every link step runs, so a link step can find
+// any object by name whoever built it.
+namespace eng {
+class Engine;
+class Scene;
+}  // namespace eng
+
+namespace game {
+
+// play_core.cpp: hero, joystick, skill/transformation/shield buttons, attack templates.
+void registerCoreTemplates(eng::Engine& e);
+void buildPlayCore(eng::Scene& s);
+void linkPlayCore(eng::Scene& s);
+
+// play_opponents.cpp: wave spawners, enemies, boss, UFO, pickups, camera effects, background.
+void registerOpponentTemplates(eng::Engine& e);
+void buildPlayOpponents(eng::Scene& s);
+void linkPlayOpponents(eng::Scene& s);
+
+// screens_scenes.cpp: HUD and game-over panel of "play", the "Menu" and "shop" screens.
+void registerScreenTemplates(eng::Engine& e);
+void buildPlayHud(eng::Scene& s);
+void linkPlayHud(eng::Scene& s);
+void buildMenu(eng::Scene& s);
+void linkMenu(eng::Scene& s);
+void buildShop(eng::Scene& s);
+void linkShop(eng::Scene& s);
+
+// ads_scenes.cpp: the ad manager (in every scene) and the rewarded-video buttons.
+void registerAdsTemplates(eng::Engine& e);
+void buildAdsManager(eng::Scene& s);
+void buildShopAds(eng::Scene& s);
+void buildPlayAds(eng::Scene& s);
+
+// toys_scenes.cpp: drag and touch helpers placed where a player meets them.
+void registerToyTemplates(eng::Engine& e);
+void buildMenuToys(eng::Scene& s);
+void buildPlayDragging(eng::Scene& s);
+
+}  // namespace game
