@@ -1,1 +1,370 @@
 #include "app/harness.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "platform/ad_sdk.h"
+#include "platform/camera.h"
+#include "platform/render_system.h"
+#include "platform/settings_store.h"
+#include "platform/ui.h"
+#include "scenes/game_scenes.h"
+
+namespace app {
+
+std::function<nlohmann::json()> Harness::runStateHook;
+
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool toLong(const std::string& s, long& v) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool toFloat(const std::string& s, float& v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtof(s.c_str(), &end);
+  return end == s.c_str() + s.size() && errno == 0 && std::isfinite(v);
+}
+
+// Arguments a verb takes: exact count, or at least that many for text values.
+struct Verb {
+  const char* name;
+  int args;
+  bool atLeast;
+};
+constexpr Verb kVerbs[] = {{"set", 3, true},    {"scene", 1, false},  {"key", 2, false},
+                           {"touch", 4, false}, {"tap", 1, false},    {"press", 1, false},
+                           {"release", 1, false}, {"drag", 4, false}, {"call", 2, false},
+                           {"dump", 0, false},  {"screenshot", 1, false}, {"quit", 0, false}};
+
+}  // namespace
+
+bool checkCommand(const std::string& command, std::string* error) {
+  auto w = words(command);
+  auto bad = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (w.empty()) return bad("empty command");
+  const Verb* verb = nullptr;
+  for (const Verb& v : kVerbs)
+    if (w[0] == v.name) verb = &v;
+  if (!verb) return bad("unknown command \"" + w[0] + "\"");
+  const int n = static_cast<int>(w.size()) - 1;
+  if (verb->atLeast ? n < verb->args : n != verb->args)
+    return bad(std::string("\"") + verb->name + "\" takes " + std::to_string(verb->args) +
+               (verb->atLeast ? " or more" : "") + " arguments, got " + std::to_string(n));
+  const std::string& v = w[0];
+  if (v == "set") {
+    if (w[2] != "int" && w[2] != "float" && w[2] != "text")
+      return bad("set: type must be int, float or text, not \"" + w[2] + "\"");
+    long l;
+    float f;
+    if (w[2] == "int" && (n != 3 || !toLong(w[3], l) || l < INT32_MIN || l > INT32_MAX))
+      return bad("set: \"" + w[3] + "\" is not a 32-bit integer");
+    if (w[2] == "float" && (n != 3 || !toFloat(w[3], f)))
+      return bad("set: \"" + w[3] + "\" is not a number");
+  } else if (v == "key") {
+    if (w[1] != "down" && w[1] != "up") return bad("key: expected down or up, not \"" + w[1] + "\"");
+    if (eng::keyFromName(w[2]) == eng::KeyCode::Unknown) return bad("key: unknown key \"" + w[2] + "\"");
+  } else if (v == "touch") {
+    if (w[1] != "down" && w[1] != "move" && w[1] != "up")
+      return bad("touch: expected down, move or up, not \"" + w[1] + "\"");
+    long id;
+    float x, y;
+    if (!toLong(w[2], id) || id < 0 || id > 9) return bad("touch: finger id must be 0..9");
+    if (!toFloat(w[3], x) || !toFloat(w[4], y)) return bad("touch: X and Y must be numbers");
+  } else if (v == "drag") {
+    float dx, dy;
+    long frames;
+    if (!toFloat(w[2], dx) || !toFloat(w[3], dy)) return bad("drag: DX and DY must be numbers");
+    if (!toLong(w[4], frames) || frames < 1 || frames > 100000)
+      return bad("drag: N must be a whole number of frames from 1");
+  }
+  return true;
+}
+
+bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::string* error) {
+  std::istringstream in(text);
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    auto w = words(raw);
+    if (w.empty()) continue;
+    long frame;
+    if (!toLong(w[0], frame) || frame < 0) {
+      if (error) *error = "script line " + std::to_string(number) + ": expected a frame number, got \"" + w[0] + "\"";
+      return false;
+    }
+    std::string rest;
+    for (size_t i = 1; i < w.size(); ++i) rest += (i > 1 ? " " : "") + w[i];
+    std::string why;
+    if (!checkCommand(rest, &why)) {
+      if (error) *error = "script line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    out.push_back({frame, rest, number});
+  }
+  return true;
+}
+
+// ---- Harness ----------------------------------------------------------------------------
+
+Harness::Harness(eng::EngineConfig cfg) {
+  engine_ = std::make_unique<eng::Engine>(std::move(cfg));
+  game::registerGame(*engine_);
+  engine_->afterRender = [this] {
+    for (auto& [path, line] : pendingShots_) {
+      std::string why;
+      if (!engine_->rendering().screenshot(path, &why))
+        fail(line, why.empty() ? "screenshot failed" : why);
+    }
+    pendingShots_.clear();
+  };
+}
+
+Harness::~Harness() = default;
+
+eng::EngineConfig Harness::testConfig() {
+  eng::EngineConfig c;
+  c.headless = true;
+  c.render = true;  // pixels are drawn only when a screenshot asks for them
+  c.audio = false;
+  c.seed = 1;
+  return c;
+}
+
+void Harness::load(const std::string& scene) {
+  if (!engine_->hasScene(scene)) {
+    fail("scene " + scene, "no scene named \"" + scene + "\"");
+    return;
+  }
+  engine_->loadSceneNow(scene);
+}
+
+bool Harness::command(const std::string& line) { return commandAt(engine_->time.frameCount + 1, line); }
+
+bool Harness::commandAt(long frame, const std::string& line) {
+  std::string why;
+  if (!checkCommand(line, &why)) {
+    fail(line, why);
+    return false;
+  }
+  queue_.push_back({frame, seq_++, line});
+  return true;
+}
+
+void Harness::addScript(const std::vector<ScriptLine>& lines) {
+  for (const auto& l : lines) queue_.push_back({l.frame, seq_++, l.command});
+}
+
+void Harness::fail(const std::string& line, const std::string& why) {
+  const long frame = std::max<long>(0, engine_->time.frameCount + 1);
+  scriptErrors_.push_back(std::to_string(frame) + " " + line + ": " + why);
+}
+
+std::optional<eng::Vec2> Harness::controlCenter(const std::string& name) const {
+  eng::GameObject* obj = engine_->scene().find(name);
+  if (!obj) return std::nullopt;
+  if (auto* ui = obj->getComponent<eng::UIElement>()) return ui->screenCenter();
+  if (eng::Camera* cam = eng::Camera::main()) {
+    eng::Vec3 p = cam->worldToScreenPoint(obj->position());
+    return eng::Vec2{p.x, p.y};
+  }
+  return std::nullopt;
+}
+
+int Harness::freeFinger() const {
+  for (int id = 0; id < 10; ++id) {
+    if (engine_->input.fingerIsDown(id)) continue;
+    bool used = std::any_of(presses_.begin(), presses_.end(), [&](const Press& p) { return p.finger == id; });
+    if (!used) return id;
+  }
+  return -1;
+}
+
+void Harness::beforeFrame() {
+  const long frame = engine_->time.frameCount + 1;
+  auto& in = engine_->input;
+  // Presses carried over from earlier frames: taps lift, drags move on.
+  for (auto it = presses_.begin(); it != presses_.end();) {
+    if (it->releaseNext) {
+      in.fingerUp(it->finger, it->pos);
+      it = presses_.erase(it);
+      continue;
+    }
+    if (it->movesLeft > 0) {
+      it->pos = it->pos + it->step;
+      in.fingerMove(it->finger, it->pos);
+      --it->movesLeft;
+    }
+    ++it;
+  }
+  if (perFrame) perFrame(*this);
+  std::vector<Queued> due;
+  for (const auto& q : queue_)
+    if (q.frame <= frame) due.push_back(q);
+  if (due.empty()) return;
+  std::erase_if(queue_, [&](const Queued& q) { return q.frame <= frame; });
+  std::stable_sort(due.begin(), due.end(),
+                   [](const Queued& a, const Queued& b) { return a.frame < b.frame || (a.frame == b.frame && a.seq < b.seq); });
+  for (const auto& q : due) {
+    if (!exit_.empty()) break;
+    execute(q.line);
+  }
+}
+
+void Harness::execute(const std::string& line) {
+  auto w = words(line);
+  auto& in = engine_->input;
+  const std::string& v = w[0];
+  if (v == "set") {
+    std::string value;
+    for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];
+    auto& s = engine_->settings();
+    if (w[2] == "int") s.setInt(w[1], static_cast<int>(std::stol(w[3])));
+    else if (w[2] == "float") s.setFloat(w[1], std::strtof(w[3].c_str(), nullptr));
+    else s.setString(w[1], value);
+  } else if (v == "scene") {
+    if (!engine_->hasScene(w[1])) return fail(line, "no scene named \"" + w[1] + "\"");
+    engine_->loadScene(w[1]);
+  } else if (v == "key") {
+    in.keyEvent(eng::keyFromName(w[2]), w[1] == "down");
+  } else if (v == "touch") {
+    const int id = std::stoi(w[2]);
+    const eng::Vec2 p{std::strtof(w[3].c_str(), nullptr), std::strtof(w[4].c_str(), nullptr)};
+    if (w[1] == "down") {
+      if (in.fingerIsDown(id)) return fail(line, "finger " + w[2] + " is already down");
+      in.fingerDown(id, p);
+    } else if (!in.fingerIsDown(id)) {
+      return fail(line, "finger " + w[2] + " is not down");
+    } else if (w[1] == "move") {
+      in.fingerMove(id, p);
+    } else {
+      in.fingerUp(id, p);
+    }
+  } else if (v == "tap" || v == "press" || v == "drag") {
+    auto c = controlCenter(w[1]);
+    if (!c) return fail(line, "no active control named \"" + w[1] + "\"");
+    const int finger = freeFinger();
+    if (finger < 0) return fail(line, "every finger is in use");
+    Press p{w[1], finger, *c, {0, 0}};
+    if (v == "tap") p.releaseNext = true;
+    if (v == "drag") {
+      const long n = std::stol(w[4]);
+      p.movesLeft = static_cast<int>(n);
+      p.step = {std::strtof(w[2].c_str(), nullptr) / n, std::strtof(w[3].c_str(), nullptr) / n};
+    }
+    in.fingerDown(finger, p.pos);
+    presses_.push_back(p);
+  } else if (v == "release") {
+    auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.control == w[1]; });
+    if (it == presses_.end()) return fail(line, "\"" + w[1] + "\" is not pressed");
+    in.fingerUp(it->finger, it->pos);
+    presses_.erase(it);
+  } else if (v == "call") {
+    eng::GameObject* obj = engine_->scene().find(w[1]);
+    if (!obj) obj = engine_->scene().findAny(w[1]);
+    if (!obj) return fail(line, "no object named \"" + w[1] + "\"");
+    bool any = false;
+    for (auto* c : obj->getComponents<eng::Component>())
+      if (c->hasOperation(w[2])) any = true;
+    if (!any) return fail(line, "\"" + w[1] + "\" has no operation \"" + w[2] + "\"");
+    obj->sendMessage(w[2]);
+  } else if (v == "dump") {
+    snapshots_.push_back(snapshot());
+  } else if (v == "screenshot") {
+    engine_->rendering().requestFrame();
+    pendingShots_.push_back({w[1], line});
+  } else if (v == "quit") {
+    exit_ = "quit";
+  }
+}
+
+bool Harness::step(float unscaledDt) {
+  if (!exit_.empty()) return false;
+  // Commands of a frame run before it; a `quit` among them ends the run before the frame.
+  beforeFrame();
+  if (!exit_.empty()) return false;
+  if (unscaledDt > 0) engine_->frame(unscaledDt);
+  else engine_->frame();
+  ++framesRun_;
+  if (exit_.empty() && engine_->quitRequested()) exit_ = "application";
+  return exit_.empty();
+}
+
+void Harness::runFrames(long n) {
+  for (long i = 0; i < n && step(); ++i) {
+  }
+}
+
+namespace {
+nlohmann::json settingsJson(const eng::SettingsStore& s) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [k, v] : s.all()) {
+    switch (v.type) {
+      case eng::SettingsStore::Type::Int: out[k] = {{"int", v.i}}; break;
+      case eng::SettingsStore::Type::Float: out[k] = {{"float", v.f}}; break;
+      case eng::SettingsStore::Type::Text: out[k] = {{"text", v.s}}; break;
+    }
+  }
+  return out;
+}
+
+nlohmann::json objectsJson(const eng::Scene& scene) {
+  std::map<std::string, int> counts;
+  for (const auto& o : scene.objects())
+    if (o && !o->isDestroyed() && o->activeInHierarchy()) ++counts[o->name];
+  nlohmann::json out = nlohmann::json::object();
+  for (auto& [k, n] : counts) out[k] = n;
+  return out;
+}
+}  // namespace
+
+nlohmann::json Harness::snapshot() const {
+  nlohmann::json j;
+  j["frame"] = std::max<long>(0, engine_->time.frameCount + 1);
+  j["scene"] = engine_->scene().name();
+  j["run"] = runStateHook ? runStateHook() : nlohmann::json::object();
+  j["objects"] = objectsJson(engine_->scene());
+  j["settings"] = settingsJson(engine_->settings());
+  return j;
+}
+
+nlohmann::json Harness::report() const {
+  nlohmann::json j;
+  auto& t = engine_->time;
+  j["frames"] = framesRun_;
+  j["time"] = std::round(t.time * 1000) / 1000;
+  j["unscaledTime"] = std::round(t.unscaledTime * 1000) / 1000;
+  j["scene"] = engine_->scene().name();
+  j["exit"] = exit_.empty() ? "frames" : exit_;
+  j["scriptErrors"] = scriptErrors_;
+  j["run"] = runStateHook ? runStateHook() : nlohmann::json::object();
+  j["settings"] = settingsJson(engine_->settings());
+  j["objects"] = objectsJson(engine_->scene());
+  j["snapshots"] = snapshots_;
+  j["ads"] = engine_->ads().traceJson();
+  j["problems"] = engine_->problems();
+  j["log"] = engine_->logLines();
+  if (extendReport) extendReport(j);
+  return j;
+}
+
+}  // namespace app

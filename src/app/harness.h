@@ -1,1 +1,122 @@
 #pragma once
+// The harness runs the game for a person (a window) or for a machine (headless, fixed step,
+// scripted input, a JSON report). Scripts, tests, replays and the autoplay player all drive the
+// game through the same input state a player's fingers and keys feed.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine.h"
+
+namespace app {
+
+// One script line: `FRAME COMMAND ARGS...`.
+struct ScriptLine {
+  long frame = 0;
+  std::string command;  // the line without its frame number
+  int lineNumber = 0;
+};
+
+// Parses a whole script. Blank lines and `#` comments are skipped. Returns false with one line in
+// *error (naming the line number) when a line has no frame number or an unknown command.
+bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::string* error);
+// Checks one command (without a frame number) for its shape: known verb, argument count and types.
+bool checkCommand(const std::string& command, std::string* error);
+
+struct Options {
+  eng::EngineConfig engine;
+  std::string scene = "Menu";
+  long frames = -1;          // -1: until quit (window) or 600 (headless)
+  std::string scriptPath;
+  std::string reportPath;    // "" none, "-" stdout
+  bool autoplay = false;
+};
+
+// Parses the command line. Returns the exit status to end with (0 for --help) when the process
+// should stop, or nothing when the game should run. Messages go to *out / *err.
+std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::string* out,
+                                    std::string* err);
+
+class Harness {
+ public:
+  explicit Harness(eng::EngineConfig cfg);
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // Headless, nothing drawn unless asked, no sound, settings in memory, seed 1.
+  static eng::EngineConfig testConfig();
+
+  eng::Engine& engine() { return *engine_; }
+  void load(const std::string& scene);  // loads the scene now
+
+  // Queues a command for the start of the next frame (or of `frame`). A command that is
+  // malformed is refused at once into scriptErrors() and returns false.
+  bool command(const std::string& line);
+  bool commandAt(long frame, const std::string& line);
+  void addScript(const std::vector<ScriptLine>& lines);
+
+  // Runs one frame; false once the run has ended (quit by script or by the game).
+  bool step(float unscaledDt = 0);  // 0: the fixed step 1/fps
+  void runFrames(long n);
+  bool ended() const { return !exit_.empty(); }
+  const std::string& exitReason() const { return exit_; }
+  long framesRun() const { return framesRun_; }
+
+  const std::vector<std::string>& scriptErrors() const { return scriptErrors_; }
+  nlohmann::json report() const;
+  nlohmann::json snapshot() const;
+
+  // Called once per frame before the script's commands: the autoplay player.
+  std::function<void(Harness&)> perFrame;
+  // Extra report fields (the autoplay player's finished runs).
+  std::function<void(nlohmann::json&)> extendReport;
+
+  // The run state of the report; set by the game.
+  static std::function<nlohmann::json()> runStateHook;
+
+  // Screen-space centre of an active control (UI element) or world object by name.
+  std::optional<eng::Vec2> controlCenter(const std::string& name) const;
+
+  // Finger ids free for the harness's own presses.
+  int freeFinger() const;
+
+ private:
+  struct Queued {
+    long frame;
+    long seq;
+    std::string line;
+  };
+  struct Press {
+    std::string control;
+    int finger;
+    eng::Vec2 pos;
+    eng::Vec2 step;
+    int movesLeft = 0;
+    bool releaseNext = false;  // a tap lifts on the frame after its press
+    bool pressedThisFrame = false;
+  };
+  void beforeFrame();
+  void execute(const std::string& line);
+  void fail(const std::string& line, const std::string& why);
+
+  std::unique_ptr<eng::Engine> engine_;
+  std::vector<Queued> queue_;
+  long seq_ = 0;
+  std::vector<Press> presses_;
+  std::vector<int> scriptFingers_;  // fingers put down by `touch down`
+  std::vector<std::string> scriptErrors_;
+  nlohmann::json snapshots_ = nlohmann::json::array();
+  std::vector<std::pair<std::string, std::string>> pendingShots_;  // path, line
+  std::string exit_;
+  long framesRun_ = 0;
+};
+
+// The whole program: command line, window or headless loop, report. Returns the exit status.
+int runMain(int argc, char** argv);
+
+}  // namespace app

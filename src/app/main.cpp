@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/harness.h"
+
+int main(int argc, char** argv) { return app::runMain(argc, argv); }
