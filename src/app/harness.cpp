@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/ad_sdk.h"
+#include "platform/android_bridge.h"
 #include "platform/camera.h"
 #include "platform/render_system.h"
 #include "platform/settings_store.h"
@@ -361,6 +362,8 @@ nlohmann::json Harness::report() const {
   j["objects"] = objectsJson(engine_->scene());
   j["snapshots"] = snapshots_;
   j["ads"] = engine_->ads().traceJson();
+  j["bridge"] = engine_->bridge().toJson();
+  j["urls"] = engine_->urls().urls();
   j["problems"] = engine_->problems();
   j["log"] = engine_->logLines();
   if (extendReport) extendReport(j);
