@@ -1,5 +1,8 @@
 #include "app/harness.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -338,6 +341,21 @@ nlohmann::json objectsJson(const eng::Scene& scene) {
 }
 }  // namespace
 
+long residentKB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long peakResidentKB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
 nlohmann::json Harness::snapshot() const {
   nlohmann::json j;
   j["frame"] = std::max<long>(0, engine_->time.frameCount + 1);
@@ -345,6 +363,9 @@ nlohmann::json Harness::snapshot() const {
   j["run"] = runStateHook ? runStateHook() : nlohmann::json::object();
   j["objects"] = objectsJson(engine_->scene());
   j["settings"] = settingsJson(engine_->settings());
+  j["liveObjects"] = engine_->scene().liveObjectCount();
+  j["memoryKB"] = residentKB();
+  j["peakMemoryKB"] = peakResidentKB();
   return j;
 }
 

@@ -34,6 +34,7 @@ struct Options {
   std::string scriptPath;
   std::string reportPath;    // "" none, "-" stdout
   bool autoplay = false;
+  bool monkey = false;       // random input (robustness runs)
 };
 
 // Parses the command line. Returns the exit status to end with (0 for --help) when the process
@@ -115,6 +116,10 @@ class Harness {
   std::string exit_;
   long framesRun_ = 0;
 };
+
+// Memory of this process, in KiB: resident now, and the peak so far.
+long residentKB();
+long peakResidentKB();
 
 // The whole program: command line, window or headless loop, report. Returns the exit status.
 int runMain(int argc, char** argv);

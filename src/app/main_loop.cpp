@@ -13,6 +13,7 @@
 #include "app/autoplay.h"
 #include "app/desktop_controls.h"
 #include "app/harness.h"
+#include "app/monkey.h"
 #include "platform/ad_sdk.h"
 #include "platform/render_system.h"
 #include "platform/renderer.h"
@@ -228,6 +229,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   cli.add_option("--log", logPath, "Write the diagnostic log to FILE, or - for stderr");
   cli.add_flag("--autoplay", opt.autoplay, "A built-in player plays the game");
   cli.add_flag("--dev", dev, "Development build");
+  cli.add_flag("--monkey", opt.monkey, "Random touches, taps, keys and scene loads (robustness runs)");
   cli.add_option("--ads", ads, "Simulated ad network: fill=F,latency=S");
   try {
     cli.parse(argc, argv);
@@ -310,6 +312,11 @@ int runMain(int argc, char** argv) {
     bot = std::make_unique<AutoPlayer>(opt.engine.seed);
     h.perFrame = [&](Harness& hh) { bot->step(hh); };
     h.extendReport = [&](nlohmann::json& j) { j["runs"] = bot->runsJson(); };
+  }
+  std::unique_ptr<Monkey> monkey;
+  if (opt.monkey && !opt.autoplay) {
+    monkey = std::make_unique<Monkey>(opt.engine.seed);
+    h.perFrame = [&](Harness& hh) { monkey->step(hh); };
   }
   const bool windowed = !opt.engine.headless && h.engine().rendering().renderer() &&
                         h.engine().rendering().renderer()->isWindow();

@@ -1,0 +1,68 @@
+#include "app/fuzz_targets.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "app/harness.h"
+#include "platform/settings_store.h"
+
+namespace app {
+
+int fuzzScript(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<ScriptLine> lines;
+  std::string why;
+  if (!parseScript(text, lines, &why)) {
+    if (why.empty()) throw std::logic_error("script refused without a reason");
+    return 0;
+  }
+  for (const auto& l : lines)
+    if (!checkCommand(l.command, &why)) throw std::logic_error("parsed line fails its own check");
+  // Playing it must not crash either; frames are capped so one input stays quick.
+  static Harness* h = nullptr;
+  if (!h) {
+    h = new Harness(Harness::testConfig());
+    h->load("Menu");
+  }
+  for (auto l : lines) {
+    l.frame = 0;
+    if (l.command.rfind("screenshot", 0) == 0 || l.command == "quit") continue;  // no files, no end
+    h->command(l.command);
+  }
+  h->runFrames(2);
+  return 0;
+}
+
+int fuzzSettingsFile(const uint8_t* data, size_t size) {
+  namespace fs = std::filesystem;
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("herorun-fuzz-" + std::to_string(getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "settings.db";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  eng::SettingsStore store;
+  std::string problem;
+  store.open(file.string(), &problem);
+  if (problem.find('\n') != std::string::npos) throw std::logic_error("problem is more than one line");
+  // Whatever was read, the store must keep working and keep what it is given.
+  for (const auto& [k, v] : store.all()) (void)eng::SettingsStore::describe(v);
+  store.setFloat("gold", 12.5f);
+  store.setInt("best", 7);
+  if (store.getFloat("gold") != 12.5f || store.getInt("best") != 7)
+    throw std::logic_error("settings lost a write");
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,68 @@
+// Bounded versions of the fuzz and random-input runs: garbage scripts, garbage settings files
+// and random play through every scene must never crash the game.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "app/fuzz_targets.h"
+#include "app/harness.h"
+#include "app/monkey.h"
+
+namespace {
+
+std::vector<uint8_t> mutate(std::string seed, std::mt19937& rng) {
+  std::vector<uint8_t> b(seed.begin(), seed.end());
+  const int edits = 1 + static_cast<int>(rng() % 8);
+  for (int i = 0; i < edits; ++i) {
+    const uint32_t r = rng();
+    if (b.empty() || r % 3 == 0) b.insert(b.begin() + (b.empty() ? 0 : rng() % b.size()), static_cast<uint8_t>(rng()));
+    else if (r % 3 == 1) b[rng() % b.size()] = static_cast<uint8_t>(rng());
+    else b.erase(b.begin() + rng() % b.size());
+  }
+  return b;
+}
+
+TEST(Robustness, GarbageScriptsAreRefusedOrPlayed) {
+  std::mt19937 rng(7);
+  const std::string seeds[] = {"0 tap PlayButton\n1 key down Space\n", "5 drag Joystick 100 -20 10\n",
+                               "0 set gold float 1e38\n2 scene play\n", "3 touch down 0 1e30 -5\n",
+                               "9 call AdsManager RequestInterstitial\n"};
+  for (int i = 0; i < 300; ++i) {
+    auto bytes = mutate(seeds[i % 5], rng);
+    EXPECT_NO_THROW(app::fuzzScript(bytes.data(), bytes.size()));
+  }
+}
+
+TEST(Robustness, GarbageSettingsFilesStartFresh) {
+  std::mt19937 rng(11);
+  // A real database file to damage, plus pure noise.
+  const std::string header = std::string("SQLite format 3") + '\0' + std::string(84, '\x01');
+  for (int i = 0; i < 40; ++i) {
+    std::vector<uint8_t> bytes = i % 2 ? mutate(header, rng) : std::vector<uint8_t>(rng() % 600);
+    if (i % 2 == 0)
+      for (auto& c : bytes) c = static_cast<uint8_t>(rng());
+    EXPECT_NO_THROW(app::fuzzSettingsFile(bytes.data(), bytes.size()));
+  }
+}
+
+TEST(Robustness, RandomPlayThroughEveryScene) {
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    auto cfg = app::Harness::testConfig();
+    cfg.seed = seed;
+    app::Harness h(cfg);
+    h.load(seed == 1 ? "Menu" : seed == 2 ? "play" : "shop");
+    app::Monkey m(seed);
+    h.perFrame = [&](app::Harness& hh) { m.step(hh); };
+    h.runFrames(2500);
+    EXPECT_GT(m.actions(), 50);
+    SCOPED_TRACE(seed);
+    // Escaping exceptions in behaviours are caught and logged; random play must cause none.
+    int errors = 0;
+    for (const auto& line : h.engine().logLines())
+      if (line.rfind("error: ", 0) == 0) ++errors, ADD_FAILURE() << line;
+    EXPECT_EQ(errors, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (build-fuzz/) and runs each for a while.
+#   tools/fuzz.sh [seconds per target, default 60]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh
+for p in clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || {
+    if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends "$p" >/dev/null
+    else echo "fuzz: missing $p; run: sudo apt-get install -y $p" >&2; exit 1; fi; }
+done
+secs=${1:-60}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHERORUN_FUZZ=ON \
+  -DHERORUN_TESTS=OFF -DHERORUN_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target script_fuzz settings_fuzz
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+for t in script_fuzz settings_fuzz; do
+  mkdir -p build-fuzz/corpus-$t
+  build-fuzz/$t -max_total_time="$secs" -max_len=4096 build-fuzz/corpus-$t
+done
