@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (as root), or says the one line to run.
 set -euo pipefail
-PKGS=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+PKGS=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev
       libbox2d-dev libsqlite3-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev
       libbenchmark-dev fonts-dejavu-core)
 missing=()

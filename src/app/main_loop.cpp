@@ -307,6 +307,9 @@ int runMain(int argc, char** argv) {
   }
   h.engine().loadScene(opt.scene);
   h.addScript(script);
+  // Headless frames are drawn on demand; the first one always is, so a run's start-up includes
+  // a real picture.
+  h.engine().rendering().requestFrame();
   std::unique_ptr<AutoPlayer> bot;
   if (opt.autoplay) {
     bot = std::make_unique<AutoPlayer>(opt.engine.seed);

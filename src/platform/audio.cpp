@@ -1,47 +1,14 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace eng {
 namespace {
-
-// Wraps mono 16-bit samples in a WAV header so SDL_mixer converts them to whatever format the device
-// actually opened with; that saves us from tracking the device format ourselves.
-std::vector<uint8_t> wavBytes(const std::vector<int16_t>& samples) {
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  std::vector<uint8_t> out(44 + static_cast<size_t>(dataBytes));
-  size_t at = 0;
-  auto tag = [&](const char* t) {
-    for (int i = 0; i < 4; ++i) out[at++] = static_cast<uint8_t>(t[i]);
-  };
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at++] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto u16 = [&](uint16_t v) {
-    out[at++] = static_cast<uint8_t>(v);
-    out[at++] = static_cast<uint8_t>(v >> 8);
-  };
-  tag("RIFF");
-  u32(36 + dataBytes);
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(1);          // PCM
-  u16(1);          // mono
-  u32(44100);      // rate
-  u32(44100 * 2);  // bytes per second
-  u16(2);          // block align
-  u16(16);         // bits
-  tag("data");
-  u32(dataBytes);
-  for (int16_t s : samples) u16(static_cast<uint16_t>(s));
-  return out;
-}
 
 std::string sdlError() {
   const char* e = SDL_GetError();
@@ -52,20 +19,44 @@ std::string sdlError() {
 
 Audio::~Audio() { shutdown(); }
 
+void Audio::mixCallback(void* self, uint8_t* stream, int len) {
+  auto* a = static_cast<Audio*>(self);
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  const int n = len / 2;
+  std::memset(stream, 0, static_cast<size_t>(len));
+  for (Voice& v : a->voices_) {
+    if (!v.samples) continue;
+    const auto& s = *v.samples;
+    for (int i = 0; i < n && v.pos < s.size(); ++i, ++v.pos) {
+      const int mixed = out[i] + static_cast<int>(s[v.pos] * v.volume);
+      out[i] = static_cast<int16_t>(std::clamp(mixed, -32768, 32767));
+    }
+    if (v.pos >= s.size()) v.samples = nullptr;
+  }
+}
+
 bool Audio::openMixer(std::string* why) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *why = sdlError();
     return false;
   }
   sdlAudioUp_ = true;
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    *why = Mix_GetError();
-    if (why->empty()) *why = sdlError();
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;  // ~12 ms: effects start promptly
+  want.callback = &Audio::mixCallback;
+  want.userdata = this;
+  // SDL converts to whatever the device really takes, so the callback always mixes mono 16-bit.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ == 0) {
+    *why = sdlError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdlAudioUp_ = false;
     return false;
   }
-  Mix_AllocateChannels(16);
+  SDL_PauseAudioDevice(device_, 0);
   open_ = true;
   const char* d = SDL_GetCurrentAudioDriver();
   driver_ = d ? d : "";
@@ -75,7 +66,9 @@ bool Audio::openMixer(std::string* why) {
 bool Audio::init(bool headless, std::string* problem) {
   if (problem) problem->clear();
   if (open_) shutdown();
-  if (headless && !std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // Headless nobody listens: plays are counted, no device is opened (a dummy device would only
+  // cost a thread and a wait at exit).
+  if (headless) return false;
 
   std::string why;
   bool ok = openMixer(&why);
@@ -99,24 +92,20 @@ bool Audio::init(bool headless, std::string* problem) {
     *problem = "audio: no sound device (" + (firstWhy.empty() ? why : firstWhy) +
                "); playing silently";
   }
-  if (ok) {
-    for (auto& [name, clip] : clips_) loadChunk(clip);
-  }
   return ok;
 }
 
-void Audio::freeChunks() {
-  for (auto& [name, clip] : clips_) {
-    if (clip.chunk) Mix_FreeChunk(clip.chunk);  // also halts any channel still playing it
-    clip.chunk = nullptr;
-  }
+void Audio::haltAll() {
+  if (device_) SDL_LockAudioDevice(device_);
+  for (Voice& v : voices_) v = Voice{};
+  if (device_) SDL_UnlockAudioDevice(device_);
 }
 
 void Audio::shutdown() {
   if (open_) {
-    Mix_HaltChannel(-1);
-    freeChunks();
-    Mix_CloseAudio();
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    for (Voice& v : voices_) v = Voice{};
     open_ = false;
   }
   if (sdlAudioUp_) {
@@ -126,23 +115,14 @@ void Audio::shutdown() {
   driver_.clear();
 }
 
-void Audio::loadChunk(Clip& clip) {
-  if (clip.chunk) {
-    Mix_FreeChunk(clip.chunk);
-    clip.chunk = nullptr;
-  }
-  if (!open_ || clip.samples.empty()) return;
-  std::vector<uint8_t> wav = wavBytes(clip.samples);
-  SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-  if (!rw) return;
-  clip.chunk = Mix_LoadWAV_RW(rw, 1);  // the chunk keeps its own converted copy
-  if (!clip.chunk) lastProblem_ = "audio: could not convert a clip (" + sdlError() + ")";
-}
-
 void Audio::registerClip(const std::string& name, std::vector<int16_t> monoSamples44k) {
+  // A voice may be reading the old samples: swap them under the device lock.
+  if (device_) SDL_LockAudioDevice(device_);
   Clip& clip = clips_[name];
+  for (Voice& v : voices_)
+    if (v.samples == &clip.samples) v = Voice{};
   clip.samples = std::move(monoSamples44k);
-  loadChunk(clip);
+  if (device_) SDL_UnlockAudioDevice(device_);
 }
 
 void Audio::play(const std::string& name, float volume) {
@@ -153,21 +133,26 @@ void Audio::play(const std::string& name, float volume) {
   }
   ++plays_[name];
   ++totalPlays_;
-  if (muted_ || !open_ || !it->second.chunk) return;
+  if (muted_ || !open_ || it->second.samples.empty()) return;
   const float v = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
-  const int mixVolume = static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
-  if (mixVolume <= 0) return;
-  // Pick the channel first so its volume is right from the very first sample.
-  int channel = Mix_GroupAvailable(-1);
-  if (channel < 0) channel = Mix_GroupOldest(-1);
-  if (channel < 0) return;
-  Mix_Volume(channel, mixVolume);
-  Mix_PlayChannel(channel, it->second.chunk, 0);
+  if (v <= 0) return;
+  SDL_LockAudioDevice(device_);
+  // A free voice, or the one furthest through its clip.
+  Voice* pick = nullptr;
+  for (Voice& voice : voices_)
+    if (!voice.samples) { pick = &voice; break; }
+  if (!pick) {
+    pick = &voices_[0];
+    for (Voice& voice : voices_)
+      if (voice.pos > pick->pos) pick = &voice;
+  }
+  *pick = Voice{&it->second.samples, 0, v};
+  SDL_UnlockAudioDevice(device_);
 }
 
 void Audio::setMuted(bool muted) {
   muted_ = muted;
-  if (muted_ && open_) Mix_HaltChannel(-1);
+  if (muted_ && open_) haltAll();
 }
 
 int Audio::playCount(const std::string& name) const {

@@ -1,12 +1,11 @@
 #pragma once
-// Sound effects through SDL_mixer. The game never has to care whether a sound card exists: when none
+// Sound effects mixed by us on SDL's audio device (a few voices of short mono clips need no
+// more; SDL_mixer's decoder libraries cost the game a tenth of a second at every start). The game never has to care whether a sound card exists: when none
 // opens we say so once and carry on silently, still counting plays so tests can tell a sound fired.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-struct Mix_Chunk;
 
 namespace eng {
 
@@ -17,9 +16,8 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  // Opens the mixer. Headless runs use SDL's dummy driver (SDL_AUDIODRIVER=dummy unless the caller
-  // already chose a driver); a windowed run whose device won't open falls back to the dummy driver
-  // too. Returns available(). `problem` (may be null) gets one line whenever the player will hear
+  // Opens the device. Headless runs open none (plays are still counted); a windowed run whose
+  // device won't open falls back to SDL's dummy driver. Returns available(). `problem` (may be null) gets one line whenever the player will hear
   // nothing although a window is up, or when even the dummy driver failed; it is cleared otherwise.
   // Not being able to play sound is never fatal: every call below keeps working.
   bool init(bool headless, std::string* problem);
@@ -50,15 +48,22 @@ class Audio {
  private:
   struct Clip {
     std::vector<int16_t> samples;
-    Mix_Chunk* chunk = nullptr;
   };
+  struct Voice {
+    const std::vector<int16_t>* samples = nullptr;
+    size_t pos = 0;
+    float volume = 0;
+  };
+  static constexpr int kVoices = 16;
+  static void mixCallback(void* self, uint8_t* stream, int len);
   bool openMixer(std::string* why);
-  void loadChunk(Clip& clip);
-  void freeChunks();
+  void haltAll();
 
   std::map<std::string, Clip> clips_;
   std::map<std::string, int> plays_;
   int totalPlays_ = 0;
+  Voice voices_[kVoices];
+  uint32_t device_ = 0;
   bool open_ = false;
   bool sdlAudioUp_ = false;
   bool muted_ = false;
