@@ -15,6 +15,7 @@
 #include "platform/render_system.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
+#include "core/run_state_json.h"
 #include "scenes/game_scenes.h"
 
 namespace app {
@@ -133,6 +134,7 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::str
 Harness::Harness(eng::EngineConfig cfg) {
   engine_ = std::make_unique<eng::Engine>(std::move(cfg));
   game::registerGame(*engine_);
+  if (!runStateHook) runStateHook = game::runStateJson;
   engine_->afterRender = [this] {
     for (auto& [path, line] : pendingShots_) {
       std::string why;

@@ -1,15 +1,16 @@
 #include "art/art.h"
-
-#include "platform/audio.h"
+#include "art/style.h"
 #include "platform/render_system.h"
-#include "platform/skeleton.h"
 
 namespace art {
 
-void registerSprites(eng::RenderSystem&) {}
-void registerSounds(eng::Audio&) {}
-std::shared_ptr<const eng::SkeletonData> heroSkeleton() {
-  return std::make_shared<eng::SkeletonData>();
+void registerSprites(eng::RenderSystem& r) {
+  registerHeroSprites(r);
+  registerWorldSprites(r);
+  registerEffectSprites(r);
+  registerBackgroundSprites(r);
+  registerUiSprites(r);
+  registerIconSprites(r);
 }
 
 }  // namespace art

@@ -1,10 +1,74 @@
+#include "ads/ads_manager.h"
+#include "ads/video_button.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
 #include "scenes/parts.h"
 
-#include "platform/engine.h"
-
 namespace game {
+
+namespace {
+// Ad units of the simulated network (a phone build puts the store's own units here).
+constexpr const char* kBannerUnit = "herorun-banner";
+constexpr const char* kInterstitialUnit = "herorun-interstitial";
+constexpr const char* kRewardedUnit = "herorun-rewarded";
+constexpr float kRewardAmount = 100;   // gold per watched video
+constexpr float kVideoCooldown = 300;  // seconds between paid videos
+
+// Shop: bottom right, clear of the three upgrade rows (reference pixels, origin bottom-left).
+constexpr eng::Vec3 kShopVideoButtonPos{1075, 80, 0};
+// Game-over panel (640x470, centred): just under its bottom edge, clear of its three buttons,
+// where a player who lost looks for gold.
+constexpr eng::Vec3 kOverVideoButtonPos{0, -290, 0};
+constexpr eng::Vec2 kVideoButtonSize{260, 90};
+constexpr eng::Vec2 kVideoIconSize{64, 64};
+
+// Button art with the video icon on its left and the state label beside it.
+eng::GameObject* makeVideoButton(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                                 eng::Vec3 localPos) {
+  auto* b = s.create(name, parent);
+  b->localPosition = localPos;
+  auto* img = b->addComponent<eng::Image>("buttongreen", kVideoButtonSize);
+  b->addComponent<eng::Button>();
+  auto* icon = s.create(name + "Icon", b);
+  icon->localPosition = {-80, 0, 0};
+  icon->addComponent<eng::Image>("iconvideo", kVideoIconSize)->raycastTarget = false;
+  auto* text = s.create(name + "Label", b);
+  text->localPosition = {30, 0, 0};
+  auto* label = text->addComponent<eng::Label>("", 34.0f);
+  label->bold = true;
+  auto* v = b->addComponent<buttonshowvideo>();
+  v->cooldownTime = kVideoCooldown;
+  v->label = label;
+  v->image = img;
+  return b;
+}
+}  // namespace
+
 void registerAdsTemplates(eng::Engine&) {}
-void buildAdsManager(eng::Scene& s) { s.create("AdsManager"); }
-void buildShopAds(eng::Scene&) {}
-void buildPlayAds(eng::Scene&) {}
+
+void buildAdsManager(eng::Scene& s) {
+  // Every scene holds one so that any scene can start a launch; the first one lives on and the
+  // copies of later scenes remove themselves.
+  auto* o = s.create("AdsManager");
+  auto* m = o->addComponent<AdsManager>();
+  m->bannerID = kBannerUnit;
+  m->interstitialID = kInterstitialUnit;
+  m->videoRewardlID = kRewardedUnit;
+  m->rewardAmount = kRewardAmount;
+}
+
+void buildShopAds(eng::Scene& s) {
+  auto* canvas = s.findAny("Canvas");
+  makeVideoButton(s, "VideoButton", canvas, kShopVideoButtonPos);
+}
+
+void buildPlayAds(eng::Scene& s) {
+  auto* panel = s.findAny("PanelOver");
+  if (!panel) {
+    eng::log("play: no PanelOver for the video button");
+    return;
+  }
+  makeVideoButton(s, "VideoButtonOver", panel, kOverVideoButtonPos);
+}
+
 }  // namespace game

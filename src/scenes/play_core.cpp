@@ -1,9 +1,342 @@
+// The hero's side of the "play" scene: the hero with its auras, hand marker and shield, the
+// in-run controls (joystick and buttons), the distance and gold labels, and the templates of
+// the hero's attacks and their effects.
+#include <cmath>
+#include <memory>
+
+#include "art/art.h"
+#include "core/deffence_controller.h"
+#include "core/player_control.h"
+#include "core/timed_effect.h"
+#include "opponents/hit_areas.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/physics2d.h"
+#include "platform/render_system.h"
+#include "platform/skeleton.h"
+#include "platform/ui.h"
+#include "presentation/joystick_move.h"
 #include "scenes/parts.h"
 
-#include "platform/engine.h"
-
 namespace game {
-void registerCoreTemplates(eng::Engine&) {}
-void buildPlayCore(eng::Scene&) {}
-void linkPlayCore(eng::Scene&) {}
+
+namespace {
+
+using eng::Color;
+using eng::GameObject;
+using eng::Vec2;
+using eng::Vec3;
+
+// ---- the hero ----
+constexpr Vec3 kHeroStart{-4.2f, -0.3f, 0};
+// 120 screen pixels of full deflection at 1280 wide give 6 world units per second.
+constexpr float kHeroSpeed = 0.05f;
+constexpr Vec2 kHeroBox{0.8f, 1.5f};
+constexpr float kHeroSkeletonScale = 1;  // skeleton units are world units
+constexpr float kShieldRadius = 1.15f;
+constexpr float kShieldDamage = 2;  // heart points per enemy the shield stops
+
+// ---- attacks ----
+constexpr float kShotDamage = 10;
+constexpr float kKaltorShotDamage = 20;
+constexpr float kBeamDamage = 25;  // per enemy entering the beam
+constexpr float kKaltorBeamDamage = 50;
+constexpr float kDragonDamage = 80;
+constexpr float kDragonSpeed = 5;
+constexpr float kBeamLength = 9;
+
+// ---- controls (reference pixels of the 1280x720 layout, origin bottom-left) ----
+constexpr float kJoystickR = 90;
+constexpr Vec2 kJoystickAt{180, 170};
+constexpr Vec2 kSkill1At{1180, 110};
+constexpr Vec2 kSkill2At{1045, 80};
+constexpr Vec2 kVexaAt{1180, 245};
+constexpr Vec2 kUltimateAt{910, 80};
+constexpr Vec2 kKaltorAt{1040, 225};
+constexpr Vec2 kDeffenceAt{1180, 380};
+constexpr Vec2 kDistanceAt{640, 680};
+constexpr Vec2 kGoldIconAt{800, 684};
+constexpr Vec2 kGoldAt{828, 684};
+
+// The art's skeleton with any hero animation it lacks added as an empty pose of the usual
+// length, so attacks still complete (and release) on time.
+std::shared_ptr<const eng::SkeletonData> heroSkeletonData() {
+  auto art = art::heroSkeleton();
+  struct Need {
+    const char* name;
+    float length;
+  };
+  const Need needs[] = {{"norrun", art::kRunLength},        {"kaltorrun", art::kKaltorRunLength},
+                        {"norskill1", art::kSkill1Length},  {"kaltorskill1", art::kSkill1Length},
+                        {"norskill2", art::kSkill2Length},  {"kaltorskill2", art::kSkill2Length},
+                        {"norskill3", art::kSkill3Length},  {"kaltorskill3", art::kSkill3Length}};
+  bool complete = art != nullptr;
+  for (auto& n : needs)
+    if (complete && !art->findAnimation(n.name)) complete = false;
+  if (complete) return art;
+  auto data = art ? std::make_shared<eng::SkeletonData>(*art) : std::make_shared<eng::SkeletonData>();
+  if (data->name.empty()) data->name = "hero";
+  for (auto& n : needs)
+    if (!data->findAnimation(n.name)) data->animation(n.name, n.length);
+  return data;
+}
+
+GameObject* child(GameObject& parent, const std::string& name, Vec3 local = {}) {
+  GameObject* o = parent.scene().create(name, &parent);
+  o->localPosition = local;
+  return o;
+}
+
+void sprite(GameObject& o, const std::string& name, Vec2 size, const std::string& layer,
+            Color c = {1, 1, 1, 1}, int order = 0) {
+  auto* s = o.addComponent<eng::SpriteRenderer>(name, size, layer, order);
+  s->color = c;
+}
+
+void sensorBody(GameObject& o) {
+  auto* rb = o.addComponent<eng::Rigidbody2D>();
+  rb->gravityScale = 0;
+  rb->freezeRotation = true;
+}
+
+// A projectile: flies on its body's velocity, hurts what it passes, leaves with the view.
+void shotTemplate(GameObject& o, const std::string& spr, Vec2 size, float damage) {
+  o.tag = "bulletskill";
+  sprite(o, spr, size, "Effect");
+  o.addComponent<eng::BoxCollider2D>(Vec2{size.x * 0.9f, size.y * 0.8f});
+  sensorBody(o);
+  o.addComponent<skill1Control>(damage);
+}
+
+// A beam reaching right from the hand for its whole length.
+void beamTemplate(GameObject& o, const std::string& spr, float thickness, float damage) {
+  GameObject* pic = child(o, "beam", {kBeamLength * 0.5f, 0, 0});
+  sprite(*pic, spr, {kBeamLength, thickness}, "Effect", {1, 1, 1, 1}, 5);
+  auto* box = o.addComponent<eng::BoxCollider2D>(Vec2{kBeamLength, thickness * 0.8f});
+  box->offset = {kBeamLength * 0.5f, 0};
+  o.addComponent<skill1Control>(damage);
+}
+
+// A flash that grows and fades, then goes.
+void effectTemplate(GameObject& o, const std::string& spr, float size, Color c, float life,
+                    float grow) {
+  sprite(o, spr, {size, size}, "Effect", c, 10);
+  o.addComponent<TimedEffect>(life, grow);
+}
+
+GameObject* uiImage(GameObject& parent, const std::string& name, const std::string& spr,
+                    Vec2 size, Vec2 at, Color c = {1, 1, 1, 1}) {
+  GameObject* o = child(parent, name, {at.x, at.y, 0});
+  o->addComponent<eng::Image>(spr, size, c);
+  return o;
+}
+
+GameObject* skillButton(GameObject& panel, const std::string& name, const std::string& spr,
+                        Vec2 at, float size = 120) {
+  GameObject* b = uiImage(panel, name, spr, {size, size}, at);
+  b->addComponent<eng::Button>();
+  return b;
+}
+
+}  // namespace
+
+void registerCoreTemplates(eng::Engine& e) {
+  e.registerTemplate("norskill1", [](GameObject& o) {
+    shotTemplate(o, "norskill1", {0.64f, 0.32f}, kShotDamage);
+  });
+  e.registerTemplate("kaltorskill1", [](GameObject& o) {
+    shotTemplate(o, "kaltorskill1", {0.8f, 0.4f}, kKaltorShotDamage);
+  });
+  e.registerTemplate("norskill3", [](GameObject& o) {
+    beamTemplate(o, "norskill3", 0.8f, kBeamDamage);
+  });
+  e.registerTemplate("kaltorskill3", [](GameObject& o) {
+    beamTemplate(o, "kaltorskill3", 1.1f, kKaltorBeamDamage);
+  });
+  e.registerTemplate("Naga", [](GameObject& o) {
+    // Named after its template so its hits show "effNaga"; it leaves with the view.
+    o.name = "Naga";
+    sprite(o, "Naga", {3, 1.5f}, "Effect", {1, 1, 1, 1}, 4);
+    o.addComponent<eng::BoxCollider2D>(Vec2{2.6f, 1.1f});
+    sensorBody(o);
+    o.addComponent<skill1Control>(kDragonDamage);
+    o.addComponent<NagaMove>(kDragonSpeed);
+  });
+  e.registerTemplate("effS", [](GameObject& o) {
+    sprite(o, "effS", {2.4f, 2.4f}, "Effect", {1, 0.9f, 0.4f, 0.9f}, 6);
+    o.addComponent<eng::CircleCollider2D>(1.6f);
+    o.addComponent<effSControl>();
+    auto* fx = o.addComponent<TimedEffect>(1.5f, 1.8f);
+    fx->removes = false;  // the blast removes itself
+  });
+  e.registerTemplate("tele", [](GameObject& o) {
+    sprite(o, "tele", {1.6f, 1.6f}, "Effect", {1, 1, 1, 0.9f}, 3);
+    o.addComponent<telecontrol>(std::vector<std::string>{"tele", "telekaltor"});
+    auto* fx = o.addComponent<TimedEffect>(1.0f, 1.3f);
+    fx->removes = false;  // the hero removes it after a second
+  });
+
+  // Hit effects: "eff" + the attack's name.
+  e.registerTemplate("effnorskill1", [](GameObject& o) {
+    effectTemplate(o, "spark", 0.7f, {0.55f, 0.85f, 1, 1}, 0.3f, 1.6f);
+  });
+  e.registerTemplate("effkaltorskill1", [](GameObject& o) {
+    effectTemplate(o, "spark", 0.9f, {1, 0.85f, 0.3f, 1}, 0.35f, 1.8f);
+  });
+  e.registerTemplate("effnorskill3", [](GameObject& o) {
+    effectTemplate(o, "ring", 0.8f, {0.4f, 1, 1, 1}, 0.35f, 2);
+  });
+  e.registerTemplate("effkaltorskill3", [](GameObject& o) {
+    effectTemplate(o, "ring", 1.0f, {1, 0.95f, 0.6f, 1}, 0.4f, 2.2f);
+  });
+  e.registerTemplate("effNaga", [](GameObject& o) {
+    effectTemplate(o, "ring", 1.2f, {0.5f, 1, 0.6f, 1}, 0.45f, 2.2f);
+  });
+  // An enemy that reached the hero or the shield.
+  e.registerTemplate("effng", [](GameObject& o) {
+    effectTemplate(o, "ring", 1.0f, {1, 0.35f, 0.3f, 1}, 0.4f, 2);
+  });
+  // Pickups.
+  e.registerTemplate("effDau", [](GameObject& o) {
+    effectTemplate(o, "flash", 1.6f, {1, 0.6f, 1, 0.9f}, 0.5f, 1.6f);
+  });
+  e.registerTemplate("coinEff", [](GameObject& o) {
+    effectTemplate(o, "spark", 0.6f, {1, 0.9f, 0.3f, 1}, 0.35f, 1.8f);
+  });
+}
+
+void buildPlayCore(eng::Scene& s) {
+  // ---- the hero ----
+  GameObject* hero = s.create("Hero");
+  hero->tag = "Player";
+  hero->localPosition = kHeroStart;
+  hero->addComponent<eng::BoxCollider2D>(kHeroBox);
+  sensorBody(*hero);
+  auto* ske = hero->addComponent<eng::SkeletonAnimation>(heroSkeletonData(), kHeroSkeletonScale);
+  ske->state.setAnimation(0, "norrun", true);
+  auto* step = hero->addComponent<eng::AudioSource>("tele", 0.8f);
+  auto* pc = hero->addComponent<PlayerControl>();
+  pc->speed = kHeroSpeed;
+  pc->_ske = ske;
+  pc->audiS = step;
+
+  GameObject* nor = child(*hero, "EffNor");
+  sprite(*nor, "flash", {1.9f, 2.2f}, "Player", {0.45f, 0.75f, 1, 0.35f}, -2);
+  GameObject* kal = child(*hero, "EffKaltor");
+  sprite(*kal, "flash", {2.4f, 2.7f}, "Player", {1, 0.85f, 0.25f, 0.6f}, -2);
+  kal->setActive(false);
+
+  const Vec2 hand = art::heroHandPoint() * kHeroSkeletonScale;
+  GameObject* marker = child(*hero, "HandMarker", {hand.x, hand.y, 0});
+  sprite(*marker, "flash", {0.6f, 0.6f}, "Effect", {0.6f, 0.9f, 1, 0.9f}, 2);
+  marker->setActive(false);
+
+  GameObject* vexa = child(*hero, "EffSkillVexa", {hand.x, hand.y, 0});
+  sprite(*vexa, "flash", {1.3f, 1.3f}, "Effect", {0.4f, 1, 1, 0.9f}, 3);
+  auto* vexaAnim = vexa->addComponent<eng::AnimatorPlayer>();
+  vexaAnim->player.addState("vexa", 1.5f, false);
+  vexaAnim->animate = [](GameObject& o, const std::string&, float t, bool playing) {
+    // Charges up, then throbs while the beam lasts.
+    float k = playing ? (t < 0.33f ? t / 0.33f : 1 + 0.15f * std::sin(t * 40)) : 1;
+    o.localScale = {0.4f + 0.6f * k, 0.4f + 0.6f * k, 1};
+  };
+  vexa->setActive(false);
+
+  GameObject* naga = child(*hero, "EffSkillNagaUltimate", {hand.x, hand.y, 0});
+  sprite(*naga, "ring", {1.2f, 1.2f}, "Effect", {0.5f, 1, 0.6f, 0.8f}, 3);
+  naga->setActive(false);
+
+  GameObject* shield = child(*hero, "Deffence");
+  shield->tag = "shield";
+  sprite(*shield, "effS", {kShieldRadius * 2, kShieldRadius * 2}, "Effect", {0.6f, 0.9f, 1, 0.7f}, 1);
+  shield->addComponent<eng::CircleCollider2D>(kShieldRadius);
+  shield->addComponent<DefenceCol>(kShieldDamage);
+  shield->setActive(false);
+
+  pc->skill1 = marker;
+  pc->EffNor = nor;
+  pc->EffKaltor = kal;
+  pc->EffSkillVexa = vexa;
+  pc->EffSkillNagaUltimate = naga;
+
+  GameObject* guard = s.create("DeffenceController");
+  guard->addComponent<DeffenceController>()->Deffence = shield;
+
+  // ---- in-run controls ----
+  GameObject* canvas = s.findAny("Canvas");
+  if (!canvas) canvas = s.create("Canvas");
+  GameObject* panel = child(*canvas, "PanelPlay");
+  pc->PanelPlay = panel;
+
+  GameObject* base = uiImage(*panel, "JoystickBase", "joybase", {220, 220}, kJoystickAt,
+                             {1, 1, 1, 0.75f});
+  base->getComponent<eng::Image>()->raycastTarget = false;
+  GameObject* knob = uiImage(*panel, "Joystick", "joyknob", {110, 110}, kJoystickAt);
+  knob->addComponent<JoystickMove>()->R = kJoystickR;
+
+  skillButton(*panel, "Skill1Button", "btnskill1", kSkill1At)
+      ->getComponent<eng::Button>()->bind(hero, "Skill1");
+  skillButton(*panel, "Skill2Button", "btnskill2", kSkill2At)
+      ->getComponent<eng::Button>()->bind(hero, "Skill2");
+  skillButton(*panel, "SkillVexaButton", "btnvexa", kVexaAt)
+      ->getComponent<eng::Button>()->bind(hero, "Skillvexa");
+  skillButton(*panel, "SkillUltimateButton", "btnultimate", kUltimateAt)
+      ->getComponent<eng::Button>()->bind(hero, "SkillUltimate");
+
+  // The transformation button. Its own sprite's fill gates the transformation; the HUD turns
+  // that sprite into the recharge overlay. Empty at the start: nothing to wait for yet.
+  GameObject* kb = skillButton(*panel, "KaltorButton", "btnkaltor", kKaltorAt, 140);
+  kb->getComponent<eng::Image>()->setFillAmount(0);
+  kb->getComponent<eng::Button>()->bind(hero, "KaltorBH");
+  pc->KaltorButton = kb;
+
+  uiImage(*panel, "DeffenceButton", "btnshield", {120, 120}, kDeffenceAt)
+      ->addComponent<DeffenceButton>();
+
+  // ---- distance and gold ----
+  GameObject* dist = child(*canvas, "DistanceLabel", {kDistanceAt.x, kDistanceAt.y, 0});
+  auto* lb = dist->addComponent<eng::Label>("0 m", 44, Color{1, 1, 1, 1});
+  lb->bold = true;
+  lb->size = {360, 60};
+  pc->lb = lb;
+  uiImage(*canvas, "GoldIcon", "icongold", {40, 40}, kGoldIconAt)
+      ->getComponent<eng::Image>()->raycastTarget = false;
+  GameObject* gold = child(*canvas, "GoldLabel", {kGoldAt.x + 70, kGoldAt.y, 0});
+  auto* lg = gold->addComponent<eng::Label>("0", 32, Color{1, 0.88f, 0.35f, 1}, eng::TextAlign::Left);
+  lg->size = {140, 44};
+  pc->lbGold = lg;
+}
+
+void linkPlayCore(eng::Scene& s) {
+  GameObject* hero = s.findAny("Hero");
+  PlayerControl* pc = hero ? hero->getComponent<PlayerControl>() : nullptr;
+  if (!pc) return;
+  // One in-run panel: whatever else was built under the name joins the hero's, so the whole
+  // of it goes away at the end of the run.
+  if (GameObject* mine = pc->PanelPlay.get()) {
+    std::vector<GameObject*> others;
+    for (auto& o : s.objects())
+      if (o.get() != mine && o->name == "PanelPlay" && !o->isDestroyed()) others.push_back(o.get());
+    for (GameObject* other : others) {
+      auto kids = other->children();
+      for (GameObject* k : kids) k->setParent(mine, true);
+      s.destroyImmediate(other);
+    }
+  }
+  if (GameObject* o = s.findAny("PanelOver")) pc->PanelOver = o;
+  if (GameObject* o = s.findAny("PanelEff")) pc->PanelEff = o;
+  // The second wave spawner is the one that starts switched off.
+  for (const char* name : {"SpawmEnemy2", "spawmenemy2", "SpawmEnemy (1)"})
+    if (GameObject* o = s.findAny(name)) {
+      pc->spawmenemy2 = o;
+      break;
+    }
+  // Projectiles and the dragon leave when they pass the camera's area; make sure there is one.
+  if (GameObject* cam = s.findWithTag("MainCamera"); cam && !cam->getComponent<eng::Collider2D>()) {
+    eng::Rect view = cam->getComponent<eng::Camera>() ? cam->getComponent<eng::Camera>()->worldRect()
+                                                      : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
+    cam->addComponent<eng::BoxCollider2D>(Vec2{view.w + 1, view.h + 1});
+  }
+}
+
 }  // namespace game

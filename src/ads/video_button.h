@@ -1,0 +1,62 @@
+#pragma once
+// A button that pays gold for a watched rewarded video, then waits out a cooldown that is saved
+// (as a UTC date and time) under a key of its own, so that quitting does not reset it.
+//
+// The press is refused while the cooldown runs; with no video loaded it asks for one. A label
+// (optional) shows which of these the button is in.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ads/ads_manager.h"
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+namespace game {
+
+// UTC date and time as whole seconds since 1970-01-01 00:00:00.
+using UtcSeconds = std::int64_t;
+
+// The stored form of a cooldown end: "yyyy-MM-dd HH:mm:ss", the same on every device whatever
+// its language. The parser also takes a 'T' between date and time, a trailing 'Z' and spaces
+// around the text.
+std::string formatUtc(UtcSeconds t);
+std::optional<UtcSeconds> parseUtc(const std::string& text);
+
+class buttonshowvideo : public eng::Behaviour {
+ public:
+  // Configuration.
+  float cooldownTime = 300;
+  std::string _keyCooldownTime = "CooldownTime";
+  eng::Ref<eng::Label> label;   // shows ready / loading / time left; may be unset
+  eng::Ref<eng::Image> image;   // dimmed while the button cannot be used; may be unset
+
+  std::optional<UtcSeconds> _rewardCooldownTime;
+
+  enum class State { Ready, Cooldown, Loading, NoVideo };
+  State state() const;
+  std::string stateText() const;
+
+  void ShowAd();
+  void OnRewarded(AdsManager& sender, const AdReward& reward);
+  UtcSeconds GetCooldownTime();
+  void SetCooldownTime(UtcSeconds t);
+  void ResetCooldownTime();
+  bool IsReady() const;
+  // Whole seconds left in the cooldown, 0 when it is over.
+  long secondsLeft() const;
+
+  // The clock, replaceable so a reward can happen at a chosen moment.
+  static std::function<UtcSeconds()> utcNow;
+  static UtcSeconds systemUtcNow();
+
+  void awake() override;
+  void update() override;
+
+ private:
+  // Pays a reward whose button went away while its video was on screen.
+  static void payOrphan(const std::string& key, float cooldown);
+};
+
+}  // namespace game

@@ -1,0 +1,53 @@
+#include "core/deffence_controller.h"
+
+#include "core/player_control.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/physics2d.h"
+
+namespace game {
+
+void DeffenceController::start() {
+  if (!instance) instance = eng::Ref<DeffenceController>(this);
+}
+
+void DeffenceController::SetDeffence(bool on) {
+  setDeffence = on;
+  if (on) {
+    Deffence->setActive(true);
+    eng::log("SetDefence True");
+    eng::E().audio().play("shield");
+  } else {
+    // Each release hides on its own clock; a new press does not cancel a waiting hide.
+    startRoutine(DefenceBackTime(), "DefenceBackTime");
+    eng::log("Not SetDefence False");
+  }
+}
+
+eng::Routine DeffenceController::DefenceBackTime() {
+  co_await eng::WaitForSeconds(1);
+  if (auto* d = Deffence.get()) d->setActive(false);
+}
+
+bool DeffenceButton::onPointerDown(const eng::PointerEvent&) {
+  PlayerControl::instance->CanHitOrSkillCondition(false);
+  if (auto* c = DeffenceController::instance.get()) c->SetDeffence(true);
+  return true;
+}
+
+bool DeffenceButton::onPointerUp(const eng::PointerEvent&) {
+  PlayerControl::instance->CanHitOrSkillCondition(true);
+  if (auto* c = DeffenceController::instance.get()) c->SetDeffence(false);
+  return true;
+}
+
+void DefenceCol::onTriggerEnter2D(eng::Collider2D& other) {
+  eng::GameObject* o = other.gameObject();
+  // An enemy already on its way out (killed earlier in this step) costs nothing more.
+  if (o->tag != "enemy" || o->pendingRemoval()) return;
+  scene().destroy(o);
+  scene().instantiate("effng", o->position());
+  PlayerControl::heart -= dame;
+}
+
+}  // namespace game

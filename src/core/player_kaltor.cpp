@@ -1,0 +1,78 @@
+// The powered mode and what the hero picks up.
+#include "core/outside.h"
+#include "core/player_control.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/number_text.h"
+#include "platform/physics2d.h"
+#include "platform/render_system.h"
+#include "platform/settings_store.h"
+#include "platform/skeleton.h"
+#include "platform/ui.h"
+
+namespace game {
+
+namespace {
+constexpr float kKaltorCost = 90;
+constexpr float kBigCoinPerBoss = 50;
+}  // namespace
+
+void PlayerControl::KaltorBH() {
+  if (_stt != status::run || _kal != kaltor::nor) return;
+  if (mana < kKaltorCost) return;
+  // The button's overlay still covering it means the recharge is not over.
+  if (auto* b = KaltorButton.get())
+    if (auto* img = b->getComponent<eng::Image>(); img && img->fillAmount() > 0) return;
+  mana -= kKaltorCost;
+  countKaltor += 1;
+  cancelInvoke("backToNor");
+  scene().instantiate("effS", obj().position());
+  _kal = kaltor::kaltor;
+  BackToRun();
+  invoke("backToNor", timekal);
+  eng::E().audio().play("transform");
+}
+
+void PlayerControl::backToNor() {
+  // Only a hero that is running gets the normal run animation back now; an attack in play
+  // restores it with its own return to running.
+  if (_ske && _ske->state.currentName(0) == mode() + "run") {
+    _kal = kaltor::nor;
+    BackToRun();
+  }
+  _kal = kaltor::nor;
+}
+
+void PlayerControl::onTriggerEnter2D(eng::Collider2D& other) {
+  eng::GameObject* o = other.gameObject();
+  auto& p = eng::prefs();
+  auto bean = [&] {
+    scene().instantiate("effDau", obj().position());
+    scene().destroy(o);
+    eng::E().audio().play("bean");
+  };
+  auto coin = [&](float amount, const char* sound) {
+    p.setFloat(saved::gold, p.getFloat(saved::gold) + amount);
+    if (auto* l = lbGold.get()) l->text = eng::numText(p.getFloat(saved::gold));
+    scene().instantiate("coinEff", o->position());
+    scene().destroy(o);
+    eng::E().audio().play(sound);
+  };
+  if (o->tag == "daumana") {
+    mana = p.getFloat(saved::mana);
+    bean();
+  } else if (o->tag == "daumau") {
+    heart = p.getFloat(saved::hp);
+    bean();
+  } else if (o->tag == "dau") {
+    mana = p.getFloat(saved::mana);
+    heart = p.getFloat(saved::hp);
+    bean();
+  } else if (o->tag == "gold") {
+    coin(1, "coin");
+  } else if (o->tag == "bigcoin") {
+    coin(static_cast<float>(static_cast<int>(kBigCoinPerBoss) * outside::bossCount()), "bigcoin");
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,185 @@
+// The hero's four attacks. The first three are driven by the skeleton: a button starts a
+// one-shot attack animation and its completion releases the attack.
+#include <cmath>
+
+#include "core/outside.h"
+#include "core/player_control.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/physics2d.h"
+#include "platform/render_system.h"
+#include "platform/skeleton.h"
+
+namespace game {
+
+namespace {
+// Mana asked and taken in the normal mode.
+constexpr float kShotNeed = 8, kShotCost = 3;
+constexpr float kBurstCost = 35;
+constexpr float kBeamCost = 60;
+constexpr float kDragonCost = 100;
+constexpr float kShotSpeed = 20;
+
+void flyAt(eng::GameObject* o, eng::Vec2 v) {
+  if (auto* rb = o->getComponent<eng::Rigidbody2D>()) rb->setVelocity(v);
+}
+}  // namespace
+
+void PlayerControl::Skill1() {
+  if (canHitOrSkill && _stt == status::run) {
+    if (_kal == kaltor::nor) {
+      if (mana < kShotNeed) return;
+      mana -= kShotCost;
+    }
+    cancelInvoke("BackToRun");
+    setAnimation(mode() + "skill1", false);
+    _stt = status::skill1;
+    if (auto* hand = skill1.get()) hand->setActive(true);
+  }
+  eng::log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove()));
+  eng::log(std::string("Dari PlayerControl Script = ") + eng::boolText(outside::draggingMode()));
+}
+
+void PlayerControl::Skill2() {
+  if (!canHitOrSkill || _stt != status::run) return;
+  if (_kal == kaltor::nor) {
+    if (mana < kBurstCost) return;
+    mana -= kBurstCost;
+  }
+  setAnimation(mode() + "skill2", false);
+  _stt = status::skill2;
+  eng::log(mode() + "skill2");
+}
+
+void PlayerControl::Skillvexa() {
+  if (canHitOrSkill && _stt == status::run) {
+    if (_kal == kaltor::nor) {
+      if (mana < kBeamCost) return;
+      mana -= kBeamCost;
+    }
+    outside::setDragCanMove(false);
+    _stt = status::skill3;
+    if (auto* fx = EffSkillVexa.get()) {
+      fx->setActive(true);
+      if (auto* anim = fx->getComponent<eng::AnimatorPlayer>()) anim->play("vexa");
+    }
+    setAnimation(mode() + "skill3", false);
+    invoke("stopani", 0.2f);
+    invoke("_skillVexa", 0.5f);
+    startRoutine(DelayCanMove(), "DelayCanMove");
+  }
+  eng::log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove()));
+}
+
+void PlayerControl::stopani() {
+  if (auto* ske = _ske.get()) ske->setTimeScale(0);
+}
+
+void PlayerControl::_skillVexa() {
+  // The charge is over: the beam pose plays out fast. Nothing sets it back.
+  if (auto* ske = _ske.get()) ske->setTimeScale(4);
+}
+
+eng::Routine PlayerControl::DelayCanMove() {
+  co_await eng::WaitForSeconds(3);
+  outside::setDragCanMove(true);
+}
+
+void PlayerControl::SkillUltimate() {
+  if (!canHitOrSkill || _stt != status::run) return;
+  if (_kal == kaltor::nor) {
+    if (mana < kDragonCost) return;
+    mana -= kDragonCost;
+  }
+  eng::log("Skilll Ultimate");
+  SkillUltimateRun();
+}
+
+void PlayerControl::SkillUltimateRun() {
+  eng::Vec3 at = skill1 ? skill1->position() : obj().position();
+  scene().instantiate("Naga", at);
+  eng::E().audio().play("dragon");
+}
+
+void PlayerControl::MyStartListener(eng::TrackEntry&, int) {}
+void PlayerControl::MyEndListener(eng::TrackEntry&, int) {}
+
+void PlayerControl::MyLoopListener(eng::TrackEntry&, int trackIndex, int) {
+  if (trackIndex != 0 || !_ske) return;
+  auto current = [this] { return _ske->state.currentName(0); };
+  std::string name = current();
+  if (name == "norskill1" || name == "kaltorskill1") {
+    if (_stt != status::skill1) return;
+    cancelInvoke("BackToRun");
+    invoke("BackToRun", 0.3f);
+    skill1->setActive(false);
+    _stt = status::run;
+    const std::string shot = mode() + "skill1";
+    eng::GameObject* o = scene().instantiate(shot, skill1->position());
+    flyAt(o, {kShotSpeed, 0});
+    o->name = shot;
+    eng::E().audio().play("shot");
+    return;
+  }
+  name = current();
+  if (name == "norskill2" || name == "kaltorskill2") {
+    if (_stt != status::skill2) return;
+    _canMove = false;
+    invoke("BackToRun", 1);
+    startRoutine("skill2");
+    return;
+  }
+  name = current();
+  if ((name == "norskill3" || name == "kaltorskill3") && _stt == status::skill3) {
+    _canMove = false;
+    const std::string beam = mode() + "skill3";
+    eng::GameObject* o = scene().instantiate(beam, skill1->position());
+    o->name = beam;
+    scene().destroy(o, 1.5f);
+    invoke("BackToRun", 1.5f);
+    eng::E().audio().play("beam");
+  }
+}
+
+eng::Routine PlayerControl::skill2Routine() {
+  while (true) {
+    if (_stt != status::skill2) co_return;
+    // Flicker the hand marker so its flash restarts with each shot.
+    skill1->setActive(false);
+    skill1->setActive(true);
+    const float t = eng::E().random.range(-0.4f, 0.4f);
+    eng::Vec3 p = skill1->position();
+    const std::string shot = mode() + "skill1";
+    eng::GameObject* o = scene().instantiate(shot, {p.x, p.y + t, p.z});
+    o->setParent(obj().parent());
+    o->localScale = {0.7f, 0.7f, 1};
+    flyAt(o, {kShotSpeed, 10 * t});
+    float r = 0;
+    if (t != 0) {
+      float s = t > 0 ? 1.0f : -1.0f;
+      r = 20 * s * std::acos(20 / std::sqrt(400 + 100 * t * t));
+    }
+    o->setRotation(r);
+    o->name = shot;
+    eng::E().audio().play("burst", 0.6f);
+    co_await eng::WaitForSeconds(0.1);
+  }
+}
+
+void PlayerControl::BackToRun() {
+  _canMove = true;
+  setAnimation(mode() + "run", true);
+  if (auto* o = skill1.get()) o->setActive(false);
+  if (auto* o = EffSkillVexa.get()) o->setActive(false);
+  if (auto* o = EffSkillNagaUltimate.get()) o->setActive(false);
+  _stt = status::run;
+  stopRoutine("skill2");
+}
+
+void PlayerControl::CanHitOrSkillCondition(bool canHitOrSkill_) {
+  canHitOrSkill = canHitOrSkill_;
+  if (canHitOrSkill_) BackToRun();
+  else setAnimation("kaltorrun", false);  // the shield pose, in either mode
+}
+
+}  // namespace game

@@ -1,0 +1,23 @@
+#include "core/saved_settings.h"
+
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+namespace game::saved {
+
+int applyBestScore(float score) {
+  auto& p = eng::prefs();
+  int stored = p.getInt(best);
+  int run = static_cast<int>(score);  // toward zero
+  if (stored < run) p.setInt(best, run);
+  return p.getInt(best);
+}
+
+void applyDefaultMaxima() {
+  auto& p = eng::prefs();
+  if (p.getFloat(hp) == 0) p.setFloat(hp, defaultHp);
+  if (p.getFloat(mana) == 0) p.setFloat(mana, defaultMana);
+  if (p.getFloat(kaltor) == 0) p.setFloat(kaltor, defaultKaltor);
+}
+
+}  // namespace game::saved

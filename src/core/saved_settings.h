@@ -1,0 +1,37 @@
+#pragma once
+// The keys the game keeps between launches, and the two small rules built on them.
+//
+//   "gold"                  float  gold balance
+//   "best"                  int    best distance of all runs
+//   "hp", "mana", "kaltor"  float  maxima the shop upgrades (heart, mana, powered-mode seconds)
+//   "countShop" + suffix    int    upgrade level 0..5 of the maximum named by the suffix
+//   "gdprok"                int    1 once ad consent was given
+//   "CooldownTime" + ...    text   end of the rewarded-video cooldown (the video button's own)
+// Absent keys read as 0.
+#include <string>
+
+namespace game::saved {
+
+inline constexpr const char* gold = "gold";
+inline constexpr const char* best = "best";
+inline constexpr const char* hp = "hp";
+inline constexpr const char* mana = "mana";
+inline constexpr const char* kaltor = "kaltor";
+inline constexpr const char* gdprok = "gdprok";
+inline constexpr const char* cooldownPrefix = "CooldownTime";
+
+// "countShophp", "countShopmana", "countShopkaltor".
+inline std::string countShop(const std::string& suffix) { return "countShop" + suffix; }
+
+// Defaults a first launch gets from the menu.
+inline constexpr float defaultHp = 100;
+inline constexpr float defaultMana = 200;
+inline constexpr float defaultKaltor = 10;
+
+// Raises "best" to the run's distance (truncated) when beaten; returns the saved best after.
+int applyBestScore(float score);
+
+// A maximum still at 0 (never set, or cleared) gets its default: "hp", "mana", "kaltor".
+void applyDefaultMaxima();
+
+}  // namespace game::saved

@@ -1,0 +1,25 @@
+#include "core/timed_effect.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/render_system.h"
+
+namespace game {
+
+void TimedEffect::start() {
+  baseScale_ = obj().localScale;
+  if (auto* s = getComponent<eng::SpriteRenderer>()) baseAlpha_ = s->color.a;
+  if (removes) scene().destroy(gameObject(), life);
+}
+
+void TimedEffect::update() {
+  age_ += eng::deltaTime();
+  const float k = life > 0 ? std::min(1.0f, age_ / life) : 1.0f;
+  const float g = 1 + (growTo - 1) * k;
+  obj().localScale = {baseScale_.x * g, baseScale_.y * g, baseScale_.z};
+  if (fade)
+    if (auto* s = getComponent<eng::SpriteRenderer>()) s->color.a = baseAlpha_ * (1 - k);
+}
+
+}  // namespace game

@@ -1,0 +1,35 @@
+#pragma once
+// The three opponent and pickup lanes. Opponents number them top = 1, mid = 2, bot = 3 (the
+// hero's own numbering runs the other way).
+#include <string>
+
+#include "platform/math.h"
+
+namespace eng {
+class Scene;
+class GameObject;
+}  // namespace eng
+
+namespace game {
+
+constexpr float kLaneTop = 1.5f;
+constexpr float kLaneMid = -0.3f;
+constexpr float kLaneBot = -2.1f;
+
+enum class Pos { top = 1, mid = 2, bot = 3 };
+
+inline float laneHeight(Pos p) {
+  if (p == Pos::top) return kLaneTop;
+  if (p == Pos::mid) return kLaneMid;
+  return kLaneBot;
+}
+
+// A lane other than `current`, drawn uniformly among 1..3 until it differs.
+Pos otherLane(Pos current);
+Pos anyLane();
+
+// Copies a template at a position with no rotation. A missing template is one log line and no
+// copy, so a data slip never stops the death steps or a spawner.
+eng::GameObject* copyTemplate(eng::Scene& s, const std::string& name, eng::Vec3 at);
+
+}  // namespace game

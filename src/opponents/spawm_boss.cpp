@@ -1,0 +1,127 @@
+#include "opponents/spawm_boss.h"
+
+#include <cmath>
+
+#include "core/player_control.h"
+#include "opponents/enemy_control.h"
+#include "platform/engine.h"
+#include "platform/render_system.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace game {
+
+int SpawmBoss::countboss = 0;
+
+SpawmBoss::SpawmBoss() { expose("HienBoss", [this] { HienBoss(); }); }
+
+void SpawmBoss::start() { countboss = 0; }
+
+void SpawmBoss::HienBoss() { PanelEff->setActive(true); }
+
+void SpawmBoss::update() {
+  if (std::fmod(PlayerControl::score, 100.0f) != 99.0f) return;
+  if (scene().hasActive("boss1")) return;
+  HienBoss();
+  auto* boss = copyTemplate(scene(), Boss, obj().position());
+  if (!boss) return;
+  const int look = bossLook(countboss);
+  if (look < static_cast<int>(spr.size()))
+    if (auto* sr = boss->getComponent<eng::SpriteRenderer>()) sr->sprite = spr[look];
+  auto* bc = boss->getComponent<BossControl>();
+  if (bc && look < static_cast<int>(bc->eff.size()) && bc->eff[look]) bc->eff[look]->setActive(true);
+  boss->name = Boss;
+  countboss += 1;
+  const int n = countboss;
+  if (bc) bc->countBullet = 4;
+  if (auto* ec = boss->getComponent<enemyControl>()) {
+    ec->dame = 7.0f * n;
+    ec->heart = 12.0f * n;
+  }
+  sprchil->getComponent<bossbarcontrol>()->par = boss;
+  // A bar still up from a boss removed this very frame starts over for the new one.
+  if (sprpar->activeSelf()) sprpar->setActive(false);
+  sprpar->setActive(true);
+}
+
+// ---- the boss ---------------------------------------------------------------------------------
+
+BossControl::BossControl() {
+  exposeRoutine("move", [this] { return move(); });
+  expose("getPos", [this] { getPos(); });
+}
+
+void BossControl::start() {
+  _pos = anyLane();
+  getPos();
+  startRoutine("move");
+}
+
+void BossControl::getPos() {
+  const float x = eng::E().random.range(3.9f, 6.0f);
+  nextpoint = {x, laneHeight(_pos)};
+}
+
+eng::Routine BossControl::move() {
+  auto& rnd = eng::E().random;
+  while (true) {
+    if (SpawmBoss::countboss >= 6)
+      timemove = 1.3f;
+    else if (SpawmBoss::countboss >= 4)
+      timemove = 1.8f;
+    eng::moveTo(&obj(), {nextpoint.x, nextpoint.y, obj().position().z}, 0.2f);
+    _pos = otherLane(_pos);
+    getPos();
+    co_await eng::WaitForSeconds(1);
+    const int b = rnd.range(countBullet, countBullet + 2);
+    for (int i = 0; i <= b; ++i) {
+      const eng::Vec3 p = obj().position();
+      auto* shot = copyTemplate(scene(), "skilufo", {p.x, p.y + rnd.range(-0.3f, 0.3f), 0});
+      if (shot) {
+        if (auto* sr = shot->getComponent<eng::SpriteRenderer>()) sr->sortingOrder = i;
+        shot->name = "skilufo";
+        auto* mine = getComponent<enemyControl>();
+        auto* theirs = shot->getComponent<enemyControl>();
+        if (mine && theirs) theirs->dame = mine->dame;
+      }
+      co_await eng::WaitForSeconds(0.04);
+    }
+    co_await eng::WaitForSeconds(timemove);
+  }
+}
+
+// ---- health bar and picture -------------------------------------------------------------------
+
+void bossbarcontrol::onEnable() {
+  lb = getComponent<eng::Image>();
+  if (lb) lb->setFillAmount(1);
+  auto* ec = par->getComponent<enemyControl>();
+  if (!ec) throw eng::MissingReference("boss bar target has no enemyControl");
+  maxvlue = vlue = ec->heart;
+}
+
+void bossbarcontrol::update() {
+  auto* boss = par.get();
+  if (vlue <= 0 || !boss) {
+    if (auto* p = obj().parent()) p->setActive(false);
+    return;
+  }
+  auto* ec = boss->getComponent<enemyControl>();
+  if (ec && vlue != ec->heart) {
+    vlue = ec->heart;
+    if (lb) lb->setFillAmount(ec->heart / maxvlue);
+  }
+}
+
+void imgBossControl::onEnable() {
+  SPr = getComponent<eng::Image>();
+  const int i = bossLook(SpawmBoss::countboss);
+  if (!SPr || i >= static_cast<int>(nameBoss.size()) || i >= static_cast<int>(SIZEZZ.size())) {
+    eng::E().problem("boss picture: no look " + std::to_string(i));
+    return;
+  }
+  SPr->size = {std::trunc(SIZEZZ[i].x), std::trunc(SIZEZZ[i].y)};
+  SPr->sprite = nameBoss[i];
+}
+
+}  // namespace game

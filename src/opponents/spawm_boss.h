@@ -1,0 +1,77 @@
+#pragma once
+// The boss encounter: at every score ending in 99 with no boss on the field, the announcement
+// plays and a boss of growing strength appears, hops between lanes and fires bursts.
+#include <string>
+#include <vector>
+
+#include "opponents/lanes.h"
+#include "platform/game_object.h"
+#include "platform/math.h"
+#include "platform/ref.h"
+
+namespace eng {
+class Image;
+}
+
+namespace game {
+
+class SpawmBoss : public eng::Behaviour {
+ public:
+  static int countboss;  // bosses created in this scene so far
+  std::string Boss = "boss1";
+  eng::Ref<eng::GameObject> PanelEff;  // holds the announcement panel
+  std::vector<std::string> spr;        // boss look per ordinal
+  eng::Ref<eng::GameObject> sprpar;    // health bar panel, off between bosses
+  eng::Ref<eng::GameObject> sprchil;   // the bar itself (bossbarcontrol)
+
+  SpawmBoss();
+  void start() override;
+  void update() override;
+  void HienBoss();
+};
+
+class BossControl : public eng::Behaviour {
+ public:
+  float timemove = 3;  // rest after each burst
+  int countBullet = 0;
+  std::vector<eng::Ref<eng::GameObject>> eff;  // effect child per look, off at first
+
+  BossControl();
+  void start() override;
+  void getPos();
+  Pos lane() const { return _pos; }
+  eng::Vec2 nextPoint() const { return nextpoint; }
+
+ private:
+  eng::Routine move();
+  eng::Vec2 nextpoint;
+  Pos _pos = Pos::mid;
+};
+
+class bossbarcontrol : public eng::Behaviour {
+ public:
+  eng::Ref<eng::GameObject> par;  // the boss it follows
+  void onEnable() override;
+  void update() override;
+
+ private:
+  eng::Image* lb = nullptr;
+  float maxvlue = 0;
+  float vlue = 0;
+};
+
+// The boss picture on the announcement panel, by the number of earlier bosses.
+class imgBossControl : public eng::Behaviour {
+ public:
+  std::vector<std::string> nameBoss;
+  std::vector<eng::Vec2> SIZEZZ;
+  void onEnable() override;
+
+ private:
+  eng::Image* SPr = nullptr;
+};
+
+// Look index for the k-th boss (k = bosses before it): 0, 1, then 2 for every later one.
+inline int bossLook(int k) { return k <= 1 ? k : 2; }
+
+}  // namespace game

@@ -1,0 +1,54 @@
+#include "opponents/ufo_control.h"
+
+#include "platform/engine.h"
+#include "platform/tween.h"
+
+namespace game {
+
+UFOSpawm::UFOSpawm() { exposeRoutine("spawm", [this] { return spawm(); }); }
+
+void UFOSpawm::start() { startRoutine("spawm"); }
+
+eng::Routine UFOSpawm::spawm() {
+  auto& rnd = eng::E().random;
+  co_await eng::WaitForSeconds(10);
+  while (true) {
+    if (!scene().hasActive(ufo)) {
+      if (auto* u = copyTemplate(scene(), ufo, obj().position())) u->name = ufo;
+      co_await eng::WaitForSeconds(rnd.range(6.5f, 8.0f));
+    } else {
+      co_await eng::WaitForSeconds(rnd.range(3.5f, 5.0f));
+    }
+  }
+}
+
+ufoControl::ufoControl() {
+  exposeRoutine("move", [this] { return move(); });
+  expose("getPos", [this] { getPos(); });
+}
+
+void ufoControl::start() {
+  _pos = anyLane();
+  getPos();
+  startRoutine("move");
+}
+
+void ufoControl::getPos() {
+  const float x = eng::E().random.range(4.0f, 6.3f);
+  nextpoint = {x, laneHeight(_pos)};
+}
+
+eng::Routine ufoControl::move() {
+  auto& rnd = eng::E().random;
+  while (true) {
+    eng::moveTo(&obj(), {nextpoint.x, nextpoint.y, obj().position().z}, 0.2f);
+    _pos = otherLane(_pos);
+    getPos();
+    co_await eng::WaitForSeconds(rnd.range(1.0f, 1.5f));
+    const eng::Vec3 p = obj().position();
+    if (auto* shot = copyTemplate(scene(), "skilufo", {p.x, p.y, 0})) shot->name = "skilufo";
+    co_await eng::WaitForSeconds(5);
+  }
+}
+
+}  // namespace game

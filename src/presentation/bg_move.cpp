@@ -1,0 +1,15 @@
+#include "presentation/bg_move.h"
+
+#include "core/player_control.h"
+#include "platform/engine.h"
+
+namespace game {
+
+void bgMove::update() {
+  if (PlayerControl::die) return;
+  auto& o = obj();
+  o.translate({-speed * eng::smoothDeltaTime(), 0, 0});
+  if (o.localPosition.x < -size) o.localPosition = {o.localPosition.x + 2 * size, o.position().y, 0};
+}
+
+}  // namespace game

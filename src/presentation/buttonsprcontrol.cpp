@@ -1,0 +1,15 @@
+#include "presentation/buttonsprcontrol.h"
+
+#include "core/player_control.h"
+#include "presentation/hero_mode.h"
+
+namespace game {
+
+void buttonsprcontrol::start() { spr = getComponent<eng::Image>(); }
+
+void buttonsprcontrol::update() {
+  float a = (ss > PlayerControl::mana && !heroInKaltorMode()) ? 0.7f : 1.0f;
+  spr->color = {1, 1, 1, a};
+}
+
+}  // namespace game

@@ -1,0 +1,18 @@
+#pragma once
+// Skill button sprite: faded while the hero lacks the mana for it (normal mode only).
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class buttonsprcontrol : public eng::Behaviour {
+ public:
+  eng::Ref<eng::Image> spr;
+  float ss = 0;  // mana the button's skill needs
+  buttonsprcontrol() = default;
+  explicit buttonsprcontrol(float threshold) : ss(threshold) {}
+  void start() override;
+  void update() override;
+};
+
+}  // namespace game

@@ -1,0 +1,28 @@
+#include "presentation/drag_drop.h"
+
+#include "platform/engine.h"
+#include "presentation/drag_common.h"
+
+namespace game {
+
+void DragDrop::update() {
+  auto& in = eng::input();
+  if (in.getMouseButtonDown()) {
+    eng::log("ButtonDown");
+    if (target && target->tag == "TouchController") {
+      mouseState = true;
+      screenSpace = mainCamera().worldToScreenPoint(target->position());
+      offset = target->position() - pointerWorld(screenSpace.z);
+    }
+    eng::log(std::string("Opo iki ") + eng::boolText(mouseState));
+  }
+  if (in.getMouseButtonUp()) {
+    mouseState = false;
+    eng::log("Saat false false");
+  }
+  if (mouseState && target) target->setPosition(pointerWorld(screenSpace.z) + offset);
+  if (in.getKeyDown(eng::KeyCode::Escape)) escapeDownHere_ = true;
+  if (in.getKeyUp(eng::KeyCode::Escape) && escapeDownHere_) eng::E().quit();
+}
+
+}  // namespace game

@@ -1,0 +1,39 @@
+#include "presentation/dragging_script.h"
+
+#include "platform/engine.h"
+#include "platform/physics2d.h"
+#include "presentation/drag_common.h"
+
+namespace game {
+
+bool DraggingScript::canMove = true;
+
+void DraggingScript::start() { canMove = true; }
+
+void DraggingScript::update() {
+  auto& in = eng::input();
+  if (in.touchCount() != 1) {
+    dragging = false;
+    return;
+  }
+  const eng::Touch& t = in.getTouch(0);
+  const eng::Vec2 p = t.position;
+  if (t.phase == eng::TouchPhase::Began && canMove) {
+    eng::RaycastHit3D hit = eng::E().physics().raycastFromCamera(p);
+    if (hit && hit.collider->gameObject()->tag == "TouchController") {
+      eng::log("Here");
+      eng::GameObject* o = hit.collider->gameObject();
+      toDrag = eng::Ref<eng::GameObject>(o);
+      dist = o->position().z - mainCamera().obj().position().z;
+      offset = o->position() - screenToWorld(p, dist);
+      dragging = true;
+    }
+  }
+  if (!dragging) return;
+  // Moves with the primary pointer rather than the touch's own position.
+  if (t.phase == eng::TouchPhase::Moved && canMove) toDrag->setPosition(pointerWorld(dist) + offset);
+  if (dragging && (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled))
+    dragging = false;
+}
+
+}  // namespace game

@@ -1,0 +1,14 @@
+#pragma once
+// A gold label written once, when its screen opens.
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class goldtextControl : public eng::Behaviour {
+ public:
+  eng::Ref<eng::Label> lb;
+  void start() override;
+};
+
+}  // namespace game

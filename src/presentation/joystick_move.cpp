@@ -1,0 +1,49 @@
+#include "presentation/joystick_move.h"
+
+#include "platform/engine.h"
+#include "platform/number_text.h"
+
+namespace game {
+
+// The knob sits this far left of and below the finger, so the thumb does not hide it.
+constexpr float kFingerOffset = 20;
+
+void JoystickMove::awake() {
+  if (JoystickMove* other = instance.get(); other && other != this) {
+    // One joystick per scene: a second one takes itself away.
+    duplicate_ = true;
+    scene().destroyImmediate(gameObject());
+    return;
+  }
+  instance = eng::Ref<JoystickMove>(this);
+}
+
+void JoystickMove::start() {
+  if (duplicate_) return;
+  _r = R * (static_cast<float>(eng::E().config().width) / 960.0f);
+  centerPos = obj().position().xy();
+}
+
+void JoystickMove::SetHAndF(eng::Vec2 pos) {
+  eng::Vec2 d = pos - centerPos;
+  float m = d.length();
+  if (m > _r) pos = centerPos + (d / m) * _r;
+  obj().setPosition({pos.x, pos.y, 0});
+  eng::Vec2 off = pos - centerPos;
+  _h = off.x;
+  _v = off.y;
+}
+
+bool JoystickMove::onDrag(const eng::PointerEvent& e) {
+  SetHAndF({e.position.x - kFingerOffset, e.position.y - kFingerOffset});
+  return true;
+}
+
+bool JoystickMove::onEndDrag(const eng::PointerEvent&) {
+  eng::log("End Drag(" + eng::numText(centerPos.x) + ", " + eng::numText(centerPos.y) + ")");
+  obj().setPosition({centerPos.x, centerPos.y, 0});
+  SetHAndF(centerPos);
+  return true;
+}
+
+}  // namespace game

@@ -1,0 +1,35 @@
+#pragma once
+// The on-screen joystick: a knob dragged within a circle around its rest position. Its offset
+// from that position, in screen pixels (right and up positive), is what the hero steers by.
+#include "platform/game_object.h"
+#include "platform/math.h"
+#include "platform/ref.h"
+
+namespace game {
+
+class JoystickMove : public eng::Behaviour {
+ public:
+  static inline eng::Ref<JoystickMove> instance;
+
+  float R = 90;  // travel radius in reference pixels, for a screen 960 pixels wide
+
+  float H() const { return _h; }
+  float V() const { return _v; }
+  float radius() const { return _r; }
+  eng::Vec2 center() const { return centerPos; }
+
+  void awake() override;
+  void start() override;
+  bool onDrag(const eng::PointerEvent& e) override;
+  bool onEndDrag(const eng::PointerEvent& e) override;
+
+ private:
+  void SetHAndF(eng::Vec2 pos);
+
+  float _r = 0;
+  eng::Vec2 centerPos;
+  float _h = 0, _v = 0;
+  bool duplicate_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,32 @@
+#include "presentation/kaltor_button_control.h"
+
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+#include "presentation/hero_mode.h"
+
+namespace game {
+
+void KaltorButtonControl::start() { spr = getComponent<eng::Image>(); }
+
+bool KaltorButtonControl::ready() const { return spr && spr->fillAmount() <= 0; }
+
+void KaltorButtonControl::update() {
+  float dt = eng::deltaTime();
+  if (heroInKaltorMode()) {
+    if (spr->fillMethod == eng::FillMethod::Vertical) {
+      spr->setFillAmount(spr->fillAmount() + dt / eng::prefs().getFloat("kaltor"));
+    } else {
+      spr->fillMethod = eng::FillMethod::Vertical;
+      spr->setFillAmount(0);
+    }
+  } else {
+    if (spr->fillMethod == eng::FillMethod::Radial360) {
+      spr->setFillAmount(spr->fillAmount() + dt / -kRecharge);
+    } else {
+      spr->fillMethod = eng::FillMethod::Radial360;
+      spr->setFillAmount(1);
+    }
+  }
+}
+
+}  // namespace game

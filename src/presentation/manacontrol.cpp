@@ -1,0 +1,13 @@
+#include "presentation/manacontrol.h"
+
+#include "core/player_control.h"
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+namespace game {
+
+void Manacontrol::start() { spr = getComponent<eng::Image>(); }
+
+void Manacontrol::update() { spr->setFillAmount(PlayerControl::mana / eng::prefs().getFloat("mana")); }
+
+}  // namespace game

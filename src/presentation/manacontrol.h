@@ -1,0 +1,15 @@
+#pragma once
+// Mana gauge of the run: current mana over the saved maximum "mana".
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class Manacontrol : public eng::Behaviour {
+ public:
+  eng::Ref<eng::Image> spr;
+  void start() override;
+  void update() override;
+};
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#include "presentation/mokaltorcontrol.h"
+
+#include "core/player_control.h"
+#include "presentation/hero_mode.h"
+
+namespace game {
+
+void mokaltorcontrol::start() { spr = getComponent<eng::Image>(); }
+
+void mokaltorcontrol::update() {
+  float a = (ss > PlayerControl::mana && !heroInKaltorMode()) ? 0.3f : 0.0f;
+  spr->color = {1, 1, 1, a};
+}
+
+}  // namespace game

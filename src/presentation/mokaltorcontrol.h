@@ -1,0 +1,18 @@
+#pragma once
+// Dark cover over a skill button, shown while the hero lacks the mana for it (normal mode only).
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class mokaltorcontrol : public eng::Behaviour {
+ public:
+  eng::Ref<eng::Image> spr;
+  float ss = 0;  // mana the button's skill needs
+  mokaltorcontrol() = default;
+  explicit mokaltorcontrol(float threshold) : ss(threshold) {}
+  void start() override;
+  void update() override;
+};
+
+}  // namespace game

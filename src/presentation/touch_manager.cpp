@@ -1,0 +1,58 @@
+#include "presentation/touch_manager.h"
+
+#include <string>
+
+#include "platform/engine.h"
+#include "presentation/drag_common.h"
+
+namespace game {
+
+bool TouchManager::guiTouch = false;
+
+bool TouchManager::touchIsOn(const eng::Touch& t, eng::Collider2D* collider) const {
+  const eng::Vec3 w = screenToWorld(t.position, 0);
+  eng::Collider2D* found = eng::E().physics().overlapPoint({w.x, w.y});
+  return found && found == collider;
+}
+
+void TouchManager::dispatch(const eng::Touch& t, const char* which) {
+  const std::string base = std::string("On") + which + "Touch";
+  switch (t.phase) {
+    case eng::TouchPhase::Began:
+      obj().sendMessage(base + "Began");
+      obj().sendMessage(base);
+      guiTouch = true;
+      break;
+    case eng::TouchPhase::Moved:
+      obj().sendMessage(base + "Moved");
+      obj().sendMessage(base);
+      guiTouch = true;
+      break;
+    case eng::TouchPhase::Stationary:
+      obj().sendMessage(base + "Stayed");
+      obj().sendMessage(base);
+      guiTouch = true;
+      break;
+    case eng::TouchPhase::Ended:
+      obj().sendMessage(base + "Ended");
+      guiTouch = false;
+      break;
+    case eng::TouchPhase::Canceled: break;
+  }
+}
+
+void TouchManager::TouchInput(eng::Collider2D* collider) {
+  auto& in = eng::input();
+  if (in.touchCount() == 0) return;
+  const eng::Touch& first = in.getTouch(0);
+  if (collider && touchIsOn(first, collider)) {
+    eng::log("OnFirstTouch");
+    if (first.phase == eng::TouchPhase::Began) eng::log("OnFirstTouchBegan");
+    dispatch(first, "First");
+  }
+  if (in.touchCount() < 2) return;
+  const eng::Touch& second = in.getTouch(1);
+  if (collider && touchIsOn(second, collider)) dispatch(second, "Second");
+}
+
+}  // namespace game

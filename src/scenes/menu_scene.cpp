@@ -1,0 +1,211 @@
+// The "Menu" scene: logo, play and shop buttons and the group toggle on a world canvas (their
+// entrance moves them in world units), the five-button group with its sliding strip, the gold
+// balance, the consent dialog and the how-to-play panel.
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/render_system.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "presentation/goldtext_control.h"
+#include "presentation/slide_control.h"
+#include "scenes/parts.h"
+#include "screens/button_control.h"
+#include "screens/button_grupucontrol.h"
+#include "screens/button_open_control.h"
+#include "screens/menu_control.h"
+#include "screens/record_label.h"
+#include "screens/screen_build.h"
+#include "screens/tutorial.h"
+
+namespace game {
+
+namespace {
+using namespace screens;
+
+// Start positions, off-screen, in reference pixels of the world canvas (100 = one unit); the
+// entrance brings them to MenuControl's targets.
+constexpr eng::Vec2 kLogoStart{350, 620};
+constexpr eng::Vec2 kPlayStart{1000, -12};
+constexpr eng::Vec2 kOpenStart{150, -520};
+constexpr eng::Vec2 kLogoSize{560, 176};
+constexpr eng::Vec2 kBigButton{260, 90};
+constexpr float kToggleAngleClosed = 180;
+// The group's row runs left from the toggle's place (1.5, -1).
+constexpr float kGroupY = -100;
+constexpr float kGroupFirstX = 55;
+constexpr float kGroupStep = -92;
+constexpr eng::Vec2 kGroupButton{84, 84};
+
+constexpr const char* kStoreHost = "https://play.google.com";
+constexpr const char* kPackageId = "com.herorun.game";
+
+constexpr const char* kConsentText =
+    "Hero Run is free to play and shows ads.\n"
+    "With your OK we ask our ad partner only for\n"
+    "non-personalised ads: they are not chosen\n"
+    "from your personal data.";
+
+constexpr const char* kHowToPlay =
+    "Drag the stick on the left to steer the hero.\n"
+    "Shoot, burst, beam and dragon cost mana; it refills by itself.\n"
+    "Hold the shield to smash enemies that run into it.\n"
+    "The fist button powers you up: every attack is free.\n"
+    "Red beans heal, blue beans refill mana, coins buy upgrades.";
+
+eng::GameObject* iconButton(eng::Scene& s, const char* name, eng::GameObject* parent, eng::Vec2 at,
+                            eng::Vec2 size, const char* icon, float iconSize) {
+  auto* b = sprite(s, name, parent, at, "roundbutton", size, kWhite, true);
+  b->addComponent<eng::Button>();
+  sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {iconSize, iconSize});
+  return b;
+}
+
+eng::GameObject* bigButton(eng::Scene& s, const char* name, eng::GameObject* parent, eng::Vec2 at,
+                           const char* art, const char* icon, const char* text) {
+  auto* b = sprite(s, name, parent, at, art, kBigButton, kWhite, true);
+  b->addComponent<eng::Button>();
+  sprite(s, std::string(name) + "Icon", b, {-78, 0}, icon, {52, 52});
+  label(s, std::string(name) + "Text", b, {22, 0}, text, 40, kWhite, eng::Align::Center, {170, 60});
+  return b;
+}
+}  // namespace
+
+void buildMenu(eng::Scene& s) {
+  auto* bg = s.create("MenuBackground");
+  bg->addComponent<eng::SpriteRenderer>("bgfar", eng::Vec2{12.8f, 7.2f}, "Background", 0);
+  auto* hills = s.create("MenuHills");
+  hills->addComponent<eng::SpriteRenderer>("bgtile", eng::Vec2{12.8f, 7.2f}, "Background", 1);
+
+  // World canvas, drawn under the pixel canvas so the dialogs cover it.
+  auto* world = s.create("MenuPanel");
+  world->addComponent<eng::UICanvas>(eng::CanvasSpace::World, -1);
+
+  sprite(s, "Logo", world, kLogoStart, "logo", kLogoSize);
+  auto* play = bigButton(s, "PlayButton", world, kPlayStart, "buttongreen", "iconplay", "PLAY");
+  auto* press = sprite(s, "PlayPress", play, {0, 0}, "button", kBigButton, {1, 1, 1, 0.45f});
+  press->setActive(false);
+  bigButton(s, "ShopButton", play, {0, -104}, "button", "iconshop", "SHOP");
+
+  auto* toggle = iconButton(s, "ButtonOpen", world, kOpenStart, {100, 100}, "iconopen", 60);
+  toggle->localRotation = kToggleAngleClosed;
+
+  auto* group = place(s, "ButtonGroup", world, {0, 0});
+  float stripLen = -kGroupStep * 5 + 30;
+  auto* strip = sprite(s, "GroupSlide", group, {kGroupFirstX + kGroupStep * 2, kGroupY}, "panel",
+                       {kGroupButton.y + 26, stripLen});
+  strip->localRotation = 90;  // its fill grows from the toggle's side
+  strip->getComponent<eng::Image>()->fillMethod = eng::FillMethod::Vertical;
+  strip->addComponent<slideControl>();
+  const char* names[] = {"kalButton", "leaderButton", "archeButton", "rateButton", "fbButton"};
+  const char* icons[] = {"iconkal", "iconleader", "iconsound", "iconrate", "iconshare"};
+  for (int i = 0; i < 5; ++i)
+    iconButton(s, names[i], group, {kGroupFirstX + kGroupStep * i, kGroupY}, kGroupButton, icons[i], 48);
+  group->setActive(false);
+
+  // Pixel canvas: gold balance, consent dialog, how-to-play panel, share note.
+  auto* canvas = s.findAny("Canvas");
+  sprite(s, "MenuGoldIcon", canvas, {40, 680}, "icongold", {44, 44});
+  label(s, "MenuGold", canvas, {72, 680}, "0", 34, kGold, eng::Align::Left, {300, 48})
+      ->addComponent<goldtextControl>();
+  label(s, "ShareNote", canvas, {640, 96}, "", 22, kPale, eng::Align::Center, {1200, 34}, false);
+
+  auto* how = place(s, "TutorialPanel", canvas, {640, 380});
+  how->addComponent<eng::Image>("panel", eng::Vec2{900, 470})->raycastTarget = true;
+  label(s, "TutorialTitle", how, {0, 180}, "HOW TO PLAY", 46, kOrange, eng::Align::Center, {700, 60});
+  label(s, "TutorialText", how, {0, 30}, kHowToPlay, 28, kWhite, eng::Align::Center, {820, 250}, false);
+
+  // Records: the phone's leaderboard lives in its game service; here the player's own.
+  auto* records = place(s, "RecordsPanel", canvas, {640, 380});
+  records->addComponent<eng::Image>("panel", eng::Vec2{640, 440})->raycastTarget = true;
+  label(s, "RecordsTitle", records, {0, 165}, "RECORDS", 46, kOrange, eng::Align::Center, {560, 60});
+  struct Line {
+    const char* name;
+    const char* icon;
+    const char* caption;
+    RecordLabel value;
+  };
+  Line lines[] = {
+      {"RecordBest", "iconleader", "BEST RUN", {{"best"}, RecordLabel::Kind::Int, " m"}},
+      {"RecordGold", "icongold", "GOLD", {{"gold"}, RecordLabel::Kind::Float}},
+      {"RecordUpgrades", "iconkal", "UPGRADES",
+       {{"countShophp", "countShopmana", "countShopkaltor"}, RecordLabel::Kind::Int, " / 15"}},
+  };
+  for (int i = 0; i < 3; ++i) {
+    float y = 75 - 70.0f * i;
+    sprite(s, std::string(lines[i].name) + "Icon", records, {-220, y}, lines[i].icon, {48, 48});
+    label(s, std::string(lines[i].name) + "Caption", records, {-185, y}, lines[i].caption, 32, kPale,
+          eng::Align::Left, {250, 48});
+    label(s, lines[i].name, records, {250, y}, "", 36, kGold, eng::Align::Right, {220, 50})
+        ->addComponent<RecordLabel>(lines[i].value.keys, lines[i].value.kind, lines[i].value.suffix);
+  }
+
+  auto* dialog = place(s, "GDPRDialog", canvas, {640, 360});
+  sprite(s, "GDPRShade", dialog, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true);
+  sprite(s, "GDPRBack", dialog, {0, 0}, "dialog", {800, 450}, kWhite, true);
+  label(s, "GDPRTitle", dialog, {0, 160}, "YOUR PRIVACY", 44, kOrange, eng::Align::Center, {700, 60});
+  label(s, "GDPRText", dialog, {0, 40}, kConsentText, 28, kWhite, eng::Align::Center, {720, 190}, false);
+  auto* ok = sprite(s, "GDPROkButton", dialog, {0, -140}, "buttongreen", kBigButton, kWhite, true);
+  ok->addComponent<eng::Button>();
+  label(s, "GDPROkText", ok, {0, 0}, "OK", 42, kWhite, eng::Align::Center, {200, 60});
+  dialog->setActive(false);
+
+  auto* controller = s.create("MenuController");
+  auto* mc = controller->addComponent<MenuControl>();
+  mc->logo = s.findAny("Logo");
+  mc->PlayButton = play;
+  mc->ButtonOpen = toggle;
+  mc->GDPRDialog = dialog;
+
+  auto* actions = s.create("MenuActions");
+  auto* bc = actions->addComponent<ButtonControl>();
+  bc->ef = press;
+  bc->storeHost = kStoreHost;
+  bc->packageId = kPackageId;
+  bc->savedNote = s.findAny("ShareNote")->getComponent<eng::Label>();
+
+  auto* gc = group->addComponent<ButtonGrupucontrol>();
+  gc->kalButton = s.findAny("kalButton");
+  gc->leaderButton = s.findAny("leaderButton");
+  gc->archeButton = s.findAny("archeButton");
+  gc->rateButton = s.findAny("rateButton");
+  gc->fbButton = s.findAny("fbButton");
+  toggle->addComponent<ButtonOpenControl>()->groupbt = group;
+
+  auto* tut = how->addComponent<tutorial>();
+  tut->panelplay = world;
+  auto* close = iconButton(s, "TutorialClose", how, {0, -165}, {96, 96}, "iconclose", 52);
+  close->getComponent<eng::Button>()->bind(how, "tab1");
+  how->setActive(false);
+  records->addComponent<tutorial>()->panelplay = world;
+  auto* closeRecords = iconButton(s, "RecordsClose", records, {0, -160}, {96, 96}, "iconclose", 52);
+  closeRecords->getComponent<eng::Button>()->bind(records, "tab1");
+  records->setActive(false);
+}
+
+void linkMenu(eng::Scene& s) {
+  auto* actions = s.findAny("MenuActions");
+  auto bind = [&](const char* name, eng::GameObject* target, const char* op) {
+    if (auto* o = s.findAny(name)) o->getComponent<eng::Button>()->bind(target, op);
+  };
+  bind("PlayButton", actions, "PlayButton");
+  bind("ShopButton", actions, "shop");
+  bind("rateButton", actions, "ratebu");
+  bind("fbButton", actions, "fv");
+  bind("ButtonOpen", s.findAny("ButtonOpen"), "Hien");
+  bind("GDPROkButton", s.findAny("MenuController"), "GDPROk");
+
+  eng::Ref<eng::GameObject> how(s.findAny("TutorialPanel"));
+  s.findAny("kalButton")->getComponent<eng::Button>()->bind([how] {
+    if (how) how->setActive(true);
+  });
+  eng::Ref<eng::GameObject> records(s.findAny("RecordsPanel"));
+  s.findAny("leaderButton")->getComponent<eng::Button>()->bind([records] {
+    if (records) records->setActive(true);
+  });
+  s.findAny("archeButton")->getComponent<eng::Button>()->bind([] {
+    auto& a = eng::E().audio();
+    a.setMuted(!a.muted());
+  });
+}
+
+}  // namespace game

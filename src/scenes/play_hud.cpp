@@ -1,0 +1,127 @@
+// The play scene's HUD (heart and mana gauges, skill-button dimming, the transformation
+// button's overlay) and the game-over panel.
+#include "platform/engine.h"
+#include "platform/render_system.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "presentation/buttonsprcontrol.h"
+#include "presentation/heartbar_control.h"
+#include "presentation/kaltor_button_control.h"
+#include "presentation/manacontrol.h"
+#include "presentation/mokaltorcontrol.h"
+#include "scenes/parts.h"
+#include "screens/panel_overcontrol.h"
+#include "screens/screen_build.h"
+
+namespace game {
+
+namespace {
+using namespace screens;
+
+// HUD layout, reference pixels of the 1280x720 canvas.
+constexpr eng::Vec2 kHeartGauge{250, 684};
+constexpr eng::Vec2 kManaGauge{250, 640};
+constexpr eng::Vec2 kGaugeFrame{400, 40};
+constexpr eng::Vec2 kGaugeFill{380, 28};
+constexpr float kGaugeIconX = 30;
+
+// Mana each skill button's attack needs in the normal mode; below it the button dims.
+struct SkillCost {
+  const char* button;
+  float mana;
+};
+constexpr SkillCost kSkillCosts[] = {
+    {"Skill1Button", 8}, {"Skill2Button", 35}, {"SkillVexaButton", 60}, {"SkillUltimateButton", 100}};
+
+// The transformation button's overlay: dark while it recharges and while the mode runs out.
+constexpr eng::Color kKaltorCover{0.05f, 0.05f, 0.12f, 0.62f};
+
+// Game-over panel.
+constexpr eng::Vec2 kOverPanel{640, 360};
+constexpr eng::Vec2 kOverSize{640, 470};
+
+void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at, const char* icon,
+           const char* upright, const char* lying) {
+  sprite(s, std::string(name) + "Frame", panel, at, "gaugeframe", kGaugeFrame);
+  sideFill(s, name, panel, at, upright, lying, kGaugeFill);
+  sprite(s, std::string(name) + "Icon", panel, {kGaugeIconX, at.y}, icon, {44, 44});
+}
+
+void overRow(eng::Scene& s, eng::GameObject* panel, const char* caption, const char* icon, float y,
+             const char* valueName) {
+  sprite(s, std::string(valueName) + "Icon", panel, {-230, y}, icon, {44, 44});
+  label(s, std::string(valueName) + "Caption", panel, {-195, y}, caption, 30, kPale, eng::Align::Left,
+        {260, 44});
+  label(s, valueName, panel, {250, y}, "0", 38, kGold, eng::Align::Right, {260, 48});
+}
+
+void overButton(eng::Scene& s, eng::GameObject* panel, const char* name, float x, const char* icon,
+                const char* caption, const char* op) {
+  auto* b = button(s, name, panel, {x, -135}, "roundbutton", {110, 110}, panel, op);
+  sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {64, 64});
+  label(s, std::string(name) + "Caption", panel, {x, -205}, caption, 24, kWhite, eng::Align::Center,
+        {180, 34});
+}
+}  // namespace
+
+void buildPlayHud(eng::Scene& s) {
+  auto* canvas = s.findAny("Canvas");
+
+  // The in-run panel is shared with the hero's controls; whoever builds first makes it.
+  auto* play = s.findAny("PanelPlay");
+  if (!play) play = place(s, "PanelPlay", canvas, {0, 0});
+  gauge(s, play, "HeartGauge", kHeartGauge, "iconheart", "gaugeheartv", "gaugeheart");
+  s.findAny("HeartGauge")->addComponent<heartbarControl>();
+  gauge(s, play, "ManaGauge", kManaGauge, "iconmana", "gaugemanav", "gaugemana");
+  s.findAny("ManaGauge")->addComponent<Manacontrol>();
+
+  auto* over = place(s, "PanelOver", canvas, kOverPanel);
+  over->addComponent<panelOvercontrol>();
+  // The panel itself catches taps, so nothing behind it reacts while it is up.
+  over->addComponent<eng::Image>("panel", kOverSize)->raycastTarget = true;
+  label(s, "OverTitle", over, {0, 178}, "GAME OVER", 58, kOrange, eng::Align::Center, {560, 70});
+  overRow(s, over, "DISTANCE (m)", "iconplay", 95, "ScoreText");
+  overRow(s, over, "BEST (m)", "iconleader", 35, "BestText");
+  overRow(s, over, "GOLD", "icongold", -25, "GoldText");
+  s.findAny("ScoreText")->addComponent<textOverControl>();
+  s.findAny("BestText")->addComponent<BestOverText>();
+  s.findAny("GoldText")->addComponent<goldOvercontrol>();
+  overButton(s, over, "ShopButton", -190, "iconshop", "SHOP", "Shop");
+  overButton(s, over, "HomeButton", 0, "iconhome", "MENU", "home");
+  overButton(s, over, "ReplayButton", 190, "iconreplay", "AGAIN", "rePlay");
+  over->setActive(false);
+}
+
+void linkPlayHud(eng::Scene& s) {
+  bool maskArt = eng::E().rendering().hasSprite("btnmask");
+  for (const auto& [name, mana] : kSkillCosts) {
+    auto* b = s.findAny(name);
+    auto* img = b ? b->getComponent<eng::Image>() : nullptr;
+    if (!img || b->getComponent<buttonsprcontrol>()) continue;
+    b->addComponent<buttonsprcontrol>(mana);
+    auto* dim = sprite(s, std::string(name) + "Dim", b, {0, 0}, maskArt ? "btnmask" : "roundbutton", img->size,
+                       {1, 1, 1, 0});
+    dim->addComponent<mokaltorcontrol>(mana);
+  }
+
+  // The hero reads the recharge from the transformation button's own sprite, so that sprite
+  // becomes the overlay and the button's art moves onto a base just beneath it.
+  auto* kb = s.findAny("KaltorButton");
+  auto* kimg = kb ? kb->getComponent<eng::Image>() : nullptr;
+  if (kimg && !kb->getComponentInChildren<KaltorButtonControl>(true)) {
+    auto* base = s.create("KaltorButtonBase", kb->parent());
+    base->localPosition = kb->localPosition;
+    base->localScale = kb->localScale;
+    auto* art = base->addComponent<eng::Image>(kimg->sprite, kimg->size, kimg->color);
+    art->raycastTarget = false;
+    kb->setParent(base, false);
+    kb->localPosition = {0, 0, 0};
+    kb->localScale = {1, 1, 1};
+    kimg->sprite = "btnkaltorfill";
+    kimg->color = kKaltorCover;
+    kimg->fillMethod = eng::FillMethod::None;  // the first frame turns it into a full cover
+    kb->addComponent<KaltorButtonControl>();
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,127 @@
+// The "shop" scene: three upgrade rows (name, value label and bar, price, buy button with its
+// glitter), the gold balance, and the way back to the menu.
+#include "platform/engine.h"
+#include "platform/render_system.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "presentation/heart_control.h"
+#include "presentation/text_value_control.h"
+#include "scenes/parts.h"
+#include "screens/eff_shop_control.h"
+#include "screens/push_button_control.h"
+#include "screens/screen_build.h"
+#include "screens/shop_control.h"
+#include "screens/text_gold_buy_control.h"
+#include "screens/textcoin_shop_control.h"
+
+namespace game {
+
+namespace {
+using namespace screens;
+
+// Prices of levels 0..4 and the maximum each level gives. The first values are the ones the
+// menu stores on a first start, so label and saved value agree before the first purchase.
+// A run brings in a few dozen coins and a boss pays 50 a head: the first upgrades come after a
+// run or two, the top ones after some ten runs.
+struct Upgrade {
+  const char* suffix;
+  const char* button;
+  const char* title;
+  const char* icon;
+  const char* barUpright;
+  const char* barLying;
+  std::vector<float> prices;
+  std::vector<float> values;
+  float top;
+  const char* unit;
+};
+const Upgrade kUpgrades[] = {
+    {"hp", "BuyHp", "MAX HEART", "iconheart", "gaugeheartv", "gaugeheart", {100, 150, 250, 350, 500},
+     {100, 125, 150, 180, 215}, 250, "HP"},
+    {"mana", "BuyMana", "MAX MANA", "iconmana", "gaugemanav", "gaugemana", {100, 150, 250, 350, 500},
+     {200, 230, 260, 300, 340}, 400, "MP"},
+    {"kaltor", "BuyKaltor", "POWER TIME", "btnkaltor", "gaugegoldv", "gaugeheart",
+     {150, 250, 350, 450, 600}, {10, 12, 14, 16, 18}, 20, "s"},
+};
+constexpr float kRowY[] = {520, 375, 230};
+constexpr float kRowPanelX = 460;
+constexpr eng::Vec2 kRowPanel{760, 128};
+constexpr float kPriceX = 872;
+constexpr float kBuyX = 1112;
+constexpr eng::Vec2 kBuyButton{176, 86};
+
+void glitter(eng::GameObject& o, int seed) {
+  eng::ParticleSettings p;
+  p.startColor = {1, 0.9f, 0.35f, 1};
+  p.emissionRate = effShopControl::rateForLevels();
+  p.lifetime = 2.4f;
+  p.lifetimeJitter = 0.3f;
+  p.speedMin = 0.25f;
+  p.speedMax = 0.6f;
+  p.directionDeg = 90;
+  p.spreadDeg = 90;
+  p.startSize = 0.34f;
+  p.endSize = 0.1f;
+  p.shapeRadius = 1.15f;
+  p.sprite = "spark";
+  p.maxParticles = 120;
+  o.addComponent<eng::ParticleSystem>(p, static_cast<uint64_t>(seed))->sortingLayer = "Effect";
+  o.addComponent<effShopControl>();
+}
+
+void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int index) {
+  sprite(s, std::string(u.button) + "Row", canvas, {kRowPanelX, y}, "panel", kRowPanel);
+  sprite(s, std::string(u.button) + "Icon", canvas, {140, y}, u.icon, {76, 76});
+  label(s, std::string(u.button) + "Title", canvas, {200, y + 28}, u.title, 34, kWhite, eng::Align::Left,
+        {300, 44});
+  auto* value = label(s, std::string(u.button) + "Value", canvas, {200, y - 22}, "", 28, kPale,
+                      eng::Align::Left, {320, 40}, false);
+  value->addComponent<TextValueControl>(u.values, u.suffix, u.top, u.unit);
+  sprite(s, std::string(u.button) + "BarFrame", canvas, {680, y}, "gaugeframe", {280, 34});
+  sideFill(s, std::string(u.button) + "Bar", canvas, {680, y}, u.barUpright, u.barLying, {264, 22})
+      ->addComponent<heartControl>(u.suffix, u.top);
+
+  sprite(s, std::string(u.button) + "PriceIcon", canvas, {kPriceX, y}, "icongold", {40, 40});
+  auto* price = label(s, std::string(u.button) + "Price", canvas, {kPriceX + 24, y}, "", 32, kGold, eng::Align::Left,
+                      {120, 44});
+  price->addComponent<TextGoldBuyControl>(u.prices, u.suffix);
+
+  // The glitter is drawn in the world, behind the canvas, around the button.
+  auto* eff = s.create(std::string(u.button) + "Eff");
+  eff->localPosition = {(kBuyX - 640) / 100, (y - 360) / 100, 0};
+  glitter(*eff, 11 + index);
+
+  auto* buy = sprite(s, u.button, canvas, {kBuyX, y}, "buttongreen", kBuyButton, kWhite, true);
+  label(s, std::string(u.button) + "Text", buy, {0, 0}, "BUY", 38, kWhite, eng::Align::Center, {160, 56});
+  buy->addComponent<eng::AudioSource>("buy");
+  auto* push = buy->addComponent<pushButtonControl>();
+  push->Textcoin = price;
+  push->TextValue = value;
+  push->eff = eff;
+  push->Pre = u.suffix;
+  buy->addComponent<eng::Button>()->bind(buy, "OnClickDown");
+}
+}  // namespace
+
+void buildShop(eng::Scene& s) {
+  s.create("ShopBackground")->addComponent<eng::SpriteRenderer>("bgfar", eng::Vec2{12.8f, 7.2f}, "Background", 0);
+
+  auto* canvas = s.findAny("Canvas");
+  label(s, "ShopTitle", canvas, {640, 655}, "UPGRADES", 60, kOrange, eng::Align::Center, {600, 76});
+  sprite(s, "ShopGoldIcon", canvas, {1040, 655}, "icongold", {48, 48});
+  label(s, "ShopGold", canvas, {1072, 655}, "0", 40, kGold, eng::Align::Left, {200, 54})
+      ->addComponent<textcoinShopControl>();
+  // A back key is not on every desk: the home button does what Escape does.
+  auto* back = button(s, "BackButton", canvas, {70, 655}, "roundbutton", {88, 88},
+                      [] { eng::E().loadScene("Menu"); });
+  sprite(s, "BackButtonIcon", back, {0, 0}, "iconhome", {52, 52});
+  label(s, "BackHint", canvas, {125, 655}, "MENU", 26, kPale, eng::Align::Left, {160, 40});
+
+  for (int i = 0; i < 3; ++i) row(s, canvas, kUpgrades[i], kRowY[i], i);
+
+  s.create("ShopController")->addComponent<ShopControl>();
+}
+
+void linkShop(eng::Scene&) {}
+
+}  // namespace game

@@ -1,0 +1,90 @@
+#include "screens/button_control.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/android_bridge.h"
+#include "platform/engine.h"
+#include "platform/render_system.h"
+#include "platform/tween.h"
+
+namespace game {
+
+ButtonControl::ButtonControl() {
+  expose("PlayButton", [this] { PlayButton(); });
+  expose("gotoPlay", [this] { gotoPlay(); });
+  expose("PlayGame", [this] { PlayGame(); });
+  expose("shop", [this] { shop(); });
+  expose("ratebu", [this] { ratebu(); });
+  expose("fv", [this] { fv(); });
+  exposeRoutine("ShareScreenshot", [this] { return ShareScreenshot(); });
+}
+
+void ButtonControl::PlayButton() {
+  ef->setActive(true);
+  eng::scaleTo(ef.operator->(), {0.75f, 0.7f, 1}, kPlayDelay);
+  invoke("gotoPlay", kPlayDelay);
+}
+
+void ButtonControl::gotoPlay() { PlayGame(); }
+void ButtonControl::PlayGame() { eng::E().loadScene("play"); }
+void ButtonControl::shop() { eng::E().loadScene("shop"); }
+
+std::string ButtonControl::storeUrl() const { return storeHost + "/store/apps/details?id=" + packageId; }
+
+void ButtonControl::ratebu() { eng::E().urls().open(storeUrl()); }
+
+void ButtonControl::fv() { startRoutine("ShareScreenshot"); }
+
+std::string ButtonControl::screenshotFileName(const std::tm& t) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d%02d%02d.png", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return buf;
+}
+
+eng::Routine ButtonControl::ShareScreenshot() {
+  isProcessing = true;
+  co_await eng::WaitForEndOfFrame();  // everything of this frame is drawn by now
+  auto& e = eng::E();
+  if (e.dataDir().empty()) {
+    // A run without a data folder writes nothing, by its configuration.
+    e.log("share: no data folder, the screenshot is not saved");
+    isProcessing = false;
+    co_return;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string path = (std::filesystem::path(e.dataDir()) / screenshotFileName(local)).string();
+  e.log(path);
+  std::string problem;
+  if (!e.rendering().screenshot(path, &problem)) {
+    e.log("share: " + (problem.empty() ? std::string("the screenshot could not be saved") : problem));
+    isProcessing = false;
+    co_return;
+  }
+  if (savedNote) savedNote->text = "Screenshot saved: " + path;
+  sendShareIntent(path);
+  isProcessing = false;
+}
+
+void ButtonControl::sendShareIntent(const std::string& path) const {
+  auto& rec = eng::E().bridge();
+  eng::JavaClass intentClass(rec, "android.content.Intent");
+  eng::JavaObject intent(rec, "android.content.Intent");
+  intent.call("setAction", intentClass.getStatic("ACTION_SEND"));
+  eng::JavaObject activity = eng::JavaClass(rec, "com.herorun.game.GameActivity").getStatic("currentActivity");
+  // Other apps may not open file:// addresses of ours; a file provider hands out a content
+  // address and the intent grants read access to it.
+  eng::JavaObject file(rec, "java.io.File", path);
+  eng::JavaObject uri = eng::JavaClass(rec, "androidx.core.content.FileProvider")
+                            .callStatic("getUriForFile", activity, fileProviderAuthority, file);
+  intent.call("putExtra", intentClass.getStatic("EXTRA_STREAM"), uri);
+  intent.call("setType", "image/png");
+  intent.call("addFlags", intentClass.getStatic("FLAG_GRANT_READ_URI_PERMISSION"));
+  eng::JavaObject chooser = intentClass.callStatic("createChooser", intent, kChooserTitle);
+  activity.call("startActivity", chooser);
+}
+
+}  // namespace game

@@ -1,0 +1,40 @@
+#pragma once
+// The menu's actions: play (after a short press effect), shop, rate on the store page, and
+// share a screenshot through the phone's share sheet.
+#include <ctime>
+#include <string>
+
+#include "platform/game_object.h"
+#include "platform/routine.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class ButtonControl : public eng::Behaviour {
+ public:
+  eng::Ref<eng::GameObject> ef;  // the play button's press effect; inactive until pressed
+  bool isProcessing = false;     // a share is between its two steps
+  eng::Ref<eng::Label> savedNote;  // tells the player where the screenshot went (may be unset)
+  std::string storeHost = "https://play.google.com";
+  std::string packageId = "com.herorun.game";
+  std::string fileProviderAuthority = "com.herorun.game.fileprovider";
+  static constexpr float kPlayDelay = 0.5f;
+  static constexpr const char* kChooserTitle = "YO BRO! WANNA SHARE?";
+
+  ButtonControl();
+  void PlayButton();
+  void gotoPlay();
+  void PlayGame();
+  void shop();
+  void ratebu();
+  void fv();
+  eng::Routine ShareScreenshot();
+
+  // "yyyy-MM-dd-HHmmss.png" for a local date and time.
+  static std::string screenshotFileName(const std::tm& local);
+  std::string storeUrl() const;
+  // Hands the saved file to the share sheet through the bridge to Android classes.
+  void sendShareIntent(const std::string& path) const;
+};
+
+}  // namespace game

@@ -1,0 +1,22 @@
+#include "screens/button_open_control.h"
+
+#include "platform/engine.h"
+#include "platform/tween.h"
+#include "screens/button_grupucontrol.h"
+
+namespace game {
+
+ButtonOpenControl::ButtonOpenControl() { expose("Hien", [this] { Hien(); }); }
+
+void ButtonOpenControl::Hien() {
+  if (groupbt->activeInHierarchy()) {
+    if (ButtonGrupucontrol::OpenBut) return;
+    groupbt->getComponent<ButtonGrupucontrol>()->callAn();
+    eng::rotateTo(gameObject(), 180, 0.3f);
+  } else {
+    groupbt->setActive(true);
+    eng::rotateTo(gameObject(), 0, 0.3f);
+  }
+}
+
+}  // namespace game

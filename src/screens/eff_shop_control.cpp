@@ -1,0 +1,21 @@
+#include "screens/eff_shop_control.h"
+
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+namespace game {
+
+float effShopControl::rateForLevels() {
+  auto& p = eng::prefs();
+  int levels = p.getInt("countShophp") + p.getInt("countShopmana") + p.getInt("countShopkaltor");
+  return static_cast<float>(levels) + kBaseRate;
+}
+
+void effShopControl::start() { par = getComponent<eng::ParticleSystem>(); }
+
+// The first enabling comes before the first frame and keeps the scene's rate.
+void effShopControl::onEnable() {
+  if (par) par->setEmissionRate(rateForLevels());
+}
+
+}  // namespace game

@@ -1,0 +1,19 @@
+#pragma once
+// The glitter of a shop button, which grows denser with every upgrade bought.
+#include "platform/game_object.h"
+#include "platform/render_system.h"
+
+namespace game {
+
+class effShopControl : public eng::Behaviour {
+ public:
+  eng::Ref<eng::ParticleSystem> par;
+  static constexpr float kBaseRate = 5;  // particles per second with nothing bought
+
+  // Particles per second for the levels stored now.
+  static float rateForLevels();
+  void start() override;
+  void onEnable() override;
+};
+
+}  // namespace game

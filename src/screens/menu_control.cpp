@@ -1,0 +1,54 @@
+#include "screens/menu_control.h"
+
+#include "platform/easing.h"
+#include "platform/engine.h"
+#include "platform/render_system.h"
+#include "platform/settings_store.h"
+#include "platform/tween.h"
+#include "screens/ad_calls.h"
+
+namespace game {
+
+MenuControl::MenuControl() {
+  expose("GDPROk", [this] { GDPROk(); });
+  exposeRoutine("_start", [this] { return _start(); });
+}
+
+void MenuControl::start() {
+  auto& p = eng::prefs();
+  if (p.getInt("gdprok") != 0) {
+    adsShowBanner("BOTTOM");
+    startRoutine("_start");
+  } else {
+    GDPRDialog->setActive(true);
+  }
+  // An absent float reads 0, so a cleared maximum gets its default again.
+  if (p.getFloat("hp") == 0) p.setFloat("hp", kDefaultHp);
+  if (p.getFloat("mana") == 0) p.setFloat("mana", kDefaultMana);
+  if (p.getFloat("kaltor") == 0) p.setFloat("kaltor", kDefaultKaltor);
+  // The game is laid out for 1280x720 in a window; the engine renders at that size already.
+  if (auto* r = eng::E().rendering().renderer(); r && r->isWindow() && r->isFullscreen())
+    r->setFullscreen(false);
+}
+
+void MenuControl::update() {
+  if (eng::input().getKeyDown(eng::KeyCode::Escape)) eng::E().quit();
+}
+
+void MenuControl::GDPROk() {
+  GDPRDialog->setActive(false);
+  eng::prefs().setInt("gdprok", 1);
+  adsShowBanner("BOTTOM");
+  startRoutine("_start");
+}
+
+eng::Routine MenuControl::_start() {
+  co_await eng::WaitForSeconds(1);
+  eng::moveTo(logo.operator->(), kLogoTarget, kFlyTime, eng::Ease::ElasticInOut);
+  co_await eng::WaitForSeconds(0.2);
+  eng::moveTo(PlayButton.operator->(), kPlayTarget, kFlyTime, eng::Ease::ElasticInOut);
+  co_await eng::WaitForSeconds(0.2);
+  eng::moveTo(ButtonOpen.operator->(), kOpenTarget, kFlyTime, eng::Ease::ElasticInOut);
+}
+
+}  // namespace game

@@ -1,0 +1,60 @@
+#include "screens/panel_overcontrol.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/player_control.h"
+#include "platform/camera.h"
+#include "platform/easing.h"
+#include "platform/engine.h"
+#include "platform/number_text.h"
+#include "platform/settings_store.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace game {
+
+panelOvercontrol::panelOvercontrol() {
+  expose("Shop", [this] { Shop(); });
+  expose("home", [this] { home(); });
+  expose("rePlay", [this] { rePlay(); });
+}
+
+eng::Vec3 panelOvercontrol::placeFor(eng::Vec3 world) const {
+  for (eng::GameObject* o = gameObject(); o; o = o->parent())
+    if (auto* c = o->getComponent<eng::UICanvas>(); c && !o->parent()) {
+      if (c->space == eng::CanvasSpace::World) return world;
+      if (eng::Camera* cam = eng::Camera::main()) {
+        eng::Vec3 s = cam->worldToScreenPoint(world);
+        return {s.x, s.y, 0};
+      }
+    }
+  return world;
+}
+
+void panelOvercontrol::onEnable() {
+  gameObject()->setPosition(placeFor(startPos));
+  eng::moveTo(gameObject(), placeFor(endPos), dropTime, eng::Ease::ElasticOut);
+}
+
+void panelOvercontrol::Shop() { eng::E().loadScene("shop"); }
+void panelOvercontrol::home() { eng::E().loadScene("Menu"); }
+void panelOvercontrol::rePlay() { eng::E().loadScene("play"); }
+
+void textOverControl::onEnable() { getComponent<eng::Label>()->text = eng::numText(PlayerControl::score); }
+
+void goldOvercontrol::onEnable() {
+  getComponent<eng::Label>()->text = eng::numText(eng::prefs().getFloat("gold"));
+}
+
+void BestOverText::onEnable() {
+  auto& p = eng::prefs();
+  int best = p.getInt("best");
+  float s = PlayerControl::score;
+  // Truncation toward zero; a score beyond the int range is held at its edge.
+  int run = std::isfinite(s) ? static_cast<int>(std::clamp(std::trunc(s), -2147483520.0f, 2147483520.0f)) : 0;
+  if (best < run) p.setInt("best", run);
+  getComponent<eng::Label>()->text = eng::numText(p.getInt("best"));
+}
+
+}  // namespace game

@@ -1,0 +1,26 @@
+#include "screens/record_label.h"
+
+#include "platform/engine.h"
+#include "platform/number_text.h"
+#include "platform/settings_store.h"
+#include "platform/ui.h"
+
+namespace game {
+
+std::string RecordLabel::text() const {
+  auto& p = eng::prefs();
+  if (kind == Kind::Int) {
+    int sum = 0;
+    for (const auto& k : keys) sum += p.getInt(k);
+    return eng::numText(sum) + suffix;
+  }
+  float sum = 0;
+  for (const auto& k : keys) sum += p.getFloat(k);
+  return eng::numText(sum) + suffix;
+}
+
+void RecordLabel::onEnable() {
+  if (auto* lb = getComponent<eng::Label>()) lb->text = text();
+}
+
+}  // namespace game

@@ -1,0 +1,24 @@
+#pragma once
+// A label of the records panel: a saved number, read again each time the panel opens.
+#include <string>
+#include <vector>
+
+#include "platform/game_object.h"
+
+namespace game {
+
+class RecordLabel : public eng::Behaviour {
+ public:
+  enum class Kind { Int, Float };
+  std::vector<std::string> keys;  // summed when there are several
+  Kind kind = Kind::Int;
+  std::string suffix;             // after the number, e.g. " m"
+
+  RecordLabel() = default;
+  RecordLabel(std::vector<std::string> k, Kind t, std::string after = "")
+      : keys(std::move(k)), kind(t), suffix(std::move(after)) {}
+  std::string text() const;
+  void onEnable() override;
+};
+
+}  // namespace game

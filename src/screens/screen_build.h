@@ -1,0 +1,38 @@
+#pragma once
+// Small builders the screen scenes are put together with: sprites, labels and buttons placed in
+// reference pixels of their canvas (1280x720; on a world canvas 100 of them make one unit).
+#include <functional>
+#include <string>
+
+#include "platform/game_object.h"
+#include "platform/math.h"
+#include "platform/renderer.h"
+#include "platform/scene.h"
+
+namespace game::screens {
+
+inline constexpr eng::Color kWhite{1, 1, 1, 1};
+inline constexpr eng::Color kGold{1, 0.84f, 0.25f, 1};
+inline constexpr eng::Color kOrange{1, 0.6f, 0.15f, 1};
+inline constexpr eng::Color kPale{0.85f, 0.9f, 1, 1};
+
+eng::GameObject* place(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos);
+// A sprite; only `hit` sprites catch taps.
+eng::GameObject* sprite(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
+                        const std::string& art, eng::Vec2 size, eng::Color tint = kWhite, bool hit = false);
+// Left-aligned text starts at pos, right-aligned text ends there, centred text is centred on it.
+eng::GameObject* label(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
+                       const std::string& text, float fontSize, eng::Color c = kWhite,
+                       eng::Align align = eng::Align::Center, eng::Vec2 box = {400, 60}, bool bold = true);
+// A tappable sprite whose click sends `operation` to `target` (or runs `fn`).
+eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
+                        const std::string& art, eng::Vec2 size, eng::GameObject* target,
+                        const std::string& operation);
+eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
+                        const std::string& art, eng::Vec2 size, std::function<void()> fn);
+// A bar that fills from its left end. The engine fills upwards, so an upright fill sprite is
+// laid on its side; without the upright art the lying one is turned instead.
+eng::GameObject* sideFill(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
+                          const std::string& uprightArt, const std::string& lyingArt, eng::Vec2 lyingSize);
+
+}  // namespace game::screens

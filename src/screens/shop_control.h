@@ -1,0 +1,13 @@
+#pragma once
+// The shop's controller: the banner goes, an interstitial comes, Escape leads back to the menu.
+#include "platform/game_object.h"
+
+namespace game {
+
+class ShopControl : public eng::Behaviour {
+ public:
+  void start() override;
+  void update() override;
+};
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#pragma once
+// The shop's gold balance, kept current every frame.
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class textcoinShopControl : public eng::Behaviour {
+ public:
+  eng::Ref<eng::Label> lb;
+  void start() override;
+  void update() override;
+};
+
+}  // namespace game

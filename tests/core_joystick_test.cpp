@@ -1,0 +1,87 @@
+// The on-screen joystick: travel radius, the finger offset, the return to rest.
+#include "core_play_fixture.h"
+
+using namespace coretest;
+
+namespace {
+// A finger put on the knob's centre and moved to `to` (screen pixels).
+void dragTo(PlayRun& r, eng::Vec2 from, eng::Vec2 to) {
+  r.cmd("touch down 3 " + std::to_string(from.x) + " " + std::to_string(from.y));
+  r.frames(1);
+  r.cmd("touch move 3 " + std::to_string(to.x) + " " + std::to_string(to.y));
+  r.frames(1);
+}
+}  // namespace
+
+TEST(CoreJoystick, KnobStaysInsideItsCircle) {
+  struct Case {
+    eng::Vec2 finger;  // offset of the finger from the centre
+    eng::Vec2 knob;    // where the knob ends, from the centre
+  };
+  // Radius 90 * 1280 / 960 = 120 pixels; the knob sits 20 px left of and below the finger.
+  const Case cases[] = {
+      {{140, 20}, {120, 0}},        // exactly on the circle: left there
+      {{50, 60}, {30, 40}},         // inside
+      {{320, 20}, {120, 0}},        // beyond: pulled back along the same direction
+      {{-100, -140}, {-72, -96}},   // beyond at an angle (-120, -160) -> length 200
+  };
+  for (const auto& c : cases) {
+    PlayRun r;
+    const eng::Vec2 center = r.joy().center();
+    EXPECT_NEAR(r.joy().radius(), 120, 1e-4);
+    dragTo(r, center, center + c.finger);
+    EXPECT_NEAR(r.joy().H(), c.knob.x, 1e-3);
+    EXPECT_NEAR(r.joy().V(), c.knob.y, 1e-3);
+    const float len2 = r.joy().H() * r.joy().H() + r.joy().V() * r.joy().V();
+    EXPECT_LE(len2, 120 * 120 + 0.05f);
+    eng::Vec3 p = r.scene().findAny("Joystick")->position();
+    EXPECT_NEAR(p.x, center.x + c.knob.x, 1e-3);
+    EXPECT_NEAR(p.y, center.y + c.knob.y, 1e-3);
+  }
+}
+
+TEST(CoreJoystick, EndOfDragReturnsToRest) {
+  PlayRun r;
+  const eng::Vec2 center = r.joy().center();
+  dragTo(r, center, center + eng::Vec2{300, 200});
+  ASSERT_NE(r.joy().H(), 0);
+  r.cmd("touch up 3 " + std::to_string(center.x + 300) + " " + std::to_string(center.y + 200));
+  r.frames(1);
+  EXPECT_EQ(r.joy().H(), 0);
+  EXPECT_EQ(r.joy().V(), 0);
+  eng::Vec3 p = r.scene().findAny("Joystick")->position();
+  EXPECT_EQ(p.x, center.x);
+  EXPECT_EQ(p.y, center.y);
+  bool logged = false;
+  for (auto& l : r.engine().logLines())
+    if (l.rfind("End Drag", 0) == 0) logged = true;
+  EXPECT_TRUE(logged);
+}
+
+TEST(CoreJoystick, ATapWithoutADragChangesNothing) {
+  PlayRun r;
+  r.tap("Joystick");
+  EXPECT_EQ(r.joy().H(), 0);
+  EXPECT_EQ(r.joy().V(), 0);
+}
+
+TEST(CoreJoystick, RadiusScalesWithTheScreenWidth) {
+  auto cfg = app::Harness::testConfig();
+  cfg.width = 480;
+  cfg.height = 270;
+  PlayRun r(Maxima{}, true, cfg);
+  EXPECT_NEAR(r.joy().radius(), 45, 1e-4);
+}
+
+TEST(CoreJoystick, ASecondJoystickTakesItselfAway) {
+  PlayRun r;
+  game::JoystickMove* first = &r.joy();
+  auto* canvas = r.scene().findAny("Canvas");
+  auto* extra = r.scene().create("Joystick2", canvas);
+  extra->addComponent<eng::Image>("joyknob", eng::Vec2{110, 110});
+  extra->addComponent<game::JoystickMove>();
+  EXPECT_TRUE(extra->isDestroyed());
+  EXPECT_EQ(game::JoystickMove::instance.get(), first);
+  r.frames(2);
+  EXPECT_EQ(game::JoystickMove::instance.get(), first);
+}

@@ -1,0 +1,107 @@
+// The whole scene flow as a new player walks it: first start, consent, menu, a run that ends,
+// game over, shop, a purchase, menu, another run left with Escape, and Escape quits. Set
+// HERORUN_SHOT_DIR to a folder to keep a 1280x720 screenshot of every screen (and the script).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/harness.h"
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+// SHOTS is replaced by the screenshot folder; without one the screenshot lines are dropped.
+constexpr const char* kWalk = R"(# A new player walks through every screen.
+1 screenshot SHOTS/01_consent.png
+2 tap GDPROkButton
+150 screenshot SHOTS/02_menu.png
+151 tap ButtonOpen
+220 screenshot SHOTS/03_menu_group.png
+221 tap kalButton
+260 screenshot SHOTS/04_how_to_play.png
+261 tap TutorialClose
+300 tap leaderButton
+340 screenshot SHOTS/05_records.png
+341 tap RecordsClose
+# One heart point, so the first enemy that reaches the hero ends the run.
+380 set hp float 1
+381 tap PlayButton
+600 screenshot SHOTS/06_play.png
+1000 screenshot SHOTS/07_game_over.png
+1001 tap ShopButton
+1060 screenshot SHOTS/08_shop.png
+1090 set gold float 150
+1100 tap BuyHp
+1110 screenshot SHOTS/09_shop_bought.png
+1130 key down Escape
+1131 key up Escape
+1300 screenshot SHOTS/10_menu_again.png
+1310 tap PlayButton
+1400 screenshot SHOTS/11_play_again.png
+1420 key down Escape
+1421 key up Escape
+1560 screenshot SHOTS/12_menu_last.png
+1561 key down Escape
+)";
+
+TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
+  const char* dirEnv = std::getenv("HERORUN_SHOT_DIR");
+  std::string shots = dirEnv ? dirEnv : "";
+  std::string text = kWalk;
+  if (shots.empty()) {
+    text = std::regex_replace(text, std::regex(R"(\n\d+ screenshot [^\n]*)"), "");
+  } else {
+    std::filesystem::create_directories(shots);
+    text = std::regex_replace(text, std::regex("SHOTS"), shots);
+    std::ofstream(std::filesystem::path(shots) / "walk.script") << text;
+  }
+  std::vector<app::ScriptLine> lines;
+  std::string error;
+  ASSERT_TRUE(app::parseScript(text, lines, &error)) << error;
+
+  app::Harness h(app::Harness::testConfig());
+  auto& e = h.engine();
+  auto& p = e.settings();
+  h.addScript(lines);
+  h.load("Menu");
+  auto until = [&](long frame) { h.runFrames(frame - e.time.frameCount); };
+
+  until(1);
+  EXPECT_TRUE(e.scene().findAny("GDPRDialog")->activeSelf());
+  EXPECT_EQ(p.getFloat("hp"), 100);
+  until(160);
+  EXPECT_EQ(p.getInt("gdprok"), 1);
+  EXPECT_FALSE(e.scene().findAny("GDPRDialog")->activeSelf());
+  until(380);
+  EXPECT_EQ(e.scene().name(), "Menu");
+  until(420);
+  EXPECT_EQ(e.scene().name(), "play");
+  until(1000);
+  ASSERT_EQ(e.scene().name(), "play");
+  ASSERT_TRUE(e.scene().findAny("PanelOver")->activeSelf()) << "the run did not end";
+  until(1010);
+  EXPECT_EQ(e.scene().name(), "shop");
+  until(1110);
+  EXPECT_EQ(p.getInt("countShophp"), 1);
+  EXPECT_EQ(p.getFloat("hp"), 125);
+  EXPECT_EQ(p.getFloat("gold"), 50);
+  until(1140);
+  EXPECT_EQ(e.scene().name(), "Menu");
+  until(1400);
+  EXPECT_EQ(e.scene().name(), "play");
+  until(1430);
+  EXPECT_EQ(e.scene().name(), "Menu");
+  h.runFrames(100);
+  EXPECT_EQ(h.exitReason(), "application");
+  EXPECT_LE(e.time.frameCount, 1562);
+  EXPECT_TRUE(h.scriptErrors().empty()) << h.scriptErrors().front();
+  if (!shots.empty())
+    for (const char* f : {"01_consent.png", "07_game_over.png", "08_shop.png", "12_menu_last.png"})
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(shots) / f)) << f;
+}
+
+}  // namespace
