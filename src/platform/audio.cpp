@@ -92,7 +92,29 @@ bool Audio::init(bool headless, std::string* problem) {
     *problem = "audio: no sound device (" + (firstWhy.empty() ? why : firstWhy) +
                "); playing silently";
   }
+  if (ok)
+    for (auto& [name, clip] : clips_) materialize(clip);
   return ok;
+}
+
+void Audio::materialize(Clip& clip) {
+  if (!clip.source) return;
+  auto samples = clip.source();
+  clip.source = nullptr;
+  if (device_) SDL_LockAudioDevice(device_);
+  clip.samples = std::move(samples);
+  if (device_) SDL_UnlockAudioDevice(device_);
+}
+
+void Audio::registerClipSource(const std::string& name, std::function<std::vector<int16_t>()> make) {
+  if (device_) SDL_LockAudioDevice(device_);
+  Clip& clip = clips_[name];
+  for (Voice& v : voices_)
+    if (v.samples == &clip.samples) v = Voice{};
+  clip.samples.clear();
+  clip.source = std::move(make);
+  if (device_) SDL_UnlockAudioDevice(device_);
+  if (open_) materialize(clip);
 }
 
 void Audio::haltAll() {
@@ -122,6 +144,7 @@ void Audio::registerClip(const std::string& name, std::vector<int16_t> monoSampl
   for (Voice& v : voices_)
     if (v.samples == &clip.samples) v = Voice{};
   clip.samples = std::move(monoSamples44k);
+  clip.source = nullptr;
   if (device_) SDL_UnlockAudioDevice(device_);
 }
 

@@ -3,6 +3,7 @@
 // more; SDL_mixer's decoder libraries cost the game a tenth of a second at every start). The game never has to care whether a sound card exists: when none
 // opens we say so once and carry on silently, still counting plays so tests can tell a sound fired.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class Audio {
   // Stores a mono 44.1 kHz clip under `name`, replacing any earlier clip of that name. Clips may be
   // registered before init(); they are handed to the mixer when it opens.
   void registerClip(const std::string& name, std::vector<int16_t> monoSamples44k);
+  // The same, with the samples made only when a device is open to hear them: headless runs
+  // never pay for synthesis.
+  void registerClipSource(const std::string& name, std::function<std::vector<int16_t>()> make);
   bool hasClip(const std::string& name) const { return clips_.count(name) != 0; }
 
   // Plays a registered clip once at `volume` (0..1, clamped). Counts the play even when muted or
@@ -48,7 +52,9 @@ class Audio {
  private:
   struct Clip {
     std::vector<int16_t> samples;
+    std::function<std::vector<int16_t>()> source;  // not made yet
   };
+  void materialize(Clip& clip);
   struct Voice {
     const std::vector<int16_t>* samples = nullptr;
     size_t pos = 0;
