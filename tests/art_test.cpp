@@ -179,6 +179,32 @@ TEST_F(Art, EveryWorldSpriteIsRegisteredAtItsSizeAndPaints) { checkCatalogue(kWo
 
 TEST_F(Art, EveryUiSpriteIsRegisteredAtItsSizeAndPaints) { checkCatalogue(kUi); }
 
+// The near background scrolls as a repeating tile: its right edge must run on into its left.
+TEST(ArtBackground, NearTileJoinsSeamlessly) {
+  eng::EngineConfig cfg = renderConfig();
+  eng::Engine engine(cfg);
+  art::registerSprites(engine.rendering());
+  engine.rendering().init(engine.config());
+  eng::Renderer* r = engine.rendering().renderer();
+  ASSERT_NE(r, nullptr);
+  r->beginFrame(kDusk);
+  eng::DrawSprite d;
+  d.sprite = "bgtile";
+  d.center = {640, 360};
+  r->draw(d);
+  const auto rgb = r->readRGB();
+  auto columnDiff = [&](int a, int b) {
+    double sum = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int k = 0; k < 3; ++k)
+        sum += std::abs(rgb[(y * 1280 + a) * 3 + k] - rgb[(y * 1280 + b) * 3 + k]);
+    return sum / (720 * 3);
+  };
+  const double seam = columnDiff(1279, 0);
+  const double inside = (columnDiff(0, 1) + columnDiff(1278, 1279) + columnDiff(640, 641)) / 3;
+  EXPECT_LT(seam, std::max(2 * inside, 1.0)) << "seam " << seam << " vs neighbours " << inside;
+}
+
 TEST_F(Art, HeroPartsAreRegisteredForEverySlot) {
   auto d = art::heroSkeleton();
   ASSERT_TRUE(d);

@@ -147,6 +147,20 @@ TEST_F(OpponentUnits, ABossOnTheFieldSlowsTheWaves) {
   }
 }
 
+TEST_F(OpponentUnits, BadSpawnerDataIsOneLineAndTheRunGoesOn) {
+  makeSpawner(scene(), {});
+  auto* sp = makeSpawner(scene(), {"nosuchenemy", "foe"});
+  sp->name = "waves2";
+  SpawnLog log = watchSpawns(*engine, "foe", 60 * 10);
+  EXPECT_GT(log.frames.size(), 3u);  // the good template still comes
+  int lines = 0;
+  for (auto& p : engine->problems()) lines += p.find("nosuchenemy") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(std::count_if(engine->problems().begin(), engine->problems().end(),
+                          [](const std::string& p) { return p.find("\"waves\"") != std::string::npos; }),
+            1);
+}
+
 struct SpeedCase {
   int countboss;
   float lo, hi;

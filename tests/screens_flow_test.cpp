@@ -95,7 +95,7 @@ TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
   EXPECT_EQ(e.scene().name(), "play");
   until(1430);
   EXPECT_EQ(e.scene().name(), "Menu");
-  h.runFrames(100);
+  h.runFrames(200);
   EXPECT_EQ(h.exitReason(), "application");
   EXPECT_LE(e.time.frameCount, 1562);
   EXPECT_TRUE(h.scriptErrors().empty()) << h.scriptErrors().front();

@@ -141,7 +141,7 @@ TEST_F(Shop, EnteringHidesTheBannerAndAsksForAnInterstitial) {
   bool interstitial = false;
   for (const auto& t : e().ads().trace())
     if (t.kind == "interstitial" && (t.event == "request" || t.event == "show")) interstitial = true;
-  EXPECT_TRUE(interstitial);
+  EXPECT_TRUE(interstitial) << e().ads().traceJson().dump() << " mgr=" << (e().scene().findAny("AdsManager") != nullptr);
 }
 
 TEST_F(Shop, EscapeAndTheHomeButtonReturnToTheMenu) {

@@ -123,8 +123,10 @@ void drawNear(Canvas& c) {
   // Fireflies over the forest.
   for (int i = 0; i < 24; ++i) {
     const Vec2 p{rng.next() * kW, 520 + rng.next() * 170};
-    c.glow(p, 7, withA({0.9f, 1, 0.5f, 1}, 0.6f));
-    c.fillCircle(p, 1.5f, Color{1, 1, 0.7f, 1});
+    for (float dx : {-kW, 0.0f, kW}) {
+      c.glow(p + Vec2{dx, 0}, 7, withA({0.9f, 1, 0.5f, 1}, 0.6f));
+      c.fillCircle(p + Vec2{dx, 0}, 1.5f, Color{1, 1, 0.7f, 1});
+    }
   }
 }
 

@@ -104,7 +104,8 @@ float strokeTextWidth(const std::string& text, float h, float weight) {
 }
 
 float strokeText(Canvas& c, const std::string& text, float x, float y, float h, float weight,
-                 const Paint& paint) {
+                 const Paint& paint, float thickness) {
+  if (thickness <= 0) thickness = weight;
   float pen = x + weight / 2;
   const float ox = 0, top = y + weight / 2, gh = h - weight;
   for (char ch : text) {
@@ -113,7 +114,7 @@ float strokeText(Canvas& c, const std::string& text, float x, float y, float h, 
       pts.reserve(s.size());
       for (Vec2 v : s) pts.push_back({pen + ox + v.x * gh, top + v.y * gh});
       if (pts.size() == 1) pts.push_back(pts[0]);
-      c.stroke(pts, weight, paint);
+      c.stroke(pts, thickness, paint);
     }
     pen += advance(ch) * h;
   }

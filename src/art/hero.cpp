@@ -76,7 +76,7 @@ void drawHead(Pen& p, bool kal) {
   p.circle({19, 36}, 5.5f, pal::skinShade);
   p.circle(c, 23, p.rad({36, 26}, 30, lighter(pal::skin, 0.2f), pal::skinShade));
   // Chin line towards the front.
-  p.ellipse({40, 46}, 11, 8, withA(pal::skin, 1));
+  p.ellipse({40, 46}, 11, 8, pal::skin);
   // Cheek.
   p.circle({40, 42}, 4, withA({1, 0.45f, 0.45f, 1}, 0.45f));
   // Eye: big cartoon eye looking ahead.

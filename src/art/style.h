@@ -1,6 +1,7 @@
 #pragma once
 // The house style shared by every picture: palette, outline weight and a small pen that lets a
 // picture be designed once at a base size and painted at whatever size it is registered.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -152,7 +153,6 @@ inline std::vector<Vec2> starPoints(Vec2 c, float rOuter, float rInner, int poin
   return v;
 }
 
-// Registration helpers implemented per area.
 }  // namespace art
 
 namespace eng {
@@ -160,6 +160,7 @@ class RenderSystem;
 }
 
 namespace art {
+// Each area registers its own pictures; registerSprites calls them all.
 void registerHeroSprites(eng::RenderSystem& r);
 void registerWorldSprites(eng::RenderSystem& r);
 void registerEffectSprites(eng::RenderSystem& r);

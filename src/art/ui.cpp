@@ -87,7 +87,6 @@ void panel(Canvas& c, float radius, Color top, Color bottom, Color border) {
 }
 
 void drawLogo(Canvas& c) {
-  const float w = c.width();
   // Speed streaks trailing behind the bolt, left of the words.
   for (int i = 0; i < 6; ++i) {
     const float y = 50 + i * 26.0f;
@@ -96,11 +95,12 @@ void drawLogo(Canvas& c) {
   const float h = 94, weight = 26;
   const std::string text = "HERO RUN";
   const float x = 112, y = (c.height() - h) / 2 - 4;
-  strokeText(c, text, x + 6, y + 8, h, weight + 10, withA(pal::ink, 0.7f));
-  strokeText(c, text, x, y, h, weight + 10, pal::ink);
-  strokeText(c, text, x, y, h, weight - 2, Paint::linear({0, y}, {0, y + h}, {{0, pal::goldHi}, {0.5f, pal::gold},
-                                                                                {1, pal::orangeDeep}}));
-  strokeText(c, text, x - 2, y - 3, h, 6, withA(pal::white, 0.55f));
+  strokeText(c, text, x + 6, y + 8, h, weight, withA(pal::ink, 0.7f), weight + 10);
+  strokeText(c, text, x, y, h, weight, pal::ink, weight + 10);
+  strokeText(c, text, x, y, h, weight, Paint::linear({0, y}, {0, y + h}, {{0, pal::goldHi}, {0.5f, pal::gold},
+                                                                          {1, pal::orangeDeep}}),
+             weight - 2);
+  strokeText(c, text, x - 2, y - 3, h, weight, withA(pal::white, 0.55f), 6);
   // A lightning bolt cutting through, the hero's mark.
   std::vector<Vec2> bolt{{62, 14}, {14, 116}, {54, 110}, {30, 206}, {106, 82}, {66, 90}, {100, 14}};
   Canvas b(c.width(), c.height());

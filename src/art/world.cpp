@@ -162,7 +162,9 @@ void drawBoss(Pen& p, const BossLook& L) {
     p.poly({{100, 44}, {108, 8}, {118, 46}}, hp);
   }
   // Shoulders with spiked pads.
-  p.ellipse({110, 186}, 96, 40, p.lin({0, 150}, {0, 220}, L.main, L.deep));
+  // A rounded chest that closes inside the picture, so the outline wraps the whole boss.
+  p.ellipse({110, 180}, 90, 33, p.lin({0, 150}, {0, 214}, L.main, L.deep));
+  p.ellipse({110, 196}, 40, 14, withA(darker(L.deep, 0.2f), 0.6f));
   const Paint pad = p.lin({0, 140}, {0, 200}, pal::grey, pal::greyDeep);
   p.ellipse({36, 172}, 30, 24, pad);
   p.ellipse({184, 172}, 30, 24, pad);
@@ -235,9 +237,12 @@ void drawBossCard(Canvas& c, const BossLook& L) {
   c.blitTransformed(boss, p.p({200, 128}), p.k() * 1.0f);
   const float w = strokeTextWidth("BOSS!", 58, 13);
   const float x = 200 - w / 2, y = 226;
-  strokeText(c, "BOSS!", p.s(x + 3), p.s(y + 4), p.s(58), p.s(16), withA(pal::ink, 0.8f));
-  strokeText(c, "BOSS!", p.s(x), p.s(y), p.s(58), p.s(16), pal::ink);
-  strokeText(c, "BOSS!", p.s(x), p.s(y), p.s(58), p.s(10), p.lin({0, y}, {0, y + 58}, pal::goldHi, pal::orange));
+  const float wt = p.s(13);
+  strokeText(c, "BOSS!", p.s(x + 3), p.s(y + 4), p.s(58), wt, withA(pal::ink, 0.8f), p.s(19));
+  strokeText(c, "BOSS!", p.s(x), p.s(y), p.s(58), wt, pal::ink, p.s(19));
+  strokeText(c, "BOSS!", p.s(x), p.s(y), p.s(58), wt,
+             p.lin({0, y}, {0, y + 58}, pal::goldHi, pal::orange), p.s(12));
+  strokeText(c, "BOSS!", p.s(x - 1), p.s(y - 1.5f), p.s(58), wt, withA(pal::white, 0.5f), p.s(3));
   p.rrectStroke(6, 6, 388, 288, 26, 6, pal::ink);
   p.rrectStroke(12, 12, 376, 276, 21, 3, withA(pal::goldHi, 0.8f));
 }

@@ -14,11 +14,11 @@ bool draggingMode() { return Drag::draggingMode; }
 
 // A scene without an ad manager (tests, tools) simply shows no ads.
 void showBanner(const std::string& position) {
-  if (AdsManager* ads = AdsManager::mInstance.get()) ads->ShowBanner(position);
+  if (AdsManager* ads = AdsManager::Instance().get()) ads->ShowBanner(position);
 }
 
 void showInterstitial() {
-  if (AdsManager* ads = AdsManager::mInstance.get()) ads->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::Instance().get()) ads->ShowInterstitial();
 }
 
 int bossCount() { return SpawmBoss::countboss; }

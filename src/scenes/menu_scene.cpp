@@ -143,8 +143,8 @@ void buildMenu(eng::Scene& s) {
   sprite(s, "GDPRShade", dialog, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true);
   sprite(s, "GDPRBack", dialog, {0, 0}, "dialog", {800, 450}, kWhite, true);
   label(s, "GDPRTitle", dialog, {0, 160}, "YOUR PRIVACY", 44, kOrange, eng::Align::Center, {700, 60});
-  label(s, "GDPRText", dialog, {0, 40}, kConsentText, 28, kWhite, eng::Align::Center, {720, 190}, false);
-  auto* ok = sprite(s, "GDPROkButton", dialog, {0, -140}, "buttongreen", kBigButton, kWhite, true);
+  label(s, "GDPRText", dialog, {0, 25}, kConsentText, 28, kWhite, eng::Align::Center, {720, 190}, false);
+  auto* ok = sprite(s, "GDPROkButton", dialog, {0, -125}, "buttongreen", kBigButton, kWhite, true);
   ok->addComponent<eng::Button>();
   label(s, "GDPROkText", ok, {0, 0}, "OK", 42, kWhite, eng::Align::Center, {200, 60});
   dialog->setActive(false);

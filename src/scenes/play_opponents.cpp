@@ -323,6 +323,9 @@ void linkPlayOpponents(eng::Scene& s) {
   if (!pc) return;
   if (!pc->spawmenemy2) pc->spawmenemy2 = s.findAny("SpawmEnemy2");
   if (!pc->PanelEff) pc->PanelEff = s.findAny("PanelEff");
+  // The beam's charge glow on the hero takes the colour of the hero's mode each time it shows.
+  if (auto* vexa = hero->findChild("EffSkillVexa"))
+    if (!vexa->getComponent<effVexacontrol>()) vexa->addComponent<effVexacontrol>();
 }
 
 }  // namespace game
