@@ -51,6 +51,7 @@ struct NetworkState {
   double rewardAmount = 1;
   double now = 0;
   int frame = 0;
+  float screenWidth = kAdScreenWidth;  // reference pixels across the screen (1280 at 16:9)
   std::vector<std::shared_ptr<AdSlot>> slots;  // live ads, in creation order
   std::vector<QueuedEvent> queue;
   std::vector<AdTraceEntry> trace;
@@ -194,15 +195,18 @@ void destroySlot(const std::shared_ptr<AdSlot>& s, bool traced) {
   if (st) std::erase(st->slots, s);
 }
 
-Rect bannerRect(const AdSlot& s) {
-  const float w = s.size == AdSize::SmartBanner ? kAdScreenWidth : 320.0f;
+Rect bannerRect(const NetworkState& st, const AdSlot& s) {
+  const float sw = st.screenWidth;
+  const float w = s.size == AdSize::SmartBanner ? sw : 320.0f;
   const float h = 50.0f;
-  if (s.position == AdPosition::TopRight) return {kAdScreenWidth - w, kAdScreenHeight - h, w, h};
-  return {(kAdScreenWidth - w) / 2, 0.0f, w, h};
+  if (s.position == AdPosition::TopRight) return {sw - w, kAdScreenHeight - h, w, h};
+  return {(sw - w) / 2, 0.0f, w, h};
 }
 
-constexpr Rect kFullScreen{0, 0, kAdScreenWidth, kAdScreenHeight};
-constexpr Rect kCloseButton{kAdScreenWidth - 16 - 56, kAdScreenHeight - 16 - 56, 56, 56};
+Rect fullScreen(const NetworkState& st) { return {0, 0, st.screenWidth, kAdScreenHeight}; }
+Rect closeButton(const NetworkState& st) {
+  return {st.screenWidth - 16 - 56, kAdScreenHeight - 16 - 56, 56, 56};
+}
 
 bool bannerVisible(const AdSlot& s) {
   return s.kind == AdKind::Banner && !s.destroyed && s.hasAd && s.shown;
@@ -495,6 +499,12 @@ void AdNetwork::update(double unscaledNow, int frame) {
   }
 }
 
+void AdNetwork::setScreenWidth(float referencePixels) {
+  if (std::isfinite(referencePixels) && referencePixels >= 320) state_->screenWidth = referencePixels;
+}
+
+float AdNetwork::screenWidth() const { return state_->screenWidth; }
+
 bool AdNetwork::overlayOpen() const { return modalSlot(*state_) != nullptr; }
 
 std::vector<Overlay> AdNetwork::overlays() const {
@@ -504,7 +514,7 @@ std::vector<Overlay> AdNetwork::overlays() const {
     Overlay o;
     o.kind = AdKind::Banner;
     o.adUnitId = s->adUnitId;
-    o.rect = bannerRect(*s);
+    o.rect = bannerRect(*state_, *s);
     o.label = s->size == AdSize::SmartBanner ? "Test Ad (smart banner)" : "Test Ad (320x50)";
     out.push_back(std::move(o));
   }
@@ -512,9 +522,9 @@ std::vector<Overlay> AdNetwork::overlays() const {
     Overlay o;
     o.kind = s->kind;
     o.adUnitId = s->adUnitId;
-    o.rect = kFullScreen;
+    o.rect = fullScreen(*state_);
     o.modal = true;
-    o.closeButton = kCloseButton;
+    o.closeButton = closeButton(*state_);
     if (s->kind == AdKind::Interstitial) {
       o.label = "Test Ad - tap X to close";
       o.progress = 1;
@@ -544,7 +554,7 @@ bool AdNetwork::closeOverlay() {
 bool AdNetwork::tap(Vec2 point) {
   NetworkState& st = *state_;
   if (auto s = modalSlot(st)) {
-    if (kCloseButton.contains(point)) return closeOverlay();
+    if (closeButton(st).contains(point)) return closeOverlay();
     // Tapping the ad itself sends the player to the advertiser; the ad is gone when they return.
     queueEvent(st, s, Ev::Leaving);
     closeModal(st, s);
@@ -553,7 +563,7 @@ bool AdNetwork::tap(Vec2 point) {
   // Topmost banner first: later banners are drawn over earlier ones.
   for (auto it = st.slots.rbegin(); it != st.slots.rend(); ++it) {
     const auto& s = *it;
-    if (!bannerVisible(*s) || !bannerRect(*s).contains(point)) continue;
+    if (!bannerVisible(*s) || !bannerRect(st, *s).contains(point)) continue;
     queueEvent(st, s, Ev::Opening);
     queueEvent(st, s, Ev::Leaving);
     queueEvent(st, s, Ev::Closed);

@@ -74,8 +74,10 @@ struct AdTraceEntry {
   double rewardAmount = 0;
 };
 
-// Something the renderer should draw on top of the game, in 1280x720 reference pixels with the
-// origin at the bottom-left and y up (the same convention as eng::Rect).
+// Something the renderer should draw on top of the game, in reference pixels (720 high, 1280 wide
+// on a 16:9 screen, see AdNetwork::setScreenWidth) with the origin at the bottom-left and y up
+// (the same convention as eng::Rect). Screen pixels are reference pixels times height / 720;
+// tap() takes points in the same space.
 struct Overlay {
   AdKind kind = AdKind::Banner;
   std::string adUnitId;
@@ -208,6 +210,11 @@ class AdNetwork {
   // Events queued by handlers during delivery wait for the next update. A clock that goes
   // backwards is held at its last value.
   void update(double unscaledNow, int frame);
+
+  // Width of the screen in reference pixels (the height is always 720): 1280 on a 16:9 screen,
+  // more on a wider one. Banners and full screen ads are laid out across it. Under 320 is refused.
+  void setScreenWidth(float referencePixels);
+  float screenWidth() const;
 
   // A full screen ad is on screen (banners don't count).
   bool overlayOpen() const;

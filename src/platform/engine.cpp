@@ -75,6 +75,8 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   audio_ = std::make_unique<Audio>();
   ads_ = std::make_unique<AdNetwork>();
   ads_->configure(cfg_.adFill, cfg_.adLatency, cfg_.seed);
+  // Ads are laid out in reference pixels, 720 high; a screen wider than 16:9 is wider than 1280.
+  if (cfg_.height > 0) ads_->setScreenWidth(static_cast<float>(cfg_.width) * 720.0f / static_cast<float>(cfg_.height));
   bridge_ = std::make_unique<BridgeRecorder>();
   urls_ = std::make_unique<UrlOpener>(cfg_.headless);
   ads_->makeCurrent();

@@ -85,9 +85,20 @@ void Physics2D::applyBodySettings(Record& r, GameObject* o) {
   Rigidbody2D* rb = activeBody(o);
   bool anySensor = false, anySolid = false;
   for (auto* c : r.colliders) (c->isTrigger ? anySensor : anySolid) = true;
+  r.hadBody = rb != nullptr;
   if (rb) {
-    world_.setKind(r.body, rb->bodyType);
-    world_.setGravityScale(r.body, rb->gravityScale);
+    r.kind = rb->bodyType;
+    r.gravityScale = rb->gravityScale;
+    r.freezeRotation = rb->freezeRotation;
+    // Sensors on a kinematic body: no solver response either way, but a dynamic body pairs.
+    const bool sensorOnly = anySensor && !anySolid;
+    if (rb->bodyType == BodyKind::Kinematic && sensorOnly) {
+      world_.setKind(r.body, BodyKind::Dynamic);
+      world_.setGravityScale(r.body, 0);
+    } else {
+      world_.setKind(r.body, rb->bodyType);
+      world_.setGravityScale(r.body, rb->gravityScale);
+    }
     world_.setFixedRotation(r.body, rb->freezeRotation);
     world_.setVelocity(r.body, rb->velocity_);
   } else if (anySolid && !anySensor) {
@@ -146,11 +157,30 @@ void Physics2D::bodyChanged(GameObject* o) {
   if (Record* r = recordOf(o)) applyBodySettings(*r, o);
 }
 
+void Physics2D::syncTransforms() {
+  for (auto& [key, r] : records_) {
+    GameObject* o = r.obj.get();
+    if (!o) continue;
+    Vec3 p = o->position();
+    float rot = o->rotation();
+    if (!(p == r.syncedPos) || rot != r.syncedRot) {
+      world_.setTransform(r.body, {p.x, p.y}, rot * kDeg2Rad);
+      r.syncedPos = p;
+      r.syncedRot = rot;
+    }
+  }
+}
+
 void Physics2D::step(float dt) {
   // Transforms moved since the last step are carried over to their bodies.
   for (auto& [key, r] : records_) {
     GameObject* o = r.obj.get();
     if (!o) continue;
+    Rigidbody2D* body = activeBody(o);
+    if ((body != nullptr) != r.hadBody ||
+        (body && (body->bodyType != r.kind || body->gravityScale != r.gravityScale ||
+                  body->freezeRotation != r.freezeRotation)))
+      applyBodySettings(r, o);
     Vec3 p = o->position();
     float rot = o->rotation();
     if (!(p == r.syncedPos) || rot != r.syncedRot) {
@@ -221,6 +251,8 @@ void Physics2D::step(float dt) {
 }
 
 Collider2D* Physics2D::overlapPoint(Vec2 p) const {
+  // A query right after game code moved something must see it where it is now.
+  const_cast<Physics2D*>(this)->syncTransforms();
   ShapeId s = world_.shapeAtPoint(p);
   if (s < 0) return nullptr;
   return reinterpret_cast<Collider2D*>(world_.shapeUser(s));

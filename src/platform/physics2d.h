@@ -4,7 +4,9 @@
 // Objects moved by their transform (enemies, pickups, the hero) still report contacts: an
 // object with a trigger area and no body of its own gets a dynamic body with gravity 0, fixed
 // rotation and sensors only, which Box2D pairs with every other body. Solid colliders without
-// a body are static, as walls are.
+// a body are static, as walls are. A kinematic body holding only trigger areas is kept dynamic
+// (gravity 0) inside Box2D for the same reason: two kinematic bodies would never pair.
+// Rigidbody2D fields written after the component is enabled take effect at the next step.
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -120,7 +122,13 @@ class Physics2D {
     Vec3 syncedPos;
     float syncedRot = 0;
     std::vector<Collider2D*> colliders;
+    // The body fields as last applied, so plain field writes after enabling are picked up.
+    bool hadBody = false;
+    BodyKind kind = BodyKind::Dynamic;
+    float gravityScale = 1;
+    bool freezeRotation = false;
   };
+  void syncTransforms();  // carries transforms moved since the last step over to the bodies
   Record* recordOf(GameObject* o);
   void ensureBody(Record& r, GameObject* o);
   void applyBodySettings(Record& r, GameObject* o);

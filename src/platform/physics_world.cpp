@@ -572,6 +572,18 @@ void PhysicsWorld::step(float dt) {
     w.moves.clear();
   }
 
+  // Box2D leaves a dynamic body with only sensors (no density) massless, and a massless body
+  // ignores gravity. Such a body weighs one unit, so its gravity scale means what it says.
+  for (auto& [id, b] : w.bodies) {
+    b2Body* body = b.body;
+    if (body->GetType() != b2_dynamicBody || body->GetMass() > 0) continue;
+    b2MassData md;
+    md.mass = 1;
+    md.center = b2Vec2_zero;
+    md.I = 0;
+    body->SetMassData(&md);
+  }
+
   w.stepDt = dt;
   w.world.Step(dt, kVelocityIterations, kPositionIterations);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ad_sdk.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -259,6 +260,49 @@ void RenderSystem::drawUI() {
   }
 }
 
+void drawAdOverlays(Renderer& r, const std::vector<Overlay>& list, float k) {
+  auto px = [k](Rect rc) { return Rect{rc.x * k, rc.y * k, rc.w * k, rc.h * k}; };
+  const Color ink{0.1f, 0.1f, 0.12f, 1}, accent{0.16f, 0.45f, 0.95f, 1}, white{1, 1, 1, 1};
+  for (const Overlay& o : list) {
+    const Rect a = px(o.rect);
+    if (!o.modal) {
+      // A banner: a light bar with the ad mark on the left and the ad's text in the middle.
+      r.drawRect(a, {0.96f, 0.96f, 0.93f, 1});
+      r.drawRect(a, {0.55f, 0.55f, 0.5f, 1}, false);
+      const float tagW = std::min(a.w * 0.34f, 120 * k);
+      r.drawRect({a.x, a.y, tagW, a.h}, accent);
+      r.drawText("Advertisement", {a.x + tagW / 2, a.y + a.h / 2}, 11 * k, white, Align::Center, true);
+      r.drawText(o.label, {a.x + tagW + (a.w - tagW) / 2, a.y + a.h / 2}, 18 * k, ink, Align::Center);
+      continue;
+    }
+    // A full screen ad covers the game; the close button sits in its top-right corner.
+    r.drawRect(a, {0.04f, 0.05f, 0.08f, 0.94f});
+    const Rect card{a.x + a.w * 0.15f, a.y + a.h * 0.2f, a.w * 0.7f, a.h * 0.6f};
+    r.drawRect(card, o.kind == AdKind::Rewarded ? Color{0.2f, 0.16f, 0.3f, 1} : Color{0.15f, 0.22f, 0.32f, 1});
+    r.drawRect(card, accent, false);
+    r.drawText("Advertisement", {a.x + 24 * k, a.y + a.h - 44 * k}, 24 * k, {0.8f, 0.82f, 0.9f, 1},
+               Align::Left, true);
+    r.drawText(o.kind == AdKind::Rewarded ? "Rewarded video" : "Interstitial",
+               {card.x + card.w / 2, card.y + card.h * 0.68f}, 40 * k, white, Align::Center, true);
+    r.drawText(o.label, {card.x + card.w / 2, card.y + card.h * 0.42f}, 26 * k, {0.9f, 0.9f, 0.95f, 1},
+               Align::Center);
+    if (o.kind == AdKind::Rewarded) {
+      // How much of the video has played.
+      const Rect bar{card.x + card.w * 0.1f, card.y + card.h * 0.15f, card.w * 0.8f, 14 * k};
+      r.drawRect(bar, {0.3f, 0.3f, 0.35f, 1});
+      r.drawRect({bar.x, bar.y, bar.w * clamp01(o.progress), bar.h}, {0.35f, 0.85f, 0.45f, 1});
+    }
+    if (o.closeButton.w > 0 && o.closeButton.h > 0) {
+      const Rect c = px(o.closeButton);
+      r.drawRect(c, {0.92f, 0.92f, 0.92f, 1});
+      r.drawRect(c, ink, false);
+      const float m = c.w * 0.28f;
+      r.drawLine({c.x + m, c.y + m}, {c.x + c.w - m, c.y + c.h - m}, ink, std::max(2.0f, 4 * k));
+      r.drawLine({c.x + m, c.y + c.h - m}, {c.x + c.w - m, c.y + m}, ink, std::max(2.0f, 4 * k));
+    }
+  }
+}
+
 void RenderSystem::render() {
   if (!always_ && !wanted_) return;
   wanted_ = false;
@@ -269,6 +313,8 @@ void RenderSystem::render() {
   drawWorld();
   drawUI();
   for (auto& o : overlays) o(*renderer_);
+  // The phone's ad SDK draws over the whole app; so do we, in a window and in screenshots.
+  drawAdOverlays(*renderer_, E().ads().overlays(), UICanvas::referenceScale());
   drawnFrame_ = currentFrame();
   ++framesDrawn_;
 }

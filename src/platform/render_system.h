@@ -18,6 +18,11 @@
 namespace eng {
 
 struct EngineConfig;
+struct Overlay;
+
+// Draws the ad layer's overlays (reference pixels, 720 high, origin bottom-left) on top of
+// whatever is in the frame: banners as bars, full screen ads as a cover with a close button.
+void drawAdOverlays(Renderer& r, const std::vector<Overlay>& overlays, float referenceScale);
 
 // Sorting layers, back to front.
 int sortingLayerIndex(const std::string& name);
@@ -119,7 +124,7 @@ class RenderSystem {
   bool screenshot(const std::string& path, std::string* problem);
   long framesDrawn() const { return framesDrawn_; }
 
-  // Extra drawing on top of everything (ad overlays, fades).
+  // Extra drawing on top of the game and UI (fades); the ad overlays go over these.
   std::vector<std::function<void(Renderer&)>> overlays;
 
   void add(SpriteRenderer* s) { sprites_.push_back(s); }
