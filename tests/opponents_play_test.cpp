@@ -129,6 +129,18 @@ TEST_F(PlayOpponents, LeavingDuringTheAnnouncementStartsTheMenuUnfrozen) {
   EXPECT_GT(h->engine().time.time, t);
 }
 
+TEST_F(PlayOpponents, ARunEndingDuringTheAnnouncementDoesNotLeaveTheGameFrozen) {
+  ASSERT_TRUE(untilBoss());
+  h->runFrames(20);
+  ASSERT_EQ(h->engine().time.timeScale, 0);
+  PlayerControl::heart = 0;  // as a shot landing on the last heart point
+  h->runFrames(1);
+  EXPECT_TRUE(PlayerControl::die);
+  EXPECT_FALSE(scene().find("PanelEff"));
+  EXPECT_EQ(h->engine().time.timeScale, 1);
+  EXPECT_TRUE(scene().find("PanelOver"));
+}
+
 TEST_F(PlayOpponents, HitsOnEnemiesShakeTheCameraAroundItsPlace) {
   for (const char* sp : {"SpawmEnemy2", "SpawmGold", "SpawmDau", "UFOSpawm", "SpawmBoss"})
     scene().findAny(sp)->setActive(false);

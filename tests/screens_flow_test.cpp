@@ -9,13 +9,14 @@
 #include <regex>
 
 #include "app/harness.h"
+#include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/settings_store.h"
 
 namespace {
 
 // SHOTS is replaced by the screenshot folder; without one the screenshot lines are dropped.
-constexpr const char* kWalk = R"(# A new player walks through every screen.
+constexpr const char* kWalk = R"(# A new player walks through every screen. Full-screen ads close by themselves after 2 s.
 1 screenshot SHOTS/01_consent.png
 2 tap GDPROkButton
 150 screenshot SHOTS/02_menu.png
@@ -31,21 +32,21 @@ constexpr const char* kWalk = R"(# A new player walks through every screen.
 380 set hp float 1
 381 tap PlayButton
 600 screenshot SHOTS/06_play.png
-1000 screenshot SHOTS/07_game_over.png
-1001 tap ShopButton
-1060 screenshot SHOTS/08_shop.png
-1090 set gold float 150
-1100 tap BuyHp
-1110 screenshot SHOTS/09_shop_bought.png
-1130 key down Escape
-1131 key up Escape
-1300 screenshot SHOTS/10_menu_again.png
-1310 tap PlayButton
-1400 screenshot SHOTS/11_play_again.png
-1420 key down Escape
-1421 key up Escape
-1560 screenshot SHOTS/12_menu_last.png
-1561 key down Escape
+1300 screenshot SHOTS/07_game_over.png
+1301 tap ShopButton
+1440 screenshot SHOTS/08_shop.png
+1450 set gold float 150
+1460 tap BuyHp
+1470 screenshot SHOTS/09_shop_bought.png
+1490 key down Escape
+1491 key up Escape
+1660 screenshot SHOTS/10_menu_again.png
+1670 tap PlayButton
+1840 screenshot SHOTS/11_play_again.png
+1860 key down Escape
+1861 key up Escape
+2000 screenshot SHOTS/12_menu_last.png
+2001 key down Escape
 )";
 
 TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
@@ -65,6 +66,7 @@ TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
 
   app::Harness h(app::Harness::testConfig());
   auto& e = h.engine();
+  e.ads().setAutoCloseSeconds(2);  // as headless runs of the game do
   auto& p = e.settings();
   h.addScript(lines);
   h.load("Menu");
@@ -80,24 +82,24 @@ TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
   EXPECT_EQ(e.scene().name(), "Menu");
   until(420);
   EXPECT_EQ(e.scene().name(), "play");
-  until(1000);
+  until(1300);
   ASSERT_EQ(e.scene().name(), "play");
   ASSERT_TRUE(e.scene().findAny("PanelOver")->activeSelf()) << "the run did not end";
-  until(1010);
+  until(1310);
   EXPECT_EQ(e.scene().name(), "shop");
-  until(1110);
+  until(1470);
   EXPECT_EQ(p.getInt("countShophp"), 1);
   EXPECT_EQ(p.getFloat("hp"), 125);
   EXPECT_EQ(p.getFloat("gold"), 50);
-  until(1140);
+  until(1500);
   EXPECT_EQ(e.scene().name(), "Menu");
-  until(1400);
+  until(1800);
   EXPECT_EQ(e.scene().name(), "play");
-  until(1430);
+  until(1870);
   EXPECT_EQ(e.scene().name(), "Menu");
-  h.runFrames(200);
+  h.runFrames(300);
   EXPECT_EQ(h.exitReason(), "application");
-  EXPECT_LE(e.time.frameCount, 1562);
+  EXPECT_LE(e.time.frameCount, 2002);
   EXPECT_TRUE(h.scriptErrors().empty()) << h.scriptErrors().front();
   if (!shots.empty())
     for (const char* f : {"01_consent.png", "07_game_over.png", "08_shop.png", "12_menu_last.png"})

@@ -103,6 +103,10 @@ TEST_F(Shop, PriceAndValueLabelsFollowTheLevel) {
     EXPECT_EQ(text("BuyHpPrice"), prices[level]) << level;
     EXPECT_EQ(text("BuyHpValue"), values[level]) << level;
   }
+  EXPECT_EQ(text("BuyHpText"), "MAX");
+  prefs().setInt("countShophp", 4);
+  h.runFrames(1);
+  EXPECT_EQ(text("BuyHpText"), "BUY");
   prefs().setInt("countShopkaltor", 2);
   h.runFrames(1);
   EXPECT_EQ(text("BuyKaltorValue"), "14 / 20 (s)");
@@ -115,6 +119,13 @@ TEST_F(Shop, GoldBalanceAndValueBarsFollowTheSettings) {
   EXPECT_EQ(text("ShopGold"), "320");
   tap("BuyHp");
   EXPECT_EQ(text("ShopGold"), "220");
+  // What the gold still buys shows at full strength; the rest is faded.
+  EXPECT_EQ(obj("BuyHp")->getComponent<eng::Image>()->color.a, 1);     // 150 of 220
+  EXPECT_EQ(obj("BuyKaltor")->getComponent<eng::Image>()->color.a, 1);  // 150 of 220
+  prefs().setFloat("gold", 120);
+  h.runFrames(1);
+  EXPECT_LT(obj("BuyHp")->getComponent<eng::Image>()->color.a, 1);
+  EXPECT_EQ(obj("BuyMana")->getComponent<eng::Image>()->color.a, 1);  // 100 of 120
   h.runFrames(1);
   EXPECT_FLOAT_EQ(obj("BuyHpBar")->getComponent<eng::Image>()->fillAmount(), 125.0f / 250);
   EXPECT_FLOAT_EQ(obj("BuyManaBar")->getComponent<eng::Image>()->fillAmount(), 200.0f / 400);

@@ -2,17 +2,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "app/harness.h"
-#include "platform/camera.h"
+#include "core/player_control.h"
+#include "opponents/enemy_control.h"
+#include "platform/engine.h"
+#include "platform/physics2d.h"
+#include "platform/settings_store.h"
 #include "platform/ui.h"
+#include "presentation/joystick_move.h"
 
 namespace app {
 
 namespace {
-constexpr const char* kPickupTags[] = {"gold", "bigcoin", "daumau", "daumana", "dau"};
-constexpr float kLanes[] = {1.5f, -0.3f, -2.1f};
+
+using eng::Vec2;
+
+// The joystick: the knob sits this far left of and below the finger (screen pixels). Plans
+// count on a little under the hero's real top speed, so they stay reachable.
+constexpr float kKnobOffset = 20;
+constexpr float kRunMargin = 0.93f;
+
+// Where the hero likes to stand: far left gives the most time to react; against a boss a few
+// steps closer, so the beam reaches it.
+constexpr float kHomeX = -4.6f;
+constexpr float kBossX = -3.3f;
+constexpr float kBeamReach = 9;
+
+// Planning: how far ahead, in what steps, and the margins kept around every area.
+constexpr float kHorizon = 1.7f;
+constexpr float kPlanStep = 0.05f;
+constexpr float kMarginX = 0.12f;
+constexpr float kMarginY = 0.12f;
+constexpr float kShieldWhen = 0.3f;  // seconds before a touch that nothing else avoids
+
+// Lapses of attention: mean gap at skill 0 and length.
+constexpr double kLapseGap = 5;
+constexpr float kLapseMin = 0.7f, kLapseMax = 1.3f;
+
+constexpr float kShotDamage = 10, kKaltorShotDamage = 20;
+constexpr float kPickupDrift = 3.5f;
 
 bool controlActive(Harness& h, const char* name) {
   eng::GameObject* o = h.engine().scene().find(name);
@@ -20,9 +52,37 @@ bool controlActive(Harness& h, const char* name) {
   if (auto* b = o->getComponent<eng::Button>(); b && !b->interactable) return false;
   return true;
 }
+
+Vec2 halfExtents(eng::GameObject& o) {
+  if (auto* c = o.getComponent<eng::CircleCollider2D>()) {
+    const float r = c->radius * std::fabs(o.lossyScale().x);
+    return {r, r};
+  }
+  if (auto* b = o.getComponent<eng::BoxCollider2D>())
+    return {b->size.x * 0.5f * std::fabs(o.lossyScale().x), b->size.y * 0.5f * std::fabs(o.lossyScale().y)};
+  return {0.4f, 0.4f};
+}
+
+bool debugOn() {
+  static const bool on = std::getenv("HERORUN_AUTOPLAY_DEBUG") != nullptr;
+  return on;
+}
+
 }  // namespace
 
-AutoPlayer::AutoPlayer(uint64_t seed) : rng_(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
+AutoPlayer::AutoPlayer(uint64_t seed, float skill)
+    : rng_(seed * 6364136223846793005ULL + 1442695040888963407ULL), skill_(std::clamp(skill, 0.0f, 1.0f)) {
+  if (const char* v = std::getenv("HERORUN_AUTOPLAY_SKILL")) skill_ = std::strtof(v, nullptr);  // TUNING
+}
+
+void AutoPlayer::planLapse() {
+  if (skill_ >= 1) {
+    nextLapse_ = std::numeric_limits<double>::infinity();
+    return;
+  }
+  const double meanGap = kLapseGap / (1 - skill_);
+  nextLapse_ = now_ - meanGap * std::log(std::max(1e-6f, rand01()));
+}
 
 float AutoPlayer::rand01() {
   rng_ ^= rng_ << 13;
@@ -31,18 +91,26 @@ float AutoPlayer::rand01() {
   return static_cast<float>(rng_ % 1000000) / 1000000.0f;
 }
 
+void AutoPlayer::dropFingers(Harness& h) {
+  auto& in = h.engine().input;
+  if (stickDown_) in.fingerCancel(kStickFinger);
+  if (buttonLift_ > 0) in.fingerCancel(kButtonFinger);
+  if (shieldHeld_) in.fingerCancel(kShieldFinger);
+  stickDown_ = shieldHeld_ = false;
+  buttonLift_ = 0;
+}
+
 void AutoPlayer::step(Harness& h) {
   ++frame_;
   auto& e = h.engine();
   const std::string& name = e.scene().name();
   if (name != scene_) {
     // A new scene: every finger the player held went with the old one.
-    if (stickDown_) e.input.fingerCancel(kStickFinger);
-    if (buttonLift_ > 0 || shieldHeld_) e.input.fingerCancel(kButtonFinger);
-    stickDown_ = shieldHeld_ = false;
-    buttonLift_ = 0;
+    if (scene_ == "play") finishRun(h);
+    dropFingers(h);
     scene_ = name;
     sceneFrames_ = 0;
+    overSince_ = -1;
   }
   ++sceneFrames_;
   if (buttonLift_ > 0 && --buttonLift_ == 0) e.input.fingerUp(kButtonFinger, buttonPos_);
@@ -54,14 +122,16 @@ void AutoPlayer::step(Harness& h) {
 
 bool AutoPlayer::tap(Harness& h, const char* control) {
   auto& in = h.engine().input;
-  if (buttonLift_ > 0 || shieldHeld_ || in.fingerIsDown(kButtonFinger)) return false;
+  if (buttonLift_ > 0 || in.fingerIsDown(kButtonFinger)) return false;
+  if (frame_ - lastTapFrame_ < 4) return false;  // a finger needs a moment between taps
   if (!controlActive(h, control)) return false;
   auto c = h.controlCenter(control);
   if (!c) return false;
   buttonPos_ = *c;
   in.fingerDown(kButtonFinger, buttonPos_);
   buttonLift_ = 2;
-  ++uses_[control];
+  lastTapFrame_ = frame_;
+  ++taps_[control];
   return true;
 }
 
@@ -74,152 +144,432 @@ void AutoPlayer::menu(Harness& h) {
 void AutoPlayer::shop(Harness& h) {
   // Spend what there is, one purchase a second, then go back to the menu.
   if (sceneFrames_ < 60) return;
-  if (sceneFrames_ < 300) {
+  if (sceneFrames_ < 420) {
     if (sceneFrames_ % 60 == 0) {
       const char* rows[] = {"BuyHp", "BuyMana", "BuyKaltor"};
       tap(h, rows[(sceneFrames_ / 60) % 3]);
     }
     return;
   }
-  if (sceneFrames_ == 300) h.engine().input.keyEvent(eng::KeyCode::Escape, true);
-  if (sceneFrames_ == 302) h.engine().input.keyEvent(eng::KeyCode::Escape, false);
+  if (sceneFrames_ == 420) h.engine().input.keyEvent(eng::KeyCode::Escape, true);
+  if (sceneFrames_ == 422) h.engine().input.keyEvent(eng::KeyCode::Escape, false);
 }
 
-void AutoPlayer::steer(Harness& h, eng::Vec2 dir) {
+void AutoPlayer::steer(Harness& h, Vec2 dir) {
   auto& in = h.engine().input;
-  const float len = std::hypot(dir.x, dir.y);
-  if (len < 0.05f) {
-    releaseStick(h);
-    return;
-  }
-  if (len > 1) dir = dir * (1.0f / len);
   if (!stickDown_) {
+    // Put the finger down where the knob stays centred; from there every move is a drag.
     auto c = h.controlCenter("Joystick");
+    if (auto* js = game::JoystickMove::instance.get()) c = js->center();
     if (!c || in.fingerIsDown(kStickFinger)) return;
-    stickRest_ = *c;
+    stickRest_ = *c + Vec2{kKnobOffset, kKnobOffset};
+    stickAt_ = stickRest_;
     in.fingerDown(kStickFinger, stickRest_);
     stickDown_ = true;
     return;
   }
-  in.fingerMove(kStickFinger, stickRest_ + dir * 80.0f);
+  const float len = std::hypot(dir.x, dir.y);
+  if (len > 1) dir = dir * (1.0f / len);
+  // Below the drag threshold the knob would not follow: a small wish is a small push.
+  Vec2 at = stickRest_ + dir * knobTravel_;
+  at = {std::round(at.x), std::round(at.y)};
+  if (std::hypot(at.x - stickAt_.x, at.y - stickAt_.y) < 0.5f) return;
+  stickAt_ = at;
+  in.fingerMove(kStickFinger, at);
 }
 
 void AutoPlayer::releaseStick(Harness& h) {
   if (!stickDown_) return;
-  h.engine().input.fingerUp(kStickFinger, stickRest_);
+  h.engine().input.fingerUp(kStickFinger, stickAt_);
   stickDown_ = false;
+}
+
+void AutoPlayer::holdShield(Harness& h, bool on) {
+  auto& in = h.engine().input;
+  if (on == shieldHeld_) return;
+  if (on) {
+    auto c = h.controlCenter("DeffenceButton");
+    if (!c || in.fingerIsDown(kShieldFinger)) return;
+    shieldPos_ = *c;
+    in.fingerDown(kShieldFinger, shieldPos_);
+    shieldHeld_ = true;
+    shieldPressedAt_ = now_;
+    ++uses_["DeffenceButton"];
+    ++taps_["DeffenceButton"];
+  } else {
+    in.fingerUp(kShieldFinger, shieldPos_);
+    shieldHeld_ = false;
+    shieldReleasedAt_ = now_;
+  }
+}
+
+void AutoPlayer::startRun(Harness&) {
+  runOpen_ = true;
+  ++runsStarted_;
+  shopped_ = false;
+  uses_.clear();
+  taps_.clear();
+  dragonsSeen_.clear();
+  for (const char* b : {"Skill1Button", "Skill2Button", "SkillVexaButton", "SkillUltimateButton",
+                        "KaltorButton", "DeffenceButton"})
+    uses_[b] = 0;
+  runStart_ = now_;
+  runFrames_ = 0;
+  lastStt_ = static_cast<int>(game::PlayerControl::status::run);
+  skill1ReleasedAt_ = lastDragon_ = shieldReleasedAt_ = shieldPressedAt_ = -100;
+  lastHeart_ = minHeart_ = game::PlayerControl::heart;
+  damageTaken_ = 0;
+  topFrames_ = 0;
+  targetY_ = -0.3f;
+  lapseUntil_ = -1;
+  lapses_ = 0;
+  planLapse();
+}
+
+nlohmann::json AutoPlayer::currentRunJson(Harness&) const {
+  if (!runOpen_) return nlohmann::json::object();
+  nlohmann::json r;
+  r["score"] = game::PlayerControl::score;
+  r["countEnemy"] = game::PlayerControl::countEnemy;
+  r["countBossdie"] = game::PlayerControl::countBossdie;
+  r["countUFO"] = game::PlayerControl::countUFO;
+  r["countKaltor"] = game::PlayerControl::countKaltor;
+  r["uses"] = uses_;
+  r["taps"] = taps_;
+  r["frames"] = runFrames_;
+  r["seconds"] = static_cast<double>(runFrames_) / 60.0;
+  r["damageTaken"] = damageTaken_;
+  r["lapses"] = lapses_;
+  if (debugOn()) r["topFraction"] = runFrames_ ? double(topFrames_) / runFrames_ : 0.0;
+  return r;
 }
 
 void AutoPlayer::finishRun(Harness& h) {
   if (!runOpen_) return;
-  runOpen_ = false;
+  nlohmann::json r = currentRunJson(h);
+  // The run state the game reports, where it offers one, has the last word on the counters.
   nlohmann::json run = Harness::runStateHook ? Harness::runStateHook() : nlohmann::json::object();
-  nlohmann::json r;
   for (const char* k : {"score", "countEnemy", "countBossdie", "countUFO", "countKaltor"})
-    r[k] = run.contains(k) ? run[k] : nlohmann::json(0);
-  nlohmann::json used = nlohmann::json::object();
-  for (const char* b : {"Skill1Button", "Skill2Button", "SkillVexaButton", "SkillUltimateButton",
-                        "KaltorButton", "DeffenceButton"})
-    used[b] = uses_[b];
-  r["uses"] = used;
-  r["frames"] = sceneFrames_;
+    if (run.is_object() && run.contains(k)) r[k] = run[k];
+  r["uses"]["KaltorButton"] = r["countKaltor"];
+  r["ended"] = scene_ == "play" ? "death" : "left";
+  runOpen_ = false;
   runs_.push_back(r);
-  uses_.clear();
+}
+
+// ---- the field ----------------------------------------------------------------------------
+
+void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
+  auto& sc = h.engine().scene();
+  threats_.clear();
+  pickups_.clear();
+  myShots_.clear();
+  boss_ = nullptr;
+  if (auto* marker = hero.findChild("HandMarker")) hand_ = marker->localPosition.xy();
+  if (auto* sh = hero.findChild("Deffence"))
+    if (auto* c = sh->getComponent<eng::CircleCollider2D>()) shieldRadius_ = c->radius;
+  if (auto* pc = hero.getComponent<game::PlayerControl>()) {
+    if (auto* js = game::JoystickMove::instance.get(); js && js->radius() > 0) {
+      knobTravel_ = js->radius() * 0.98f;
+      heroRun_ = std::max(0.5f, js->radius() * pc->speed * kRunMargin);
+    }
+    const eng::Vec3 s = pc->size();
+    if (s.x > 0 && s.y > 0) heroHalf_ = {s.x * 0.5f, s.y * 0.5f};
+  }
+  for (auto* t : sc.findAllWithTag("enemy")) {
+    auto* ec = t->getComponent<game::enemyControl>();
+    if (ec && ec->dead()) continue;
+    Thing th;
+    th.id = t->id();
+    th.pos = t->position().xy();
+    th.half = halfExtents(*t);
+    th.damage = ec ? ec->dame : 10;
+    th.heart = ec ? ec->heart : 10;
+    th.big = t->name == "boss1" || t->name == "ufo1";
+    th.shot = t->name == "skilufo";
+    // Lane opponents and shots only drift left; the boss and the UFO hop, but between hops
+    // they barely move, so plans take them as standing.
+    th.vel = {th.big ? -0.3f : -(ec ? ec->Speed : 4.0f), 0};
+    threats_.push_back(th);
+  }
+  for (auto& t : threats_)
+    if (t.big && (!boss_ || t.pos.x < boss_->pos.x)) boss_ = &t;
+  const float heart = game::PlayerControl::heart, mana = game::PlayerControl::mana;
+  const float maxHeart = std::max(1.0f, eng::prefs().getFloat("hp", 100));
+  const float maxMana = std::max(1.0f, eng::prefs().getFloat("mana", 200));
+  const float heartNeed = std::clamp(1 - heart / maxHeart, 0.0f, 1.0f);
+  const float manaNeed = std::clamp(1 - mana / maxMana, 0.0f, 1.0f);
+  auto add = [&](const char* tag, float value, float radius) {
+    for (auto* g : sc.findAllWithTag(tag)) pickups_.push_back({g->position().xy(), radius, value});
+  };
+  add("gold", 1.2f, 0.18f);
+  add("bigcoin", 6.0f, 0.45f);
+  add("daumau", 1 + 14 * heartNeed, 0.22f);
+  add("daumana", 1 + 8 * manaNeed, 0.22f);
+  add("dau", 1 + 14 * heartNeed + 8 * manaNeed, 0.25f);
+  for (auto* s : sc.findAllWithTag("bulletskill")) myShots_.push_back(s->position().xy());
+}
+
+// Chooses the height to run at: every height the hero can reach is tried along the path it
+// would take there, against where each opponent will be; touches cost, pickups and a clear
+// line of fire pay. *hitSoon gets the time of the first touch left on the chosen path.
+float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
+  auto* pc = game::PlayerControl::Player.get();
+  const eng::Rect view = pc ? pc->viewRect() : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
+  const float lo = view.y + half.y + 0.02f, hi = view.y + view.h - half.y - 0.02f;
+  const bool powered = pc && pc->_kal == game::PlayerControl::kaltor::kaltor;
+  const bool canShoot = powered || game::PlayerControl::mana >= 8;
+  // The shield stays up a second after its release; one held now is let go soon.
+  const double shieldEnd = shieldHeld_ ? now_ + 1.0 : shieldReleasedAt_ + 1.0;
+  float best = hp.y, bestCost = std::numeric_limits<float>::infinity(), bestHit = 99;
+  const int steps = static_cast<int>(kHorizon / kPlanStep);
+  std::vector<char> done;
+  for (float c = lo; c <= hi + 1e-3f; c += 0.15f) {
+    float cost = 0.35f * std::fabs(c - hp.y);
+    if (std::fabs(c - targetY_) < 0.2f) cost -= 0.4f;  // keep to a plan rather than dither
+    float firstHit = 99;
+    done.assign(threats_.size() + pickups_.size(), 0);
+    for (int k = 0; k <= steps; ++k) {
+      const float t = k * kPlanStep;
+      const float dy = c - hp.y;
+      const float y = hp.y + std::copysign(std::min(std::fabs(dy), heroRun_ * t), dy);
+      const bool shielded = now_ + t < shieldEnd - 0.03;
+      for (size_t i = 0; i < threats_.size(); ++i) {
+        if (done[i]) continue;
+        const Thing& th = threats_[i];
+        const float x = th.pos.x + th.vel.x * t;
+        float weight = 1.6f - 0.5f * t / kHorizon;  // the sooner the worse: a late one may still be dodged
+        if (shielded) {
+          // The shield takes whatever enters its circle, at its own small price.
+          const float r = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
+          if (std::hypot(x - hp.x, th.pos.y - y) > r) continue;
+          done[i] = 1;
+          cost += 3 * weight;
+          continue;
+        }
+        if (std::fabs(x - hp.x) > half.x + th.half.x + kMarginX) continue;
+        if (std::fabs(th.pos.y - y) > half.y + th.half.y + kMarginY) continue;
+        done[i] = 1;
+        firstHit = std::min(firstHit, t);
+        cost += (th.damage + 4) * weight;
+      }
+      for (size_t j = 0; j < pickups_.size(); ++j) {
+        if (done[threats_.size() + j]) continue;
+        const Pickup& p = pickups_[j];
+        const float x = p.pos.x - kPickupDrift * t;
+        if (std::fabs(x - hp.x) > half.x + p.radius) continue;
+        if (std::fabs(p.pos.y - y) > half.y + p.radius - 0.05f) continue;
+        done[threats_.size() + j] = 1;
+        cost -= p.value * (1 - 0.4f * t / kHorizon);
+      }
+    }
+    // A line of fire: an opponent ahead level with the hand is worth standing for.
+    if (canShoot) {
+      const float handY = c + hand_.y;
+      for (const Thing& th : threats_) {
+        if (th.pos.x < hp.x + 1.5f || th.pos.x > view.x + view.w + 0.2f) continue;
+        if (std::fabs(th.pos.y - handY) > th.half.y + 0.1f) continue;
+        if (th.shot) continue;
+        cost -= th.big ? 3.0f : 0.8f;
+      }
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = c;
+      bestHit = firstHit;
+    }
+  }
+  *hitSoon = bestHit;
+  return best;
+}
+
+// ---- attacks --------------------------------------------------------------------------------
+
+void AutoPlayer::attack(Harness& h, Vec2 hp) {
+  using PC = game::PlayerControl;
+  PC* pc = PC::Player.get();
+  if (!pc) return;
+  const bool powered = pc->_kal == PC::kaltor::kaltor;
+  const bool running = pc->_stt == PC::status::run;
+  const float mana = PC::mana;
+  float fill = 1;
+  if (auto* kb = pc->KaltorButton.get())
+    if (auto* img = kb->getComponent<eng::Image>()) fill = img->fillAmount();
+  const bool kaltorReady = !powered && running && fill <= 0 && mana >= 90;
+
+  // What is in the line of fire.
+  const eng::Rect view = pc->viewRect();
+  const float right = view.x + view.w;
+  const Vec2 hand = hp + hand_;
+  int inLine = 0, inBand = 0, onScreen = 0;
+  bool bossInLine = false, bossInReach = false;
+  float need = 0;  // damage still needed by the nearest one in line, after shots in flight
+  float nearest = 1e9f;
+  const float shotDamage = powered ? kKaltorShotDamage : kShotDamage;
+  for (const Thing& th : threats_) {
+    if (th.pos.x > right + 0.3f || th.pos.x < hp.x) continue;
+    if (!th.shot) ++onScreen;
+    const float dy = std::fabs(th.pos.y - hand.y);
+    if (th.pos.x < hand.x + 0.2f) continue;
+    if (dy < 0.55f + th.half.y) ++inBand;
+    if (dy > th.half.y + 0.12f) continue;
+    if (th.shot && th.pos.x > hp.x + 7) continue;  // far shots are dodged, near ones shot down
+    ++inLine;
+    if (th.big) {
+      bossInLine = true;
+      if (th.pos.x - th.half.x < hand.x + kBeamReach) bossInReach = true;
+    }
+    if (th.pos.x < nearest) {
+      nearest = th.pos.x;
+      int flying = 0;
+      for (const Vec2& s : myShots_)
+        if (s.x > hand.x - 0.2f && s.x < th.pos.x && std::fabs(s.y - th.pos.y) < th.half.y + 0.2f) ++flying;
+      need = th.heart - flying * shotDamage;
+    }
+  }
+
+  // The transformation: when there is much to fight, or the mana would go to waste.
+  if (kaltorReady && (boss_ || onScreen >= 4 || mana >= std::max(90.0f, eng::prefs().getFloat("mana", 200) - 8))) {
+    if (tap(h, "KaltorButton")) return;
+  }
+  if (shieldHeld_ || !pc->canHit() || !running) return;
+  // A second attack too soon after a single shot's release is cut short by its return to run.
+  const bool afterShot = now_ - skill1ReleasedAt_ < 0.36;
+
+  if (powered) {
+    if ((bossInLine || inBand >= 2) && now_ - lastDragon_ > 1.2 && tap(h, "SkillUltimateButton")) {
+      lastDragon_ = now_;
+      return;
+    }
+    if (afterShot) {
+      if (inLine >= 1 && need > 0) tap(h, "Skill1Button");
+      return;
+    }
+    if ((bossInReach || inLine >= 3) && tap(h, "SkillVexaButton")) return;
+    if (inLine >= 2 && tap(h, "Skill2Button")) return;
+    if (inLine >= 1 && need > 0) tap(h, "Skill1Button");
+    return;
+  }
+  // Mana kept back for the transformation once its recharge is nearly over.
+  const float reserve = fill < 0.2f ? 90 : 0;
+  if (!afterShot) {
+    if (mana >= 100 + reserve && (inBand >= 3 || (bossInLine && mana >= 150)) &&
+        tap(h, "SkillUltimateButton"))
+      return;
+    if (mana >= 60 + reserve && (bossInReach || inLine >= 3) && tap(h, "SkillVexaButton")) return;
+    if (mana >= 35 + reserve && (inLine >= 2 || bossInLine) && tap(h, "Skill2Button")) return;
+  }
+  if (mana >= 8 && inLine >= 1 && need > 0) tap(h, "Skill1Button");
+}
+
+void AutoPlayer::countUses(Harness& h) {
+  using PC = game::PlayerControl;
+  PC* pc = PC::Player.get();
+  if (!pc) return;
+  const int stt = static_cast<int>(pc->_stt);
+  if (stt != lastStt_) {
+    if (pc->_stt == PC::status::skill1) ++uses_["Skill1Button"];
+    if (pc->_stt == PC::status::skill2) ++uses_["Skill2Button"];
+    if (pc->_stt == PC::status::skill3) ++uses_["SkillVexaButton"];
+    if (lastStt_ == static_cast<int>(PC::status::skill1) && pc->_stt == PC::status::run)
+      skill1ReleasedAt_ = now_;
+    lastStt_ = stt;
+  }
+  for (auto& o : h.engine().scene().objects())
+    if (o->name == "Naga" && !o->isDestroyed() && dragonsSeen_.emplace(o->id(), true).second)
+      ++uses_["SkillUltimateButton"];
+  uses_["KaltorButton"] = PC::countKaltor;
+  const float heart = PC::heart;
+  if (heart < lastHeart_) {
+    damageTaken_ += lastHeart_ - heart;
+    if (debugOn()) {
+      std::string near;
+      for (const Thing& th : threats_)
+        if (std::hypot(th.pos.x - hp_.x, th.pos.y - hp_.y) < 2.0f)
+          near += " " + std::to_string(th.id) + (th.big ? "B" : th.shot ? "S" : "E") + "(" +
+                  std::to_string(th.pos.x - hp_.x) + "," + std::to_string(th.pos.y - hp_.y) + ")";
+      std::fprintf(stderr, "HIT t=%.2f -%.0f heart=%.0f y=%.2f shield=%d/%d%s\n", now_, lastHeart_ - heart, heart,
+                   hp_.y, shieldHeld_ ? 1 : 0, now_ - shieldReleasedAt_ < 1 ? 1 : 0, near.c_str());
+    }
+  }
+  lastHeart_ = heart;
+  minHeart_ = std::min(minHeart_, heart);
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+void AutoPlayer::gameOver(Harness& h) {
+  releaseStick(h);
+  holdShield(h, false);
+  finishRun(h);
+  if (!h.engine().scene().find("PanelOver")) return;
+  if (overSince_ < 0) overSince_ = sceneFrames_;
+  // Look at the panel for two seconds, then go again (now and then via the shop).
+  if (sceneFrames_ - overSince_ > 120) {
+    const bool viaShop = !shopped_ && runs_.size() % 3 == 2;
+    if (tap(h, viaShop ? "ShopButton" : "ReplayButton")) {
+      shopped_ = viaShop;
+      overSince_ = -1;
+    }
+  }
 }
 
 void AutoPlayer::play(Harness& h) {
   auto& e = h.engine();
-  auto& sc = e.scene();
-  eng::GameObject* hero = sc.find("Hero");
-  eng::GameObject* over = sc.find("PanelOver");
-  if (!hero) {
-    releaseStick(h);
-    if (shieldHeld_) {
-      e.input.fingerUp(kButtonFinger, buttonPos_);
-      shieldHeld_ = false;
-    }
-    finishRun(h);
-    if (over) {
-      if (overSince_ < 0) overSince_ = sceneFrames_;
-      // Look at the panel for two seconds, then go again (now and then via the shop).
-      if (sceneFrames_ - overSince_ > 120) {
-        const bool viaShop = !shopped_ && runs_.size() % 3 == 2;
-        if (tap(h, viaShop ? "ShopButton" : "ReplayButton")) {
-          shopped_ = viaShop;
-          overSince_ = -1;
-        }
-      }
-    }
+  now_ = e.time.time;
+  eng::GameObject* hero = e.scene().find("Hero");
+  if (!hero || game::PlayerControl::die || !game::PlayerControl::Player) {
+    gameOver(h);
     return;
   }
-  if (!runOpen_) {
-    runOpen_ = true;
-    shopped_ = false;
-    uses_.clear();
-  }
+  if (!runOpen_) startRun(h);
   overSince_ = -1;
-  const eng::Vec3 hp = hero->position();
+  ++runFrames_;
+  countUses(h);
 
-  // Threats: everything tagged "enemy" ahead of or beside the hero, weighted by nearness.
-  auto threats = sc.findAllWithTag("enemy");
-  float bestLane = kLanes[1], bestScore = -std::numeric_limits<float>::infinity();
-  int near = 0, ahead = 0;
-  bool boss = false;
-  for (auto* t : threats) {
-    const eng::Vec3 p = t->position();
-    if (t->name == "boss1" || t->name == "ufo1") boss = true;
-    if (p.x > hp.x - 0.5f && p.x < hp.x + 9) ++ahead;
-    if (std::hypot(p.x - hp.x, p.y - hp.y) < 1.6f) ++near;
+  // Looking away: the fingers stay as they are and nothing new is pressed.
+  if (now_ >= nextLapse_) {
+    static const float lmin = std::getenv("HERORUN_LMIN") ? std::strtof(std::getenv("HERORUN_LMIN"), nullptr) : kLapseMin;  // TUNING
+    static const float lmax = std::getenv("HERORUN_LMAX") ? std::strtof(std::getenv("HERORUN_LMAX"), nullptr) : kLapseMax;  // TUNING
+    lapseUntil_ = now_ + lmin + (lmax - lmin) * rand01();
+    ++lapses_;
+    planLapse();
   }
-  for (float lane : kLanes) {
-    float s = -std::fabs(lane - hp.y) * 0.3f;
-    for (auto* t : threats) {
-      const eng::Vec3 p = t->position();
-      const float dx = p.x - hp.x;
-      if (dx < -1 || dx > 7) continue;
-      if (std::fabs(p.y - lane) < 0.9f) s -= 3.0f / (0.5f + std::max(0.0f, dx));
-    }
-    for (const char* tag : kPickupTags)
-      for (auto* g : sc.findAllWithTag(tag)) {
-        const eng::Vec3 p = g->position();
-        if (std::fabs(p.y - lane) < 0.8f && p.x > hp.x - 1 && p.x < hp.x + 5) s += 0.8f;
-      }
-    if (s > bestScore) {
-      bestScore = s;
-      bestLane = lane;
-    }
+  if (now_ < lapseUntil_) {
+    if (shieldHeld_ && now_ - shieldPressedAt_ > 0.25) holdShield(h, false);
+    return;
   }
-  const float targetX = -4.0f;
-  eng::Vec2 dir{(targetX - hp.x) * 0.6f, (bestLane - hp.y) * 1.5f};
+
+  look(h, *hero);
+  const Vec2 hp = hero->position().xy();
+  hp_ = hp;
+  if (hp.y > 2.4f) ++topFrames_;
+  float hitSoon = 99;
+  const float y = planY(hp, heroHalf_, &hitSoon);
+  targetY_ = y;
+  const float x = boss_ && !boss_->shot ? kBossX : kHomeX;
+  Vec2 dir;
+  dir.y = std::clamp((y - hp.y) * 4.0f, -1.0f, 1.0f);
+  const float room = std::sqrt(std::max(0.0f, 1 - dir.y * dir.y));
+  dir.x = std::clamp((x - hp.x) * 2.5f, -room, room);
   steer(h, dir);
 
-  // The shield when something is about to touch the hero, held for half a second.
-  auto& in = e.input;
+  // The shield when a touch is coming that the path cannot avoid; raised afresh only once an
+  // earlier release's hiding has passed, and let go as soon as the way is clear.
   if (shieldHeld_) {
-    if (--shieldFrames_ <= 0) {
-      in.fingerUp(kButtonFinger, buttonPos_);
-      shieldHeld_ = false;
-      buttonLift_ = 2;  // leave a gap before the next press
-    }
-    return;
+    if (now_ - shieldPressedAt_ > 0.25) holdShield(h, false);
+  } else if (hitSoon < kShieldWhen && now_ - shieldReleasedAt_ > 1.02) {
+    holdShield(h, true);
   }
-  if (near > 0 && buttonLift_ == 0 && controlActive(h, "DeffenceButton") && rand01() < 0.5f) {
-    if (auto c = h.controlCenter("DeffenceButton")) {
-      buttonPos_ = *c;
-      in.fingerDown(kButtonFinger, buttonPos_);
-      shieldHeld_ = true;
-      shieldFrames_ = 30;
-      ++uses_["DeffenceButton"];
-      return;
-    }
-  }
-  if (sceneFrames_ < nextAttack_) return;
-  nextAttack_ = sceneFrames_ + 20 + static_cast<long>(rand01() * 20);
-  if (tap(h, "KaltorButton")) return;
-  if (ahead >= 4 && rand01() < 0.3f && tap(h, "SkillUltimateButton")) return;
-  if (boss && rand01() < 0.4f && tap(h, "SkillVexaButton")) return;
-  if (ahead >= 2 && rand01() < 0.4f && tap(h, "Skill2Button")) return;
-  if (ahead >= 1) tap(h, "Skill1Button");
+  attack(h, hp);
+
+  if (debugOn() && frame_ % 30 == 0)
+    eng::log("autoplay t=" + std::to_string(now_) + " hero=" + std::to_string(hp.x) + "," +
+             std::to_string(hp.y) + " goal=" + std::to_string(y) + " hit=" + std::to_string(hitSoon) +
+             " heart=" + std::to_string(game::PlayerControl::heart) +
+             " mana=" + std::to_string(game::PlayerControl::mana) + " threats=" +
+             std::to_string(threats_.size()) + " hand=" + std::to_string(hand_.x) + "," +
+             std::to_string(hand_.y));
 }
 
 }  // namespace app

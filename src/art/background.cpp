@@ -1,5 +1,6 @@
 // The two parallax layers: a far dusk sky that stays put, and a near strip of hills and forest
 // that scrolls and must join seamlessly left to right.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -38,11 +39,24 @@ std::vector<Vec2> ridgePolygon(float base, const std::vector<std::pair<int, floa
   return pts;
 }
 
+// Opaque vertical gradient over the whole canvas, written straight into the pixels: the sky is
+// the biggest picture of the game and this keeps its painting cheap at start-up.
+void skyGradient(Canvas& c, const Paint& sky) {
+  uint8_t* px = c.data();
+  auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+  for (int y = 0; y < c.height(); ++y) {
+    const Color col = sky.at(0, y + 0.5f);
+    const uint8_t rgba[4] = {byte(col.r), byte(col.g), byte(col.b), 255};
+    uint8_t* row = px + static_cast<size_t>(y) * c.width() * 4;
+    for (int x = 0; x < c.width(); ++x) std::copy(rgba, rgba + 4, row + x * 4);
+  }
+}
+
 void drawFar(Canvas& c) {
-  c.fillRect(0, 0, kW, kH, Paint::linear({0, 0}, {0, kH}, {{0, {0.07f, 0.08f, 0.25f, 1}},
-                                                           {0.45f, {0.17f, 0.20f, 0.45f, 1}},
-                                                           {0.75f, {0.42f, 0.30f, 0.55f, 1}},
-                                                           {1, {0.85f, 0.50f, 0.45f, 1}}}));
+  skyGradient(c, Paint::linear({0, 0}, {0, kH}, {{0, {0.07f, 0.08f, 0.25f, 1}},
+                                                 {0.45f, {0.17f, 0.20f, 0.45f, 1}},
+                                                 {0.75f, {0.42f, 0.30f, 0.55f, 1}},
+                                                 {1, {0.85f, 0.50f, 0.45f, 1}}}));
   // Stars, fewer near the horizon.
   Lcg rng{7};
   for (int i = 0; i < 140; ++i) {
@@ -65,12 +79,51 @@ void drawFar(Canvas& c) {
       c.fillEllipse(p + Vec2{k * 55 * s - 80 * s, (k % 2) * 6.0f}, 70 * s, 14 * s,
                     withA({0.75f, 0.70f, 0.95f, 1}, 0.18f));
   }
-  // Far mountains, two layers, hazy.
-  c.fillPolygon(ridgePolygon(480, {{2, 40}, {5, 28}, {11, 14}}, 0.3f),
-                Paint::linear({0, 380}, {0, kH}, {0.34f, 0.30f, 0.58f, 1}, {0.45f, 0.35f, 0.60f, 1}));
-  // Nearer range, darker.
-  c.fillPolygon(ridgePolygon(540, {{3, 38}, {7, 22}, {13, 10}}, 1.7f),
-                Paint::linear({0, 470}, {0, kH}, {0.24f, 0.22f, 0.46f, 1}, {0.30f, 0.25f, 0.48f, 1}));
+  // Far mountains, two hazy ranges with sharp peaks; the far range wears snow caps.
+  auto peaks = [](float x, float base, float phase) {
+    // |sin| has cusps at its zeros: upside down on the canvas they make pointed summits.
+    return base + 70 * (2 * std::fabs(std::sin(3.14159f * (3 * x / kW + phase))) - 1) +
+           28 * (2 * std::fabs(std::sin(3.14159f * (7 * x / kW + phase * 2.3f))) - 1) +
+           8 * std::sin(kTau * 13 * x / kW);
+  };
+  auto range = [&](float base, float phase) {
+    std::vector<Vec2> pts;
+    for (float x = 0; x <= kW + 0.1f; x += 4) pts.push_back({x, peaks(x, base, phase)});
+    pts.push_back({kW, kH});
+    pts.push_back({0, kH});
+    return pts;
+  };
+  const auto far = range(470, 0.15f);
+  c.fillPolygon(far, Paint::linear({0, 360}, {0, kH}, {0.36f, 0.32f, 0.60f, 1}, {0.45f, 0.35f, 0.60f, 1}));
+  // Snow on the summits: from the ridge down to a wavy line around the snow line.
+  {
+    const float snowLine = 452;
+    auto edge = [&](size_t, Vec2 p) {
+      return std::max(p.y, snowLine + 8 * std::sin(p.x * 0.09f) + 5 * std::sin(p.x * 0.23f));
+    };
+    std::vector<Vec2> cap;
+    std::vector<size_t> idx;
+    auto flush = [&] {
+      if (cap.size() > 2) {
+        std::vector<Vec2> poly = cap;
+        for (size_t k = cap.size(); k-- > 0;) poly.push_back({cap[k].x, edge(idx[k], cap[k])});
+        c.fillPolygon(poly, withA({0.92f, 0.92f, 1, 1}, 0.8f));
+      }
+      cap.clear();
+      idx.clear();
+    };
+    for (size_t i = 0; i + 2 < far.size(); ++i) {
+      if (far[i].y < snowLine + 13) {
+        cap.push_back(far[i]);
+        idx.push_back(i);
+      } else {
+        flush();
+      }
+    }
+    flush();
+  }
+  c.fillPolygon(range(545, 0.62f),
+                Paint::linear({0, 450}, {0, kH}, {0.25f, 0.22f, 0.47f, 1}, {0.30f, 0.25f, 0.48f, 1}));
   // Low mist over the valley.
   c.fillRect(0, 560, kW, 160, Paint::linear({0, 560}, {0, kH}, withA({0.85f, 0.6f, 0.7f, 1}, 0),
                                             withA({0.85f, 0.6f, 0.7f, 1}, 0.35f)));
@@ -109,7 +162,7 @@ void drawNear(Canvas& c) {
   // Rim light on the middle hills, from the moon.
   std::vector<Vec2> rim;
   for (float x = 0; x <= kW; x += 8) rim.push_back({x, ridge(x, 630, {{1, 18}, {4, 14}, {9, 6}}, 2.1f)});
-  c.stroke(rim, 2, withA({0.55f, 0.6f, 0.95f, 1}, 0.5f));
+  c.stroke(rim, 1.5f, withA({0.55f, 0.6f, 0.95f, 1}, 0.3f));
   // Front ground with grass tufts and a path line.
   c.fillPolygon(ridgePolygon(688, {{2, 6}, {5, 4}}, 0.4f), hillFront);
   for (int i = 0; i < 64; ++i) {

@@ -170,14 +170,21 @@ void drawCoinPile(Pen& p) {
 // A plump bean with an emblem; `paint` fills it.
 void drawBean(Pen& p, float size, const Paint& fill, Color shade, int emblem) {
   const float k = size / 50.0f;
-  Path b;
+  // A kidney: an ellipse lying on a slant, with a dent along its inner side.
+  std::vector<Vec2> b;
+  for (int i = 0; i < 72; ++i) {
+    const float a = i * 5.0f * 3.14159f / 180.0f;
+    const float dent = std::pow(std::max(0.0f, std::sin(a)), 3.0f) * 7.0f;
+    const Vec2 local{20 * std::cos(a), (14 - dent) * std::sin(a)};
+    const float rot = -35 * 3.14159f / 180.0f;
+    b.push_back(Vec2{25 + local.x * std::cos(rot) - local.y * std::sin(rot),
+                     26 + local.x * std::sin(rot) + local.y * std::cos(rot)} * k);
+  }
   auto v = [k](float x, float y) { return Vec2{x * k, y * k}; };
-  b.moveTo(v(10, 30)).cubicTo(v(4, 14), v(22, 4), v(32, 8)).cubicTo(v(44, 12), v(48, 26), v(42, 36));
-  b.cubicTo(v(36, 46), v(22, 46), v(18, 40)).cubicTo(v(16, 36), v(14, 36), v(10, 30)).close();
-  p.fill(b, fill);
-  p.ellipse(v(30, 34), 10 * k, 5 * k, withA(shade, 0.45f), -30);
-  const Vec2 c = v(27, 25);
-  const float r = 8 * k;
+  p.poly(b, fill);
+  p.ellipse(v(30, 33), 9 * k, 4 * k, withA(shade, 0.45f), -35);
+  const Vec2 c = v(25, 25);
+  const float r = 8.5f * k;
   if (emblem == 0 || emblem == 2) {
     // Heart.
     const Vec2 hc = emblem == 2 ? c + Vec2{-4 * k, 2 * k} : c;
@@ -192,7 +199,7 @@ void drawBean(Pen& p, float size, const Paint& fill, Color shade, int emblem) {
     p.poly({c + Vec2{-r * 0.55f, 0}, c + Vec2{0, -r}, c + Vec2{r * 0.55f, 0}}, pal::white);
   }
   if (emblem == 2) p.poly(starPoints(c + Vec2{5 * k, -4 * k}, r * 0.7f, r * 0.3f, 5), pal::white);
-  p.ellipse(v(20, 15), 5 * k, 2.5f * k, withA(pal::white, 0.75f), -40);
+  p.ellipse(v(17, 21), 5 * k, 2.5f * k, withA(pal::white, 0.75f), -40);
   p.outline(2.2f);
 }
 

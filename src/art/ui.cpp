@@ -218,10 +218,10 @@ void registerUiSprites(eng::RenderSystem& r) {
     p.outline(2.5f);
   });
   r.registerSprite("panel", 600, 420, [](Canvas& c) {
-    panel(c, 34, {0.20f, 0.24f, 0.50f, 0.97f}, {0.10f, 0.11f, 0.28f, 0.97f}, pal::gold);
+    panel(c, 34, {0.20f, 0.24f, 0.50f, 1}, {0.10f, 0.11f, 0.28f, 1}, pal::gold);
   });
   r.registerSprite("dialog", 800, 450, [](Canvas& c) {
-    panel(c, 30, {0.18f, 0.30f, 0.55f, 0.98f}, {0.08f, 0.12f, 0.30f, 0.98f}, {0.55f, 0.85f, 1, 1});
+    panel(c, 30, {0.18f, 0.30f, 0.55f, 1}, {0.08f, 0.12f, 0.30f, 1}, {0.55f, 0.85f, 1, 1});
   });
   r.registerSprite("button", 260, 90, [](Canvas& c) { pill(c, {1, 0.78f, 0.3f, 1}, pal::orangeDeep, 4); });
   r.registerSprite("buttongreen", 260, 90, [](Canvas& c) {

@@ -57,9 +57,9 @@ void overRow(eng::Scene& s, eng::GameObject* panel, const char* caption, const c
 
 void overButton(eng::Scene& s, eng::GameObject* panel, const char* name, float x, const char* icon,
                 const char* caption, const char* op) {
-  auto* b = button(s, name, panel, {x, -135}, "roundbutton", {110, 110}, panel, op);
+  auto* b = button(s, name, panel, {x, -122}, "roundbutton", {110, 110}, panel, op);
   sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {64, 64});
-  label(s, std::string(name) + "Caption", panel, {x, -205}, caption, 24, kWhite, eng::Align::Center,
+  label(s, std::string(name) + "Caption", panel, {x, -190}, caption, 24, kWhite, eng::Align::Center,
         {180, 34});
 }
 }  // namespace

@@ -161,28 +161,30 @@ void bossTemplates(eng::Engine& e) {
       bc->eff.push_back(aura);
     }
   });
-  // The boss's fall: a big burst, a second ring a moment later and a popping label.
+  // The boss's fall: a big burst, a second ring a moment later and a popping label. The root is
+  // a world-space canvas (so the label is drawn) scaled to reference pixels; the burst sits on a
+  // child that scales back to world units.
   e.registerTemplate("effboss1", [](GameObject& o) {
-    sprite(o, "ring", 2.4f, 2.4f, "Effect")->color = {1, 0.8f, 0.3f, 1};
+    o.addComponent<eng::UICanvas>(eng::CanvasSpace::World, 5);
     o.addComponent<particleRenderControl>();
     o.addComponent<soundOnStart>("bossdie");
-    auto* flash = child(o, "flash");
+    auto* burst = child(o, "burst");
+    burst->localScale = {100, 100, 1};
+    sprite(*burst, "ring", 2.4f, 2.4f, "Effect")->color = {1, 0.8f, 0.3f, 1};
+    auto* flash = child(*burst, "flash");
     sprite(*flash, "flash", 0.5f, 0.5f, "Effect", 1)->color = {1, 0.9f, 0.6f, 0.9f};
     flash->addComponent<controlEffStart>();
-    auto* sparks = child(o, "sparks");
+    auto* sparks = child(*burst, "sparks");
     sparks->addComponent<eng::ParticleSystem>(sparkBurst({1, 0.75f, 0.3f, 1}, 6, 0.3f));
-    auto* ring2 = child(o, "ring2");
+    auto* ring2 = child(*burst, "ring2");
     sprite(*ring2, "ring", 3.6f, 3.6f, "Effect", 2)->color = {1, 1, 1, 0.7f};
     ring2->setActive(false);
     auto* later = o.addComponent<activateWithDelay>(0.25f);
     later->activateThis = ring2;
-    // A world-space label above the burst.
-    auto* board = child(o, "label");
-    board->localPosition = {0, 1.4f, 0};
-    board->localScale = {0.01f, 0.01f, 1};  // reference pixels to world units, as a root world canvas has
-    board->addComponent<eng::UICanvas>(eng::CanvasSpace::World, 5);
-    auto* text = child(*board, "text");
-    text->addComponent<eng::Label>("BOSS DOWN!", 56.0f, Color{1, 0.85f, 0.3f, 1})->bold = true;
+    auto* text = child(o, "label");
+    // Reference pixels: above the burst and towards the field, clear of the right edge.
+    text->localPosition = {-200, 120, 0};
+    text->addComponent<eng::Label>("BOSS DOWN!", 44.0f, Color{1, 0.85f, 0.3f, 1})->bold = true;
     text->addComponent<lbeffgift>();
     text->addComponent<gifteffControl>();
   });

@@ -7,6 +7,7 @@
 #include "presentation/heart_control.h"
 #include "presentation/text_value_control.h"
 #include "scenes/parts.h"
+#include "screens/buy_button_look.h"
 #include "screens/eff_shop_control.h"
 #include "screens/push_button_control.h"
 #include "screens/screen_build.h"
@@ -92,7 +93,8 @@ void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int 
   glitter(*eff, 11 + index);
 
   auto* buy = sprite(s, u.button, canvas, {kBuyX, y}, "buttongreen", kBuyButton, kWhite, true);
-  label(s, std::string(u.button) + "Text", buy, {0, 0}, "BUY", 38, kWhite, eng::Align::Center, {160, 56});
+  auto* caption = label(s, std::string(u.button) + "Text", buy, {0, 0}, "BUY", 38, kWhite, eng::Align::Center,
+                        {160, 56});
   buy->addComponent<eng::AudioSource>("buy");
   auto* push = buy->addComponent<pushButtonControl>();
   push->Textcoin = price;
@@ -100,6 +102,7 @@ void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int 
   push->eff = eff;
   push->Pre = u.suffix;
   buy->addComponent<eng::Button>()->bind(buy, "OnClickDown");
+  buy->addComponent<BuyButtonLook>()->caption = caption->getComponent<eng::Label>();
 }
 }  // namespace
 

@@ -1,0 +1,17 @@
+#pragma once
+// How a buy button looks: faded while its level cannot be bought, and "MAX" once at the top.
+#include <string>
+
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class BuyButtonLook : public eng::Behaviour {
+ public:
+  eng::Ref<eng::Label> caption;  // the button's text
+  static constexpr float kFaded = 0.55f;
+  void update() override;
+};
+
+}  // namespace game
