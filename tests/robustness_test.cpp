@@ -66,3 +66,35 @@ TEST(Robustness, RandomPlayThroughEveryScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same seed and the same input give the same game, wherever its objects land in memory
+// (the second run's objects sit at other addresses than the first's).
+TEST(Determinism, SameSeedSameInputSameRun) {
+  auto play = [](std::vector<std::unique_ptr<int>>* ballast) {
+    for (int i = 0; i < 1000; ++i) ballast->push_back(std::make_unique<int>(i));  // shifts the heap
+    auto cfg = app::Harness::testConfig();
+    cfg.seed = 9;
+    app::Harness h(cfg);
+    h.command("set hp float 100");
+    h.command("set mana float 200");
+    h.command("set kaltor float 10");
+    h.runFrames(1);
+    h.load("play");
+    app::Monkey m(4);
+    h.perFrame = [&](app::Harness& hh) {
+      if (hh.engine().scene().name() != "play") hh.engine().loadScene("play");
+      m.step(hh);
+    };
+    h.runFrames(1500);
+    auto j = h.report();
+    return j["run"].dump() + j["objects"].dump() + j["settings"].dump();
+  };
+  std::vector<std::unique_ptr<int>> a, b;
+  const std::string first = play(&a);
+  const std::string second = play(&b);
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace

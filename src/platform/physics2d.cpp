@@ -115,6 +115,7 @@ void Physics2D::ensureBody(Record& r, GameObject* o) {
   if (r.body >= 0) return;
   Vec3 p = o->position();
   r.body = world_.createBody(BodyKind::Dynamic, {p.x, p.y}, o->rotation() * kDeg2Rad);
+  order_[r.body] = o;
   r.obj = Ref<GameObject>(o);
   r.syncedPos = p;
   r.syncedRot = o->rotation();
@@ -149,7 +150,10 @@ void Physics2D::colliderDisabled(Collider2D* c) {
 void Physics2D::dropRecord(GameObject* o) {
   auto it = records_.find(o);
   if (it == records_.end()) return;
-  if (it->second.body >= 0) world_.destroyBody(it->second.body);
+  if (it->second.body >= 0) {
+    world_.destroyBody(it->second.body);
+    order_.erase(it->second.body);
+  }
   records_.erase(it);
 }
 
@@ -158,7 +162,8 @@ void Physics2D::bodyChanged(GameObject* o) {
 }
 
 void Physics2D::syncTransforms() {
-  for (auto& [key, r] : records_) {
+  for (auto& [id, key] : order_) {
+    Record& r = records_.find(key)->second;
     GameObject* o = r.obj.get();
     if (!o) continue;
     Vec3 p = o->position();
@@ -173,7 +178,8 @@ void Physics2D::syncTransforms() {
 
 void Physics2D::step(float dt) {
   // Transforms moved since the last step are carried over to their bodies.
-  for (auto& [key, r] : records_) {
+  for (auto& [id, key] : order_) {
+    Record& r = records_.find(key)->second;
     GameObject* o = r.obj.get();
     if (!o) continue;
     Rigidbody2D* body = activeBody(o);
@@ -207,7 +213,8 @@ void Physics2D::step(float dt) {
   world_.step(dt);
 
   // Bodies driven by physics write their motion back.
-  for (auto& [key, r] : records_) {
+  for (auto& [id, key] : order_) {
+    Record& r = records_.find(key)->second;
     GameObject* o = r.obj.get();
     if (!o) continue;
     Rigidbody2D* rb = activeBody(o);

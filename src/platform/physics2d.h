@@ -8,6 +8,7 @@
 // (gravity 0) inside Box2D for the same reason: two kinematic bodies would never pair.
 // Rigidbody2D fields written after the component is enabled take effect at the next step.
 #include <optional>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -136,6 +137,9 @@ class Physics2D {
 
   PhysicsWorld world_;
   std::unordered_map<GameObject*, Record> records_;
+  // Bodies in creation order: moves reach Box2D in the same order every run, so contacts (and
+  // so the whole game) replay the same for the same seed, wherever the objects sit in memory.
+  std::map<BodyId, GameObject*> order_;
   long delivered_ = 0;
 };
 
