@@ -5,6 +5,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/render_system.h"
+#include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "scenes/parts.h"
 
@@ -50,6 +51,7 @@ void shopScene(eng::Scene& s) {
 void registerGame(eng::Engine& engine) {
   art::registerSprites(engine.rendering());
   art::registerSounds(engine.audio());
+  engine.audio().setMuted(engine.settings().getInt(kMuteKey) == 1);
   registerCoreTemplates(engine);
   registerOpponentTemplates(engine);
   registerScreenTemplates(engine);

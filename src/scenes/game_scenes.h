@@ -5,5 +5,8 @@ class Engine;
 }
 
 namespace game {
+// The sound switch of the menu, kept in the settings store: 1 = muted.
+inline constexpr const char* kMuteKey = "mute";
+
 void registerGame(eng::Engine& engine);
 }

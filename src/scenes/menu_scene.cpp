@@ -5,9 +5,11 @@
 #include "platform/engine.h"
 #include "platform/render_system.h"
 #include "platform/scene.h"
+#include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "presentation/goldtext_control.h"
 #include "presentation/slide_control.h"
+#include "scenes/game_scenes.h"
 #include "scenes/parts.h"
 #include "screens/button_control.h"
 #include "screens/button_grupucontrol.h"
@@ -202,9 +204,20 @@ void linkMenu(eng::Scene& s) {
   s.findAny("leaderButton")->getComponent<eng::Button>()->bind([records] {
     if (records) records->setActive(true);
   });
-  s.findAny("archeButton")->getComponent<eng::Button>()->bind([] {
+  // The sound switch: its icon dims while the game is muted.
+  eng::Ref<eng::GameObject> sound(s.findAny("archeButton"));
+  auto showSound = [sound] {
+    if (!sound) return;
+    const bool muted = eng::E().audio().muted();
+    for (auto* img : sound->getComponentsInChildren<eng::Image>(true))
+      if (img->gameObject() != sound.get()) img->color.a = muted ? 0.3f : 1.0f;
+  };
+  showSound();
+  sound->getComponent<eng::Button>()->bind([showSound] {
     auto& a = eng::E().audio();
     a.setMuted(!a.muted());
+    eng::prefs().setInt(kMuteKey, a.muted() ? 1 : 0);  // kept for the next launch
+    showSound();
   });
 }
 
