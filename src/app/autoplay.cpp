@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -41,7 +40,7 @@ constexpr float kShieldWhen = 0.3f;  // seconds before a touch that nothing else
 
 // Lapses of attention: mean gap at skill 0 and length.
 constexpr double kLapseGap = 5;
-constexpr float kLapseMin = 0.7f, kLapseMax = 1.3f;
+constexpr float kLapseMin = 2.0f, kLapseMax = 3.0f;
 
 constexpr float kShotDamage = 10, kKaltorShotDamage = 20;
 constexpr float kPickupDrift = 3.5f;
@@ -63,17 +62,11 @@ Vec2 halfExtents(eng::GameObject& o) {
   return {0.4f, 0.4f};
 }
 
-bool debugOn() {
-  static const bool on = std::getenv("HERORUN_AUTOPLAY_DEBUG") != nullptr;
-  return on;
-}
 
 }  // namespace
 
 AutoPlayer::AutoPlayer(uint64_t seed, float skill)
-    : rng_(seed * 6364136223846793005ULL + 1442695040888963407ULL), skill_(std::clamp(skill, 0.0f, 1.0f)) {
-  if (const char* v = std::getenv("HERORUN_AUTOPLAY_SKILL")) skill_ = std::strtof(v, nullptr);  // TUNING
-}
+    : rng_(seed * 6364136223846793005ULL + 1442695040888963407ULL), skill_(std::clamp(skill, 0.0f, 1.0f)) {}
 
 void AutoPlayer::planLapse() {
   if (skill_ >= 1) {
@@ -114,6 +107,8 @@ void AutoPlayer::step(Harness& h) {
   }
   ++sceneFrames_;
   if (buttonLift_ > 0 && --buttonLift_ == 0) e.input.fingerUp(kButtonFinger, buttonPos_);
+  // A key is let go whatever scene its press led to, so the next press is a press again.
+  if (escapeLift_ > 0 && --escapeLift_ == 0) e.input.keyEvent(eng::KeyCode::Escape, false);
   if (!e.pendingScene().empty()) return;
   if (name == "play") play(h);
   else if (name == "Menu") menu(h);
@@ -151,8 +146,11 @@ void AutoPlayer::shop(Harness& h) {
     }
     return;
   }
-  if (sceneFrames_ == 420) h.engine().input.keyEvent(eng::KeyCode::Escape, true);
-  if (sceneFrames_ == 422) h.engine().input.keyEvent(eng::KeyCode::Escape, false);
+  // The back key; pressed again now and then should a press go unheard.
+  if ((sceneFrames_ - 420) % 120 == 0 && escapeLift_ == 0) {
+    h.engine().input.keyEvent(eng::KeyCode::Escape, true);
+    escapeLift_ = 2;
+  }
 }
 
 void AutoPlayer::steer(Harness& h, Vec2 dir) {
@@ -219,7 +217,6 @@ void AutoPlayer::startRun(Harness&) {
   skill1ReleasedAt_ = lastDragon_ = shieldReleasedAt_ = shieldPressedAt_ = -100;
   lastHeart_ = minHeart_ = game::PlayerControl::heart;
   damageTaken_ = 0;
-  topFrames_ = 0;
   targetY_ = -0.3f;
   lapseUntil_ = -1;
   lapses_ = 0;
@@ -239,8 +236,8 @@ nlohmann::json AutoPlayer::currentRunJson(Harness&) const {
   r["frames"] = runFrames_;
   r["seconds"] = static_cast<double>(runFrames_) / 60.0;
   r["damageTaken"] = damageTaken_;
+  r["lowestHeart"] = minHeart_;
   r["lapses"] = lapses_;
-  if (debugOn()) r["topFraction"] = runFrames_ ? double(topFrames_) / runFrames_ : 0.0;
   return r;
 }
 
@@ -429,7 +426,7 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
   }
 
   // The transformation: when there is much to fight, or the mana would go to waste.
-  if (kaltorReady && (boss_ || onScreen >= 4 || mana >= std::max(90.0f, eng::prefs().getFloat("mana", 200) - 8))) {
+  if (kaltorReady && (boss_ || onScreen >= 2 || mana >= std::max(90.0f, eng::prefs().getFloat("mana", 200) - 8))) {
     if (tap(h, "KaltorButton")) return;
   }
   if (shieldHeld_ || !pc->canHit() || !running) return;
@@ -459,7 +456,9 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
     if (mana >= 60 + reserve && (bossInReach || inLine >= 3) && tap(h, "SkillVexaButton")) return;
     if (mana >= 35 + reserve && (inLine >= 2 || bossInLine) && tap(h, "Skill2Button")) return;
   }
-  if (mana >= 8 && inLine >= 1 && need > 0) tap(h, "Skill1Button");
+  // Single shots too leave the reserve alone, unless the one in line is close.
+  const bool close = nearest - hp.x < 4.5f;
+  if (mana >= 8 && (mana >= reserve + 8 || close) && inLine >= 1 && need > 0) tap(h, "Skill1Button");
 }
 
 void AutoPlayer::countUses(Harness& h) {
@@ -480,18 +479,7 @@ void AutoPlayer::countUses(Harness& h) {
       ++uses_["SkillUltimateButton"];
   uses_["KaltorButton"] = PC::countKaltor;
   const float heart = PC::heart;
-  if (heart < lastHeart_) {
-    damageTaken_ += lastHeart_ - heart;
-    if (debugOn()) {
-      std::string near;
-      for (const Thing& th : threats_)
-        if (std::hypot(th.pos.x - hp_.x, th.pos.y - hp_.y) < 2.0f)
-          near += " " + std::to_string(th.id) + (th.big ? "B" : th.shot ? "S" : "E") + "(" +
-                  std::to_string(th.pos.x - hp_.x) + "," + std::to_string(th.pos.y - hp_.y) + ")";
-      std::fprintf(stderr, "HIT t=%.2f -%.0f heart=%.0f y=%.2f shield=%d/%d%s\n", now_, lastHeart_ - heart, heart,
-                   hp_.y, shieldHeld_ ? 1 : 0, now_ - shieldReleasedAt_ < 1 ? 1 : 0, near.c_str());
-    }
-  }
+  if (heart < lastHeart_) damageTaken_ += lastHeart_ - heart;
   lastHeart_ = heart;
   minHeart_ = std::min(minHeart_, heart);
 }
@@ -529,9 +517,7 @@ void AutoPlayer::play(Harness& h) {
 
   // Looking away: the fingers stay as they are and nothing new is pressed.
   if (now_ >= nextLapse_) {
-    static const float lmin = std::getenv("HERORUN_LMIN") ? std::strtof(std::getenv("HERORUN_LMIN"), nullptr) : kLapseMin;  // TUNING
-    static const float lmax = std::getenv("HERORUN_LMAX") ? std::strtof(std::getenv("HERORUN_LMAX"), nullptr) : kLapseMax;  // TUNING
-    lapseUntil_ = now_ + lmin + (lmax - lmin) * rand01();
+    lapseUntil_ = now_ + kLapseMin + (kLapseMax - kLapseMin) * rand01();
     ++lapses_;
     planLapse();
   }
@@ -542,8 +528,6 @@ void AutoPlayer::play(Harness& h) {
 
   look(h, *hero);
   const Vec2 hp = hero->position().xy();
-  hp_ = hp;
-  if (hp.y > 2.4f) ++topFrames_;
   float hitSoon = 99;
   const float y = planY(hp, heroHalf_, &hitSoon);
   targetY_ = y;
@@ -554,22 +538,15 @@ void AutoPlayer::play(Harness& h) {
   dir.x = std::clamp((x - hp.x) * 2.5f, -room, room);
   steer(h, dir);
 
-  // The shield when a touch is coming that the path cannot avoid; raised afresh only once an
-  // earlier release's hiding has passed, and let go as soon as the way is clear.
+  // The shield when a touch is coming that the path cannot avoid. A quick press is enough: the
+  // shield stays a second after the release, and attacks are free again meanwhile. It is raised
+  // afresh only once an earlier release's hiding has passed (that hiding is not cancelled).
   if (shieldHeld_) {
     if (now_ - shieldPressedAt_ > 0.25) holdShield(h, false);
   } else if (hitSoon < kShieldWhen && now_ - shieldReleasedAt_ > 1.02) {
     holdShield(h, true);
   }
   attack(h, hp);
-
-  if (debugOn() && frame_ % 30 == 0)
-    eng::log("autoplay t=" + std::to_string(now_) + " hero=" + std::to_string(hp.x) + "," +
-             std::to_string(hp.y) + " goal=" + std::to_string(y) + " hit=" + std::to_string(hitSoon) +
-             " heart=" + std::to_string(game::PlayerControl::heart) +
-             " mana=" + std::to_string(game::PlayerControl::mana) + " threats=" +
-             std::to_string(threats_.size()) + " hand=" + std::to_string(hand_.x) + "," +
-             std::to_string(hand_.y));
 }
 
 }  // namespace app

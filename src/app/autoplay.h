@@ -92,6 +92,7 @@ class AutoPlayer {
   int buttonLift_ = 0;
   eng::Vec2 buttonPos_;
   long lastTapFrame_ = -100;
+  int escapeLift_ = 0;
   bool shieldHeld_ = false;
   eng::Vec2 shieldPos_;
   double shieldReleasedAt_ = -100;  // game time of the last release
@@ -108,8 +109,6 @@ class AutoPlayer {
   float knobTravel_ = 117;  // screen pixels of full deflection
   float heroRun_ = 5.6f;    // world units a second at full deflection, less a margin
   float targetY_ = -0.3f;
-  eng::Vec2 hp_;
-  long topFrames_ = 0;
   double now_ = 0;
 
   // The run in progress.

@@ -1,6 +1,5 @@
 #include "app/harness.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -353,9 +352,15 @@ long residentKB() {
 }
 
 long peakResidentKB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+  // The kernel's high-water mark of the same resident figure as residentKB().
+  long kb = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+  }
+  return std::max(kb, residentKB());
 }
 
 nlohmann::json Harness::snapshot() const {

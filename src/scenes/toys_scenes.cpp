@@ -26,7 +26,7 @@ constexpr eng::Color kFingerToyTint{0.55f, 0.8f, 1, 1};
 constexpr float kViewHalfW = 6.4f, kViewHalfH = 3.6f, kWallThickness = 1;
 
 // Play: a star the player may move with one finger; the beam holds it still.
-constexpr eng::Vec3 kPlayToyPos{0, 2.8f, 0};
+constexpr eng::Vec3 kPlayToyPos{-5.6f, 1.6f, 0};  // clear of the gauges, labels and banner
 constexpr eng::Vec2 kPlayToySize{0.7f, 0.7f};
 
 eng::GameObject* starToy(eng::Scene& s, eng::Vec3 pos, eng::Vec2 size) {

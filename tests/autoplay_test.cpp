@@ -1,0 +1,129 @@
+// The built-in player: from the menu into a run, attacks, the shield, dodging, and the next run
+// after a game over, all through the same fingers a person uses.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/autoplay.h"
+#include "app/harness.h"
+#include "core/player_control.h"
+#include "core/saved_settings.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+using game::PlayerControl;
+
+struct Bot {
+  explicit Bot(float skill = 1) : player(1, skill) {
+    h.perFrame = [this](app::Harness& hh) { player.step(hh); };
+  }
+  // Steps until `done` holds or `limit` frames have passed; true if it held.
+  bool runUntil(long limit, const std::function<bool()>& done) {
+    for (long i = 0; i < limit; ++i) {
+      if (done()) return true;
+      h.step();
+    }
+    return done();
+  }
+  bool inRun() { return h.engine().scene().name() == "play" && h.engine().scene().find("Hero"); }
+  int used(const char* button) {
+    auto run = player.currentRunJson(h);
+    return run.contains("uses") && run["uses"].contains(button) ? run["uses"][button].get<int>() : 0;
+  }
+  app::Harness h{app::Harness::testConfig()};
+  app::AutoPlayer player;
+};
+
+TEST(AutoPlay, StartsFromTheMenuAttacksAndGoesAgainAfterAGameOver) {
+  Bot b;
+  b.h.load("Menu");
+  // Fresh settings: the consent dialog first, then play.
+  ASSERT_TRUE(b.runUntil(900, [&] { return b.player.runsStarted() == 1; }))
+      << "still in " << b.h.engine().scene().name();
+  EXPECT_TRUE(b.inRun());
+  EXPECT_EQ(eng::prefs().getInt("gdprok"), 1);
+
+  // Enemies come after three seconds and the player shoots them; the transformation's button
+  // is ready half a minute into the run and the player takes it.
+  ASSERT_TRUE(b.runUntil(3000, [&] {
+    return b.used("Skill1Button") >= 2 && PlayerControl::countEnemy > 0 && PlayerControl::countKaltor > 0;
+  })) << b.player.currentRunJson(b.h).dump();
+  EXPECT_TRUE(b.h.scriptErrors().empty());
+
+  // The run ends (worn down); the player looks at the panel, then taps the replay button.
+  PlayerControl::heart = 0;
+  ASSERT_TRUE(b.runUntil(60, [&] { return !b.player.runsJson().empty(); }));
+  ASSERT_TRUE(b.runUntil(600, [&] { return b.player.runsStarted() == 2 && b.inRun(); }));
+  const auto& runs = b.player.runsJson();
+  ASSERT_EQ(runs.size(), 1u);
+  const auto& run = runs[0];
+  for (const char* k : {"score", "countEnemy", "countBossdie", "countUFO", "countKaltor", "seconds"})
+    EXPECT_TRUE(run.contains(k)) << k;
+  EXPECT_GT(run["score"].get<float>(), 10);
+  EXPECT_GE(run["uses"]["Skill1Button"].get<int>(), 2);
+  for (const char* k : {"Skill2Button", "SkillVexaButton", "SkillUltimateButton", "KaltorButton", "DeffenceButton"})
+    EXPECT_TRUE(run["uses"].contains(k)) << k;
+  EXPECT_EQ(run["ended"], "death");
+  // The new run starts from the run state's reset, not from where the last one ended.
+  EXPECT_LT(PlayerControl::score, 5);
+  EXPECT_FLOAT_EQ(PlayerControl::heart, eng::prefs().getFloat("hp"));
+}
+
+// One threat put straight in the hero's way before the waves begin: the player gets out of its
+// way, shoots it down or takes it on the shield, and never lets it touch the hero.
+TEST(AutoPlay, NothingPutInTheHerosWayTouchesIt) {
+  struct Case {
+    const char* kind;
+    float x;
+    bool blockOnly;  // attacks out of mana: only moving or the shield help
+  };
+  const Case cases[] = {
+      {"enemy1", 3.0f, false},
+      {"enemy3", 0.5f, false},
+      {"skilufo", 3.0f, false},
+      {"skilufo", -1.0f, true},
+      {"enemy2", 1.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.x));
+    Bot b;
+    game::saved::applyDefaultMaxima();
+    b.h.load("play");
+    b.h.runFrames(2);
+    ASSERT_TRUE(b.inRun());
+    if (c.blockOnly) PlayerControl::mana = 0;
+    const eng::Vec3 hero = b.h.engine().scene().find("Hero")->position();
+    auto* t = b.h.engine().scene().instantiate(c.kind, {c.x, hero.y, 0});
+    ASSERT_NE(t, nullptr);
+    t->name = c.kind;
+    const float before = PlayerControl::heart;
+    b.h.runFrames(200);  // ends before the first wave reaches the hero
+    // The shield's own price is all a touch may cost.
+    EXPECT_GE(PlayerControl::heart, before - 2);
+    // Gone (shot down or stopped by the shield) or left behind.
+    if (auto* left = b.h.engine().scene().find(c.kind))
+      EXPECT_LT(left->position().x, b.h.engine().scene().find("Hero")->position().x - 0.3f);
+  }
+}
+
+// With mana to spare and a crowd in front, the player reaches for the stronger attacks and the
+// transformation, not only the single shot.
+TEST(AutoPlay, UsesTheStrongerAttacksOnACrowd) {
+  Bot b;
+  game::saved::applyDefaultMaxima();
+  b.h.load("play");
+  b.h.runFrames(2);
+  ASSERT_TRUE(b.inRun());
+  const eng::Vec3 hero = b.h.engine().scene().find("Hero")->position();
+  for (int i = 0; i < 4; ++i) {
+    auto* t = b.h.engine().scene().instantiate("enemy3", {2.5f + 1.2f * i, hero.y + 0.2f, 0});
+    ASSERT_NE(t, nullptr);
+    t->name = "enemy3";
+  }
+  b.h.runFrames(120);
+  EXPECT_GT(b.used("Skill2Button") + b.used("SkillVexaButton") + b.used("SkillUltimateButton"), 0);
+}
+
+}  // namespace
