@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Regenerates the README's screenshots from the current code (headless, software renderer).
+#   tools/screenshots.sh [output folder, default docs/screenshots]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/screenshots}
+mkdir -p "$out"
+tools/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target herorun -j"$(nproc)" >/dev/null
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+shoot() {  # name, frames, script lines...
+  local name=$1 frames=$2; shift 2
+  local script; script=$(mktemp)
+  printf '%s\n' "$@" > "$script"
+  build/herorun --headless --frames "$frames" --script "$script" --report /dev/null
+  rm -f "$script"
+  echo "$out/$name.png"
+}
+maxima=("0 set hp float 100" "0 set mana float 200" "0 set kaltor float 10")
+# The menu after the consent dialog, with its button group open.
+shoot menu 200 "0 set gold float 350" "60 tap GDPROkButton" "120 tap ButtonOpen" "190 screenshot $out/menu.png"
+# A run with a boss on the field: a sturdy hero fires until just before the first boss comes,
+# then watches it hop and shoot.
+fire=(); for ((f = 30; f < 1650; f += 30)); do fire+=("$f tap Skill1Button"); done
+shoot boss 2260 "0 set hp float 100000" "0 set mana float 200" "0 set kaltor float 10" "1 scene play" \
+  "40 drag Joystick -40 0 10" "${fire[@]}" "2250 screenshot $out/boss.png"
+# The shop with some gold and a first upgrade bought.
+shoot shop 120 "${maxima[@]}" "0 set gold float 640" "0 set countShophp int 1" "0 set hp float 125" \
+  "1 scene shop" "110 screenshot $out/shop.png"
+# The game-over panel after a short run.
+shoot gameover 1500 "0 set hp float 30" "0 set mana float 200" "0 set kaltor float 10" "0 set best int 212" \
+  "0 set gold float 57" "1 scene play" "1490 screenshot $out/gameover.png"
