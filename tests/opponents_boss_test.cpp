@@ -235,7 +235,9 @@ TEST_F(BossField, BossBurstsAreFiveOrSixShotsAtItsPlaceCarryingItsDame) {
   for (size_t i = 0; i < groups.size(); ++i) {
     float y = groups[i][0].ownerPos.y;
     EXPECT_TRUE(onLane(y)) << y;
-    if (i > 0) EXPECT_NE(y, groups[i - 1][0].ownerPos.y);
+    if (i > 0) {
+      EXPECT_NE(y, groups[i - 1][0].ownerPos.y);
+    }
   }
 }
 

@@ -244,7 +244,9 @@ TEST_P(KillCounters, ByNameOfTheKilledObject) {
   EXPECT_EQ(PlayerControl::countBossdie, c.bosses);
   EXPECT_EQ(countNamed("coinsbig(Clone)"), c.bigCoins);
   EXPECT_EQ(countNamed("eff" + c.name + "(Clone)"), 1);
-  if (c.bigCoins) EXPECT_EQ(scene().findAny("coinsbig(Clone)")->position(), (Vec3{1, 2, 0}));
+  if (c.bigCoins) {
+    EXPECT_EQ(scene().findAny("coinsbig(Clone)")->position(), (Vec3{1, 2, 0}));
+  }
   EXPECT_EQ(scene().findAny("eff" + c.name + "(Clone)")->position(), (Vec3{1, 2, 0}));
   frames(1);
   EXPECT_FALSE(weak);

@@ -241,9 +241,15 @@ TEST_F(PresentationEffects, ThePanelFreezesTheGameFor111FramesWithItsEffectFrom1
       ASSERT_EQ(engine->time.timeScale, 0) << f;
       ASSERT_TRUE(p.holder->activeSelf()) << f;
     }
-    if (f == 15) EXPECT_NEAR(p.board->localPosition.y, 380, 1e-3);  // the slide in takes 15 frames
-    if (f == 110) EXPECT_NEAR(p.board->localPosition.y, 1100, 1e-3);  // the slide out, 40
-    if (f == 60) EXPECT_EQ(p.pc->a, 60);
+    if (f == 15) {
+      EXPECT_NEAR(p.board->localPosition.y, 380, 1e-3);  // the slide in takes 15 frames
+    }
+    if (f == 110) {
+      EXPECT_NEAR(p.board->localPosition.y, 1100, 1e-3);  // the slide out, 40
+    }
+    if (f == 60) {
+      EXPECT_EQ(p.pc->a, 60);
+    }
   }
   EXPECT_FALSE(p.holder->activeSelf());
   EXPECT_EQ(engine->time.timeScale, 1);

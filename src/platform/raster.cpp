@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace eng {
 namespace {
@@ -13,12 +15,54 @@ inline uint8_t toByte(float v) { return static_cast<uint8_t>(clampf(v, 0, 1) * 2
 inline float fromByte(uint8_t v) { return v * (1.0f / 255.0f); }
 inline float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
-// Distance from p to the segment ab.
-float segmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+// Squared distance from p to the segment ab.
+float segmentDistance2(Vec2 p, Vec2 a, Vec2 b) {
   Vec2 ab = b - a, ap = p - a;
   float len2 = dot(ab, ab);
   float t = len2 > 0 ? clampf(dot(ap, ab) / len2, 0, 1) : 0;
-  return (ap - ab * t).length();
+  Vec2 q = ap - ab * t;
+  return dot(q, q);
+}
+
+inline Color clampColor(Color c) {
+  return {clampf(c.r, 0, 1), clampf(c.g, 0, 1), clampf(c.b, 0, 1), clampf(c.a, 0, 1)};
+}
+
+// Byte of a value already known to lie in 0..1 (give or take rounding).
+inline uint8_t unitByte(float v) { return static_cast<uint8_t>(v * 255.0f + 0.5f); }
+
+// Source over for one pixel: c has channels in 0..1, sa in (0, 1]. An opaque source, an empty
+// destination or an opaque one (the common cases) need no division.
+[[gnu::always_inline]] inline void over(uint8_t* p, const Color& c, float sa) {
+  if (sa >= 1.0f) {
+    p[0] = unitByte(c.r);
+    p[1] = unitByte(c.g);
+    p[2] = unitByte(c.b);
+    p[3] = 255;
+    return;
+  }
+  if (p[3] == 0) {
+    p[0] = unitByte(c.r);
+    p[1] = unitByte(c.g);
+    p[2] = unitByte(c.b);
+    p[3] = unitByte(sa);
+    return;
+  }
+  if (p[3] == 255) {
+    const float keep = 1 - sa;
+    p[0] = unitByte(c.r * sa + fromByte(p[0]) * keep);
+    p[1] = unitByte(c.g * sa + fromByte(p[1]) * keep);
+    p[2] = unitByte(c.b * sa + fromByte(p[2]) * keep);
+    return;
+  }
+  float da = fromByte(p[3]);
+  float keep = da * (1 - sa);
+  float outA = sa + keep;
+  float inv = 1 / outA;
+  p[0] = toByte((c.r * sa + fromByte(p[0]) * keep) * inv);
+  p[1] = toByte((c.g * sa + fromByte(p[1]) * keep) * inv);
+  p[2] = toByte((c.b * sa + fromByte(p[2]) * keep) * inv);
+  p[3] = toByte(outA);
 }
 
 // How much of [lo, hi) the pixel span [i, i+1) covers, for an exact rectangle edge.
@@ -217,17 +261,89 @@ void Canvas::plot(int x, int y, float coverage, const Paint& p) {
   blendPixel(x, y, p.at(x + 0.5f, y + 0.5f), coverage);
 }
 
+void Canvas::span(int y, int x0, int x1, const float* cov, float flat, const Paint& p) {
+  if (y < 0 || y >= h_) return;
+  if (x0 < 0) {
+    if (cov) cov -= x0;
+    x0 = 0;
+  }
+  x1 = std::min(x1, w_);
+  if (x1 <= x0) return;
+  uint8_t* row = &px_[static_cast<size_t>(y) * w_ * 4];
+  const float fy = y + 0.5f;
+  // The colour is the same along the row for a plain colour and for a gradient that runs
+  // straight down: work it out once.
+  const bool rowConstant = p.kind_ == Paint::Kind::Solid ||
+                           (p.kind_ == Paint::Kind::Linear && p.b_.x == p.a_.x);
+  const Color rc = clampColor(rowConstant ? p.at(0.5f, fy) : Color{});
+  Vec2 d = p.b_ - p.a_;
+  float len2 = dot(d, d);
+  const float tStep = p.kind_ == Paint::Kind::Linear && len2 > 0 ? d.x / len2 : 0;
+  const float tBase = p.kind_ == Paint::Kind::Linear && len2 > 0
+                          ? ((x0 + 0.5f - p.a_.x) * d.x + (fy - p.a_.y) * d.y) / len2
+                          : 0;
+  auto colorAt = [&](int x) -> Color {
+    if (rowConstant) return rc;
+    if (p.kind_ == Paint::Kind::Linear)
+      return clampColor(len2 > 0 ? p.sample(tBase + (x - x0) * tStep) : p.sample(0));
+    return clampColor(p.at(x + 0.5f, fy));
+  };
+  if (blend_ == Blend::Erase) {
+    for (int x = x0; x < x1; ++x) {
+      float c = cov ? cov[x - x0] : flat;
+      if (!(c > 0)) continue;
+      float sa = colorAt(x).a * std::min(c, 1.0f);
+      if (sa <= 0) continue;
+      uint8_t* q = row + x * 4;
+      q[3] = toByte(fromByte(q[3]) * (1 - sa));
+    }
+    return;
+  }
+  if (rowConstant && !cov && flat >= 1 && rc.a >= 1) {
+    const uint8_t v[4] = {toByte(rc.r), toByte(rc.g), toByte(rc.b), 255};
+    for (int x = x0; x < x1; ++x) std::memcpy(row + x * 4, v, 4);
+    return;
+  }
+  for (int x = x0; x < x1; ++x) {
+    float c = cov ? cov[x - x0] : flat;
+    if (!(c > 0)) continue;
+    Color col = colorAt(x);
+    float sa = col.a * std::min(c, 1.0f);
+    if (sa <= 0) continue;
+    over(row + x * 4, col, sa);
+  }
+}
+
 template <typename Sdf>
-void Canvas::fillSdf(float x0, float y0, float x1, float y1, const Paint& p, Sdf sdf) {
+void Canvas::fillSdf(float x0, float y0, float x1, float y1, const Paint& p, Sdf sdf,
+                     bool exact) {
   int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
   int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
   int ix1 = std::min(w_, static_cast<int>(std::ceil(x1)) + 1);
   int iy1 = std::min(h_, static_cast<int>(std::ceil(y1)) + 1);
+  if (ix1 <= ix0 || iy1 <= iy0) return;
+  std::vector<float> cov(static_cast<size_t>(ix1 - ix0));
   for (int y = iy0; y < iy1; ++y) {
-    for (int x = ix0; x < ix1; ++x) {
-      float cov = clampf(0.5f - sdf(x + 0.5f, y + 0.5f), 0, 1);
-      if (cov > 0) plot(x, y, cov, p);
+    bool any = false;
+    for (int x = ix0; x < ix1;) {
+      float d = sdf(x + 0.5f, y + 0.5f);
+      float c = clampf(0.5f - d, 0, 1);
+      cov[x - ix0] = c;
+      any = any || c > 0;
+      ++x;
+      if (!exact) continue;
+      // A distance bound: the next k pixels along the row stay wholly outside (or inside).
+      if (d >= 1.5f) {
+        int k = std::min(static_cast<int>(d - 0.5f), ix1 - x);
+        std::fill_n(&cov[x - ix0], k, 0.0f);
+        x += k;
+      } else if (d <= -1.5f) {
+        int k = std::min(static_cast<int>(-0.5f - d), ix1 - x);
+        std::fill_n(&cov[x - ix0], k, 1.0f);
+        x += k;
+      }
     }
+    if (any) span(y, ix0, ix1, cov.data(), 0, p);
   }
 }
 
@@ -240,9 +356,18 @@ void Canvas::fillRect(float x, float y, float w, float h, const Paint& p) {
   int iy0 = std::max(0, static_cast<int>(std::floor(y)));
   int ix1 = std::min(w_, static_cast<int>(std::ceil(x + w)));
   int iy1 = std::min(h_, static_cast<int>(std::ceil(y + h)));
+  if (ix1 <= ix0) return;
+  std::vector<float> cov(static_cast<size_t>(ix1 - ix0));
+  for (int px = ix0; px < ix1; ++px) cov[px - ix0] = spanCoverage(px, x, x + w);
+  std::vector<float> rowCov(cov.size());
   for (int py = iy0; py < iy1; ++py) {
     float cy = spanCoverage(py, y, y + h);
-    for (int px = ix0; px < ix1; ++px) plot(px, py, cy * spanCoverage(px, x, x + w), p);
+    if (cy >= 1) {
+      span(py, ix0, ix1, cov.data(), 0, p);
+      continue;
+    }
+    for (size_t i = 0; i < cov.size(); ++i) rowCov[i] = cy * cov[i];
+    span(py, ix0, ix1, rowCov.data(), 0, p);
   }
 }
 
@@ -260,8 +385,9 @@ void Canvas::fillRoundRect(float x, float y, float w, float h, float radius, con
   if (!(w > 0 && h > 0)) return;
   float r = clampf(radius, 0, std::min(w, h) / 2);
   Vec2 c{x + w / 2, y + h / 2}, hs{w / 2, h / 2};
-  fillSdf(x, y, x + w, y + h, p,
-          [&](float px, float py) { return roundBoxSdf(px, py, c, hs, r); });
+  fillSdf(
+      x, y, x + w, y + h, p, [&](float px, float py) { return roundBoxSdf(px, py, c, hs, r); },
+      true);
 }
 
 void Canvas::strokeRoundRect(float x, float y, float w, float h, float radius, float thickness,
@@ -273,7 +399,7 @@ void Canvas::strokeRoundRect(float x, float y, float w, float h, float radius, f
   fillSdf(x, y, x + w, y + h, p, [&](float px, float py) {
     float d = roundBoxSdf(px, py, c, hs, r);
     return std::max(d, -(d + thickness));
-  });
+  }, true);
 }
 
 void Canvas::fillCircle(Vec2 c, float radius, const Paint& p) {
@@ -281,16 +407,18 @@ void Canvas::fillCircle(Vec2 c, float radius, const Paint& p) {
   // A disc smaller than a pixel should not light a whole pixel.
   float cap = std::min(1.0f, 3.14159265f * radius * radius);
   fillSdf(c.x - radius, c.y - radius, c.x + radius, c.y + radius, p, [&](float px, float py) {
-    float d = std::hypot(px - c.x, py - c.y) - radius;
+    float d = std::sqrt((px - c.x) * (px - c.x) + (py - c.y) * (py - c.y)) - radius;
     return std::max(d, 0.5f - cap);
-  });
+  }, true);
 }
 
 void Canvas::fillEllipse(Vec2 c, float rx, float ry, const Paint& p, float rotationDeg) {
   if (!(rx > 0 && ry > 0)) return;
   float ca = std::cos(-rotationDeg * kDeg2Rad), sa = std::sin(-rotationDeg * kDeg2Rad);
-  float ext = std::max(rx, ry);
-  fillSdf(c.x - ext, c.y - ext, c.x + ext, c.y + ext, p, [&](float px, float py) {
+  // The rotated ellipse's own bounding box.
+  float ex = std::sqrt(rx * rx * ca * ca + ry * ry * sa * sa);
+  float ey = std::sqrt(rx * rx * sa * sa + ry * ry * ca * ca);
+  fillSdf(c.x - ex, c.y - ey, c.x + ex, c.y + ey, p, [&](float px, float py) {
     float dx = px - c.x, dy = py - c.y;
     float lx = dx * ca - dy * sa, ly = dx * sa + dy * ca;
     float ux = lx / rx, uy = ly / ry;
@@ -299,7 +427,7 @@ void Canvas::fillEllipse(Vec2 c, float rx, float ry, const Paint& p, float rotat
     // First-order distance: the implicit value over its gradient length.
     float gx = ux / (rx * k), gy = uy / (ry * k);
     return (k - 1) / std::sqrt(gx * gx + gy * gy);
-  });
+  }, false);
 }
 
 void Canvas::ring(Vec2 c, float innerRadius, float outerRadius, const Paint& p, float startDeg,
@@ -310,8 +438,9 @@ void Canvas::ring(Vec2 c, float innerRadius, float outerRadius, const Paint& p, 
   if (std::fabs(sweepDeg) >= 360) {
     float mid = (ri + ro) / 2, half = (ro - ri) / 2;
     fillSdf(c.x - ro, c.y - ro, c.x + ro, c.y + ro, p, [&](float px, float py) {
-      return std::fabs(std::hypot(px - c.x, py - c.y) - mid) - half;
-    });
+      return std::fabs(std::sqrt((px - c.x) * (px - c.x) + (py - c.y) * (py - c.y)) - mid) -
+             half;
+    }, true);
     return;
   }
   std::vector<Vec2> poly = arcPoints(c, ro, startDeg, sweepDeg);
@@ -354,7 +483,7 @@ void Canvas::rasterize(const std::vector<std::vector<Vec2>>& contours, const Pai
     int dir;
   };
   std::vector<Edge> edges;
-  float minY = 1e30f, maxY = -1e30f;
+  float minY = 1e30f, maxY = -1e30f, minX = 1e30f, maxX = -1e30f;
   for (const auto& pts : contours) {
     if (pts.size() < 3) continue;
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -371,14 +500,24 @@ void Canvas::rasterize(const std::vector<std::vector<Vec2>>& contours, const Pai
       edges.push_back({a.x, a.y, b.x, b.y, dir});
       minY = std::min(minY, a.y);
       maxY = std::max(maxY, b.y);
+      minX = std::min(minX, std::min(a.x, b.x));
+      maxX = std::max(maxX, std::max(a.x, b.x));
     }
   }
-  if (edges.empty()) return;
+  // Wholly left or right of the canvas (seamless tiles paint copies a width away): nothing to do.
+  if (edges.empty() || maxX <= 0 || minX >= w_) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
 
   int row0 = std::max(0, static_cast<int>(std::floor(minY)));
   int row1 = std::min(h_, static_cast<int>(std::ceil(maxY)));
-  std::vector<float> partial(w_ + 2, 0), run(w_ + 2, 0);
+  // Kept between calls: every row puts the entries it used back to zero, and art paints many
+  // small shapes onto wide canvases.
+  static thread_local std::vector<float> partial, run, rowCov;
+  if (partial.size() < static_cast<size_t>(w_) + 2) {
+    partial.assign(w_ + 2, 0);
+    run.assign(w_ + 2, 0);
+    rowCov.assign(w_ + 2, 0);
+  }
   std::vector<std::pair<float, int>> xs;
   std::vector<const Edge*> active;
   size_t nextEdge = 0;
@@ -425,11 +564,12 @@ void Canvas::rasterize(const std::vector<std::vector<Vec2>>& contours, const Pai
     for (int x = lo; x <= hi + 1 && x <= w_; ++x) {
       acc += run[x];
       float cov = partial[x] + acc;
-      if (x < w_ && cov > 1e-4f) plot(x, row, std::min(cov, 1.0f), p);
+      rowCov[x - lo] = cov > 1e-4f ? std::min(cov, 1.0f) : 0;
       partial[x] = 0;
       run[x] = 0;
     }
     run[w_ + 1] = partial[w_ + 1] = 0;
+    span(row, lo, std::min(hi + 2, w_), rowCov.data(), 0, p);
   }
 }
 
@@ -460,6 +600,8 @@ void Canvas::stroke(const std::vector<Vec2>& points, float thickness, const Pain
   std::vector<float> cov(static_cast<size_t>(bw) * (by1 - by0), 0);
   // A hairline is fainter rather than wider.
   float peak = std::min(1.0f, thickness);
+  const float outer = half + 0.5f, outer2 = outer * outer;
+  const float innerR = outer - peak, inner2 = innerR > 0 ? innerR * innerR : -1;
   size_t n = points.size();
   size_t segs = closed && n > 2 ? n : std::max<size_t>(n - 1, 1);
   for (size_t i = 0; i < segs; ++i) {
@@ -469,16 +611,19 @@ void Canvas::stroke(const std::vector<Vec2>& points, float thickness, const Pain
     int x1 = std::min(bx1, static_cast<int>(std::ceil(std::max(a.x, b.x) + half)) + 1);
     int y1 = std::min(by1, static_cast<int>(std::ceil(std::max(a.y, b.y) + half)) + 1);
     for (int y = y0; y < y1; ++y) {
+      float* slots = &cov[static_cast<size_t>(y - by0) * bw - bx0];
       for (int x = x0; x < x1; ++x) {
-        float d = segmentDistance({x + 0.5f, y + 0.5f}, a, b);
-        float c = clampf(half + 0.5f - d, 0, peak);
-        float& slot = cov[static_cast<size_t>(y - by0) * bw + (x - bx0)];
+        float& slot = slots[x];
+        if (slot >= peak) continue;
+        // Squared distances first: only the anti-aliased rim needs the square root.
+        float d2 = segmentDistance2({x + 0.5f, y + 0.5f}, a, b);
+        if (d2 >= outer2) continue;
+        float c = d2 <= inner2 ? peak : clampf(outer - std::sqrt(d2), 0, peak);
         slot = std::max(slot, c);
       }
     }
   }
-  for (int y = by0; y < by1; ++y)
-    for (int x = bx0; x < bx1; ++x) plot(x, y, cov[static_cast<size_t>(y - by0) * bw + (x - bx0)], p);
+  for (int y = by0; y < by1; ++y) span(y, bx0, bx1, &cov[static_cast<size_t>(y - by0) * bw], 0, p);
 }
 
 void Canvas::strokePath(const Path& path, float thickness, const Paint& p) {
@@ -497,44 +642,92 @@ void Canvas::glow(Vec2 c, float radius, Color color) {
   int y0 = std::max(0, static_cast<int>(std::floor(c.y - radius)));
   int x1 = std::min(w_, static_cast<int>(std::ceil(c.x + radius)));
   int y1 = std::min(h_, static_cast<int>(std::ceil(c.y + radius)));
+  if (x1 <= x0) return;
+  std::vector<float> cov(static_cast<size_t>(x1 - x0));
+  const float inv2 = 1 / (radius * radius);
+  const Paint solid(color);
   for (int y = y0; y < y1; ++y) {
+    const float dy = y + 0.5f - c.y;
+    bool any = false;
     for (int x = x0; x < x1; ++x) {
-      float t = std::hypot(x + 0.5f - c.x, y + 0.5f - c.y) / radius;
-      if (t >= 1) continue;
-      blendPixel(x, y, color, (std::exp(-k * t * t) - tail) / (1 - tail));
+      const float dx = x + 0.5f - c.x;
+      const float t2 = (dx * dx + dy * dy) * inv2;
+      float v = 0;
+      if (t2 < 1) {
+        v = (std::exp(-k * t2) - tail) / (1 - tail);
+        any = true;
+      }
+      cov[x - x0] = v;
     }
+    if (any) span(y, x0, x1, cov.data(), 0, solid);
   }
 }
 
 void Canvas::outline(Color color, float thickness) {
   if (!(thickness > 0) || empty()) return;
   int r = static_cast<int>(std::ceil(thickness + 0.5f));
-  std::vector<float> alpha(static_cast<size_t>(w_) * h_);
-  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = fromByte(px_[i * 4 + 3]);
-  // Disc kernel weights, anti-aliased at the rim.
-  std::vector<float> kernel(static_cast<size_t>(2 * r + 1) * (2 * r + 1));
-  for (int dy = -r; dy <= r; ++dy)
-    for (int dx = -r; dx <= r; ++dx)
-      kernel[(dy + r) * (2 * r + 1) + (dx + r)] =
-          clampf(thickness + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)), 0, 1);
-  std::vector<uint8_t> out = px_;
-  float ca = clampf(color.a, 0, 1);
+  // Each pixel takes the strongest of its neighbours' alpha weighted by a disc kernel that is
+  // anti-aliased at the rim. Only the alpha is kept aside (a byte a pixel), the colours are
+  // changed in place.
+  std::vector<uint8_t> alpha(static_cast<size_t>(w_) * h_);
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = px_[i * 4 + 3];
+  // Rows with anything on them, and where: whole rows and columns of nothing are skipped.
+  std::vector<int> rowLo(h_, w_), rowHi(h_, -1);
   for (int y = 0; y < h_; ++y) {
-    for (int x = 0; x < w_; ++x) {
+    const uint8_t* a = &alpha[static_cast<size_t>(y) * w_];
+    int lo = 0, hi = w_ - 1;
+    while (lo < w_ && a[lo] == 0) ++lo;
+    while (hi >= lo && a[hi] == 0) --hi;
+    if (lo <= hi) rowLo[y] = lo, rowHi[y] = hi;
+  }
+  struct Tap {
+    int dx, dy;
+    float k;
+  };
+  std::vector<Tap> taps;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      float k = clampf(thickness + 0.5f - std::sqrt(static_cast<float>(dx * dx + dy * dy)), 0, 1);
+      if (k > 0) taps.push_back({dx, dy, k});
+    }
+  // Strongest (nearest) taps first: once the best so far reaches the next tap's weight, no later
+  // tap can beat it.
+  std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) {
+    return a.k > b.k || (a.k == b.k && a.dx * a.dx + a.dy * a.dy < b.dx * b.dx + b.dy * b.dy);
+  });
+  const float ca = clampf(color.a, 0, 1);
+  if (ca <= 0) return;
+  const float k255 = 1.0f / 255.0f;
+  for (int y = 0; y < h_; ++y) {
+    int lo = w_, hi = -1;
+    for (int yy = std::max(0, y - r); yy <= std::min(h_ - 1, y + r); ++yy) {
+      lo = std::min(lo, rowLo[yy]);
+      hi = std::max(hi, rowHi[yy]);
+    }
+    if (hi < lo) continue;
+    lo = std::max(0, lo - r);
+    hi = std::min(w_ - 1, hi + r);
+    for (int x = lo; x <= hi; ++x) {
+      const size_t i = static_cast<size_t>(y) * w_ + x;
+      if (alpha[i] == 255) continue;  // an opaque pixel hides the outline under it
       float grow = 0;
-      for (int dy = -r; dy <= r && grow < 1; ++dy) {
-        int yy = y + dy;
-        if (yy < 0 || yy >= h_) continue;
-        for (int dx = -r; dx <= r; ++dx) {
-          int xx = x + dx;
-          if (xx < 0 || xx >= w_) continue;
-          grow = std::max(grow, alpha[static_cast<size_t>(yy) * w_ + xx] *
-                                    kernel[(dy + r) * (2 * r + 1) + (dx + r)]);
+      const bool inner = x >= r && x < w_ - r && y >= r && y < h_ - r;
+      for (const Tap& t : taps) {
+        if (t.k <= grow) break;
+        uint8_t a;
+        if (inner) {
+          a = alpha[i + static_cast<std::ptrdiff_t>(t.dy) * w_ + t.dx];
+        } else {
+          const int xx = x + t.dx, yy = y + t.dy;
+          if (xx < 0 || yy < 0 || xx >= w_ || yy >= h_) continue;
+          a = alpha[static_cast<size_t>(yy) * w_ + xx];
         }
+        if (a == 0) continue;
+        grow = std::max(grow, a * k255 * t.k);
       }
       float ua = grow * ca;  // the outline layer under the art
       if (ua <= 0) continue;
-      uint8_t* o = &out[(static_cast<size_t>(y) * w_ + x) * 4];
+      uint8_t* o = &px_[i * 4];
       float sa = fromByte(o[3]);
       float outA = sa + ua * (1 - sa);
       float keep = ua * (1 - sa);
@@ -544,7 +737,6 @@ void Canvas::outline(Color color, float thickness) {
       o[3] = toByte(outA);
     }
   }
-  px_.swap(out);
 }
 
 void Canvas::blur(float radius) {
@@ -606,8 +798,21 @@ void Canvas::blit(const Canvas& src, float x, float y, float opacity) {
   int ox = static_cast<int>(std::lround(x)), oy = static_cast<int>(std::lround(y));
   int x0 = std::max(0, ox), y0 = std::max(0, oy);
   int x1 = std::min(w_, ox + src.w_), y1 = std::min(h_, oy + src.h_);
-  for (int py = y0; py < y1; ++py)
-    for (int px = x0; px < x1; ++px) blendPixel(px, py, src.pixel(px - ox, py - oy), opacity);
+  const float op = std::min(opacity, 1.0f);
+  for (int py = y0; py < y1; ++py) {
+    const uint8_t* srow = &src.px_[(static_cast<size_t>(py - oy) * src.w_ + (x0 - ox)) * 4];
+    uint8_t* drow = &px_[(static_cast<size_t>(py) * w_ + x0) * 4];
+    for (int px = x0; px < x1; ++px, srow += 4, drow += 4) {
+      if (srow[3] == 0) continue;
+      const Color c{fromByte(srow[0]), fromByte(srow[1]), fromByte(srow[2]), fromByte(srow[3])};
+      const float sa = c.a * op;
+      if (blend_ == Blend::Erase) {
+        drow[3] = toByte(fromByte(drow[3]) * (1 - sa));
+        continue;
+      }
+      over(drow, c, sa);
+    }
+  }
 }
 
 void Canvas::blitTransformed(const Canvas& src, Vec2 center, float scale, float rotationDeg,

@@ -44,6 +44,7 @@ class Paint {
   bool isSolid() const { return kind_ == Kind::Solid; }
 
  private:
+  friend class Canvas;  // paints whole rows of a gradient at once
   enum class Kind { Solid, Linear, Radial };
   Color sample(float t) const;
   Kind kind_ = Kind::Solid;
@@ -144,9 +145,14 @@ class Canvas {
   // Paints one pixel with the paint's colour scaled by coverage 0..1, using the blend mode.
   void plot(int x, int y, float coverage, const Paint& p);
   void blendPixel(int x, int y, Color c, float coverage);
-  // Calls plot for every pixel in the box with coverage = clamp(0.5 - sdf(centre)).
+  // Paints pixels [x0, x1) of row y (already inside the canvas), pixel x with coverage
+  // cov[x - x0], or `flat` for all of them when cov is null. Same result as plot per pixel.
+  void span(int y, int x0, int x1, const float* cov, float flat, const Paint& p);
+  // Calls plot for every pixel in the box with coverage = clamp(0.5 - sdf(centre)). With
+  // `exact`, sdf is a true distance bound (changes by at most 1 per pixel), so runs of pixels
+  // far inside or outside are filled or skipped without evaluating it.
   template <typename Sdf>
-  void fillSdf(float x0, float y0, float x1, float y1, const Paint& p, Sdf sdf);
+  void fillSdf(float x0, float y0, float x1, float y1, const Paint& p, Sdf sdf, bool exact);
   void rasterize(const std::vector<std::vector<Vec2>>& contours, const Paint& p, FillRule rule);
 
   int w_ = 0, h_ = 0;

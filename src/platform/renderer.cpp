@@ -54,6 +54,188 @@ std::vector<std::string> splitLines(const std::string& s) {
 
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// ---- The copy cache: resized, mirrored and turned copies of sprites and text lines.
+constexpr int kTurnStep = 2;                        // degrees between cached turns
+constexpr int kTurns = 360 / kTurnStep;
+constexpr uint64_t kVariantIdleFrames = 300;        // dropped after ~5 s unused
+constexpr size_t kVariantBudget = 64u << 20;        // bytes of copies kept at most
+constexpr long kVariantMaxPixels = 2048L * 2048L;   // larger copies are drawn directly
+
+struct Premul {
+  float a, r, g, b;
+};
+
+inline Premul premul(uint32_t p) {
+  float a = static_cast<float>(p >> 24) * (1.0f / 255);
+  return {a, ((p >> 16) & 0xFF) * a, ((p >> 8) & 0xFF) * a, (p & 0xFF) * a};
+}
+
+inline uint32_t straight(float a, float r, float g, float b) {
+  if (!(a > 0.5f / 255)) return 0;
+  float inv = 1.0f / a;
+  auto ch = [&](float v) {
+    long c = std::lround(v * inv);
+    return static_cast<uint32_t>(std::clamp(c, 0L, 255L));
+  };
+  uint32_t ab = static_cast<uint32_t>(std::clamp(std::lround(a * 255), 0L, 255L));
+  return (ab << 24) | (ch(r) << 16) | (ch(g) << 8) | ch(b);
+}
+
+// Filter taps along one axis from n source pixels to m: a tent widened when shrinking, so a
+// smaller copy averages what it covers instead of skipping pixels. Edges are clamped.
+struct Taps {
+  std::vector<int> first, count;
+  std::vector<int> index;
+  std::vector<float> weight;
+};
+
+Taps makeTaps(int n, int m) {
+  Taps t;
+  t.first.resize(m);
+  t.count.resize(m);
+  const double scale = static_cast<double>(m) / n;
+  const double radius = std::max(1.0, 1.0 / scale);
+  for (int i = 0; i < m; ++i) {
+    const double c = (i + 0.5) / scale - 0.5;
+    const int lo = static_cast<int>(std::floor(c - radius)) + 1;
+    const int hi = static_cast<int>(std::ceil(c + radius)) - 1;
+    t.first[i] = static_cast<int>(t.index.size());
+    double sum = 0;
+    const size_t start = t.weight.size();
+    for (int j = lo; j <= hi; ++j) {
+      double w = 1.0 - std::fabs(j - c) / radius;
+      if (w <= 0) continue;
+      t.index.push_back(std::clamp(j, 0, n - 1));
+      t.weight.push_back(static_cast<float>(w));
+      sum += w;
+    }
+    if (t.weight.size() == start) {  // c sits exactly between taps that both weigh 0: never, but safe
+      t.index.push_back(std::clamp(static_cast<int>(std::lround(c)), 0, n - 1));
+      t.weight.push_back(1);
+      sum = 1;
+    }
+    for (size_t k = start; k < t.weight.size(); ++k) t.weight[k] = static_cast<float>(t.weight[k] / sum);
+    t.count[i] = static_cast<int>(t.weight.size() - start);
+  }
+  return t;
+}
+
+// src (straight ARGB, pitch in pixels) resized to w x h, mirrored as asked; straight ARGB out.
+std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh, int w, int h,
+                                 bool fx, bool fy, uint32_t orMask) {
+  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+  if (w == sw && h == sh) {  // only mirrored
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = src + static_cast<size_t>(fy ? h - 1 - y : y) * pitch;
+      uint32_t* o = &out[static_cast<size_t>(y) * w];
+      for (int x = 0; x < w; ++x) o[x] = row[fx ? w - 1 - x : x] | orMask;
+    }
+    return out;
+  }
+  const Taps tx = makeTaps(sw, w), ty = makeTaps(sh, h);
+  // Rows first (premultiplied, so clear pixels lend no colour), then columns.
+  std::vector<Premul> rows(static_cast<size_t>(w) * sh);
+  std::vector<Premul> line(sw);
+  for (int y = 0; y < sh; ++y) {
+    const uint32_t* row = src + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < sw; ++x) line[x] = premul(row[x] | orMask);
+    Premul* o = &rows[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; ++x) {
+      Premul acc{0, 0, 0, 0};
+      const int f = tx.first[x];
+      for (int k = 0; k < tx.count[x]; ++k) {
+        const Premul& p = line[tx.index[f + k]];
+        const float wt = tx.weight[f + k];
+        acc.a += p.a * wt;
+        acc.r += p.r * wt;
+        acc.g += p.g * wt;
+        acc.b += p.b * wt;
+      }
+      o[x] = acc;
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    uint32_t* o = &out[static_cast<size_t>(fy ? h - 1 - y : y) * w];
+    const int f = ty.first[y];
+    for (int x = 0; x < w; ++x) {
+      Premul acc{0, 0, 0, 0};
+      for (int k = 0; k < ty.count[y]; ++k) {
+        const Premul& p = rows[static_cast<size_t>(ty.index[f + k]) * w + x];
+        const float wt = ty.weight[f + k];
+        acc.a += p.a * wt;
+        acc.r += p.r * wt;
+        acc.g += p.g * wt;
+        acc.b += p.b * wt;
+      }
+      o[fx ? w - 1 - x : x] = straight(acc.a, acc.r, acc.g, acc.b);
+    }
+  }
+  return out;
+}
+
+// The bounding box of a w x h image turned by deg.
+void turnedSize(int w, int h, float deg, int* tw, int* th) {
+  const double r = deg * 3.14159265358979323846 / 180;
+  const double c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+  *tw = std::max(1, static_cast<int>(std::ceil(w * c + h * s - 1e-3)));
+  *th = std::max(1, static_cast<int>(std::ceil(w * s + h * c - 1e-3)));
+}
+
+// src (straight ARGB, w x h) turned counter-clockwise (as seen) about its centre into tw x th,
+// bilinear, clear outside the image so the edges come out smooth.
+std::vector<uint32_t> turnArgb(const std::vector<uint32_t>& src, int w, int h, float deg, int tw,
+                               int th) {
+  std::vector<uint32_t> out(static_cast<size_t>(tw) * th, 0);
+  const double r = deg * 3.14159265358979323846 / 180;
+  const float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+  auto at = [&](int x, int y) -> Premul {
+    if (x < 0 || y < 0 || x >= w || y >= h) return {0, 0, 0, 0};
+    return premul(src[static_cast<size_t>(y) * w + x]);
+  };
+  for (int y = 0; y < th; ++y) {
+    const float py = y + 0.5f - th * 0.5f;
+    for (int x = 0; x < tw; ++x) {
+      const float px = x + 0.5f - tw * 0.5f;
+      // Where this pixel was before the turn (y down, so a visual counter-clockwise turn).
+      const float sx = px * c - py * s + w * 0.5f - 0.5f;
+      const float sy = px * s + py * c + h * 0.5f - 0.5f;
+      if (sx <= -1 || sy <= -1 || sx >= w || sy >= h) continue;
+      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+      const float ax = sx - x0, ay = sy - y0;
+      const Premul p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1),
+                   p11 = at(x0 + 1, y0 + 1);
+      const float w00 = (1 - ax) * (1 - ay), w10 = ax * (1 - ay), w01 = (1 - ax) * ay,
+                  w11 = ax * ay;
+      out[static_cast<size_t>(y) * tw + x] =
+          straight(p00.a * w00 + p10.a * w10 + p01.a * w01 + p11.a * w11,
+                   p00.r * w00 + p10.r * w10 + p01.r * w01 + p11.r * w11,
+                   p00.g * w00 + p10.g * w10 + p01.g * w01 + p11.g * w11,
+                   p00.b * w00 + p10.b * w10 + p01.b * w01 + p11.b * w11);
+    }
+  }
+  return out;
+}
+
+// An image kept for blitting: opaque ones in the frame's own format (copied row by row), the
+// others with alpha, run-length encoded so clear runs cost nothing and solid runs are copies.
+SDL_Surface* makeImage(const uint32_t* argb, int w, int h, bool opaque) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(
+      0, w, h, 32, opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                argb + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
+  SDL_SetSurfaceBlendMode(s, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (!opaque) SDL_SetSurfaceRLE(s, 1);
+  return s;
+}
+
+int turnIndex(float deg) {
+  double a = std::fmod(static_cast<double>(deg), 360.0);
+  if (a < 0) a += 360;
+  return static_cast<int>(std::lround(a / kTurnStep)) % kTurns;
+}
+
 // ---- PNG writing: our own, so there is no alpha channel and no dependency on how SDL_image
 // was built. Deflate with fixed Huffman codes and LZ77 matches keeps screenshots small.
 
@@ -333,14 +515,21 @@ bool Renderer::init(int width, int height, bool window, const std::string& title
 }
 
 void Renderer::shutdown() {
+  for (auto& [key, v] : variants_)
+    if (v.surf) SDL_FreeSurface(v.surf);
+  variants_.clear();
+  variantBytes_ = 0;
   for (auto& [name, s] : sprites_) {
     if (s.tex) SDL_DestroyTexture(s.tex);
+    if (s.surf) SDL_FreeSurface(s.surf);
     s.tex = nullptr;
+    s.surf = nullptr;
     s.failed = false;  // registrations survive, so a re-init (say, headless) paints them again
   }
   for (auto& [key, e] : text_)
-    if (e.tex) SDL_DestroyTexture(e.tex);
+    if (e.surf) SDL_FreeSurface(e.surf);
   text_.clear();
+  clipOn_ = false;
   for (auto& [key, f] : fonts_)
     if (f) TTF_CloseFont(f);
   fonts_.clear();
@@ -379,7 +568,11 @@ void Renderer::registerSprite(const std::string& name, int w, int h,
     return;
   }
   auto it = sprites_.find(name);
-  if (it != sprites_.end() && it->second.tex) SDL_DestroyTexture(it->second.tex);
+  if (it != sprites_.end()) {
+    dropVariants(&it->second);
+    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+    if (it->second.surf) SDL_FreeSurface(it->second.surf);
+  }
   Sprite& s = sprites_[name];
   s = Sprite{};
   s.w = w;
@@ -400,10 +593,10 @@ void Renderer::prepareSprites() {
   Sprite* unused;
   std::vector<std::string> names;
   for (const auto& [name, s] : sprites_) names.push_back(name);
-  for (const auto& n : names) spriteTexture(n, &unused);
+  for (const auto& n : names) spriteSurface(n, &unused);
 }
 
-SDL_Texture* Renderer::spriteTexture(const std::string& name, Sprite** out) {
+SDL_Surface* Renderer::spriteSurface(const std::string& name, Sprite** out) {
   auto it = sprites_.find(name);
   if (it == sprites_.end()) {
     warnOnce("sprite:" + name, "unknown sprite '" + name + "'");
@@ -411,7 +604,7 @@ SDL_Texture* Renderer::spriteTexture(const std::string& name, Sprite** out) {
   }
   Sprite& s = it->second;
   *out = &s;
-  if (s.tex || s.failed || !soft_) return s.tex;
+  if (s.surf || s.failed || !soft_) return s.surf;
   Canvas canvas(s.w, s.h);
   try {
     s.draw(canvas);
@@ -424,21 +617,42 @@ SDL_Texture* Renderer::spriteTexture(const std::string& name, Sprite** out) {
     warnOnce("sprite:" + name, "art for sprite '" + name + "' failed");
     return nullptr;
   }
-  SDL_Texture* tex =
-      SDL_CreateTexture(soft_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.w, s.h);
-  std::vector<uint8_t> argb(static_cast<size_t>(s.w) * s.h * 4);
-  if (!tex || SDL_ConvertPixels(s.w, s.h, SDL_PIXELFORMAT_RGBA32, canvas.data(), s.w * 4,
-                                SDL_PIXELFORMAT_ARGB8888, argb.data(), s.w * 4) != 0 ||
-      SDL_UpdateTexture(tex, nullptr, argb.data(), s.w * 4) != 0) {
-    if (tex) SDL_DestroyTexture(tex);
+  std::vector<uint32_t> argb(static_cast<size_t>(s.w) * s.h);
+  if (SDL_ConvertPixels(s.w, s.h, SDL_PIXELFORMAT_RGBA32, canvas.data(), s.w * 4,
+                        SDL_PIXELFORMAT_ARGB8888, argb.data(), s.w * 4) != 0) {
     s.failed = true;
-    warnOnce("sprite:" + name, "cannot make a texture for sprite '" + name + "': " + SDL_GetError());
+    warnOnce("sprite:" + name, "cannot convert sprite '" + name + "': " + SDL_GetError());
     return nullptr;
   }
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  s.tex = tex;
-  return tex;
+  s.opaque = true;
+  s.uniform = true;
+  for (size_t i = 0; i < argb.size() && (s.opaque || s.uniform); ++i) {
+    if ((argb[i] >> 24) != 0xFF) s.opaque = false;
+    if (argb[i] != argb[0]) s.uniform = false;
+  }
+  s.colour = argb[0];
+  s.surf = makeImage(argb.data(), s.w, s.h, s.opaque);
+  if (!s.surf) {
+    s.failed = true;
+    warnOnce("sprite:" + name, "cannot keep sprite '" + name + "': " + SDL_GetError());
+  }
+  return s.surf;
+}
+
+SDL_Texture* Renderer::spriteTexture(const std::string& name, Sprite** out) {
+  SDL_Surface* surf = spriteSurface(name, out);
+  if (!surf) return nullptr;
+  Sprite& s = **out;
+  if (!s.tex) {
+    s.tex = SDL_CreateTextureFromSurface(soft_, surf);
+    if (!s.tex) {
+      warnOnce("texture:" + name, "cannot make a texture for sprite '" + name + "': " + SDL_GetError());
+      return nullptr;
+    }
+    SDL_SetTextureScaleMode(s.tex, SDL_ScaleModeLinear);
+  }
+  SDL_SetTextureBlendMode(s.tex, SDL_BLENDMODE_BLEND);
+  return s.tex;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,7 +662,9 @@ void Renderer::beginFrame(Color clear) {
   if (!soft_) return;
   ++frame_;
   trimTextCache();
+  trimVariants();
   SDL_RenderSetClipRect(soft_, nullptr);
+  clipOn_ = false;
   SDL_SetRenderDrawColor(soft_, toByte(clear.r), toByte(clear.g), toByte(clear.b), 255);
   SDL_RenderClear(soft_);
 }
@@ -456,8 +672,8 @@ void Renderer::beginFrame(Color clear) {
 void Renderer::draw(const DrawSprite& d) {
   if (!soft_) return;
   Sprite* sp = nullptr;
-  SDL_Texture* tex = spriteTexture(d.sprite, &sp);
-  if (!tex) return;
+  SDL_Surface* img = spriteSurface(d.sprite, &sp);
+  if (!img) return;
   float w = d.size.x, h = d.size.y;
   if (w == 0 && h == 0) {
     w = static_cast<float>(sp->w);
@@ -477,16 +693,28 @@ void Renderer::draw(const DrawSprite& d) {
   if (fill != FillMethod::None && amount <= 0) return;
 
   if (fill == FillMethod::None) {
-    SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(tex, tint.a);
-    SDL_FRect dst{d.center.x - w / 2, height_ - d.center.y - h / 2, w, h};
-    if (d.rotationDeg == 0 && !fx && !fy) {
-      SDL_RenderCopyF(soft_, tex, nullptr, &dst);
-    } else {
-      int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
-      SDL_RenderCopyExF(soft_, tex, nullptr, &dst, -d.rotationDeg, nullptr,
-                        static_cast<SDL_RendererFlip>(flip));
+    const int flip = (fx ? 1 : 0) | (fy ? 2 : 0);
+    const float cx = d.center.x, cy = height_ - d.center.y;
+    if (sp->uniform && turnIndex(d.rotationDeg) == 0) {
+      // One colour: a fill of the snapped rectangle, without touching the texture.
+      const int iw = std::max(1, static_cast<int>(std::lround(w)));
+      const int ih = std::max(1, static_cast<int>(std::lround(h)));
+      SDL_Rect r{static_cast<int>(std::lround(cx - iw * 0.5f)),
+                 static_cast<int>(std::lround(cy - ih * 0.5f)), iw, ih};
+      const uint32_t c = sp->colour;
+      const Uint8 a = static_cast<Uint8>(((c >> 24) * tint.a + 127) / 255);
+      if (a == 0) return;
+      this->fill(r, SDL_Color{static_cast<Uint8>(((c >> 16) & 0xFF) * tint.r / 255),
+                        static_cast<Uint8>(((c >> 8) & 0xFF) * tint.g / 255),
+                        static_cast<Uint8>((c & 0xFF) * tint.b / 255), a});
+      return;
     }
+    const std::string& name = d.sprite;
+    drawImage(sp, img, sp->opaque, cx, cy, w, h, d.rotationDeg, flip, tint,
+              [this, &name] {
+                Sprite* unused = nullptr;
+                return spriteTexture(name, &unused);
+              });
     return;
   }
 
@@ -495,8 +723,10 @@ void Renderer::draw(const DrawSprite& d) {
   float hw = w / 2, hh = h / 2;
   std::vector<Vec2> poly;
   if (fill == FillMethod::Vertical) {
+    // A fan from a point inside the filled part: the software renderer turns a two-triangle
+    // quad into a plain (unturned) copy, which would lose the rotation of a turned gauge.
     float top = -hh + h * amount;
-    poly = {{-hw, -hh}, {hw, -hh}, {hw, top}, {-hw, top}};
+    poly = {{0, (top - hh) / 2}, {-hw, -hh}, {hw, -hh}, {hw, top}, {-hw, top}, {-hw, -hh}};
   } else {
     // Fan from the centre: 12 o'clock, every corner passed, then where the sweep ends.
     auto edgePoint = [&](float deg) {
@@ -527,13 +757,139 @@ void Renderer::draw(const DrawSprite& d) {
     verts.push_back({{sx, height_ - sy}, tint, {u, v}});
   }
   std::vector<int> idx;
-  if (fill == FillMethod::Vertical) {
-    idx = {0, 1, 2, 0, 2, 3};
-  } else {
-    for (size_t i = 1; i + 1 < verts.size(); ++i) idx.insert(idx.end(), {0, int(i), int(i + 1)});
-  }
+  for (size_t i = 1; i + 1 < verts.size(); ++i) idx.insert(idx.end(), {0, int(i), int(i + 1)});
+  SDL_Texture* tex = spriteTexture(d.sprite, &sp);
+  if (!tex) return;
   SDL_RenderGeometry(soft_, tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
                      static_cast<int>(idx.size()));
+}
+
+size_t Renderer::VariantKeyHash::operator()(const VariantKey& k) const {
+  size_t h = std::hash<const void*>()(k.src);
+  h ^= (static_cast<size_t>(k.w) * 0x9E3779B1u + static_cast<size_t>(k.h)) * 0x85EBCA77u;
+  h ^= static_cast<size_t>(k.turn * 4 + k.flip) * 0xC2B2AE3Du;
+  return h;
+}
+
+void Renderer::dropVariants(const void* src) {
+  for (auto it = variants_.begin(); it != variants_.end();) {
+    if (it->first.src == src) {
+      if (it->second.surf) SDL_FreeSurface(it->second.surf);
+      variantBytes_ -= it->second.bytes;
+      it = variants_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Renderer::trimVariants() {
+  const bool over = variantBytes_ > kVariantBudget;
+  if (!over && frame_ % 30 != 0) return;
+  for (auto it = variants_.begin(); it != variants_.end();) {
+    if (it->second.lastUsed + kVariantIdleFrames < frame_) {
+      if (it->second.surf) SDL_FreeSurface(it->second.surf);
+      variantBytes_ -= it->second.bytes;
+      it = variants_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (variantBytes_ <= kVariantBudget) return;
+  // Still too much: the least recently used go until three quarters of the budget is left.
+  std::vector<std::pair<uint64_t, VariantKey>> byAge;
+  byAge.reserve(variants_.size());
+  for (const auto& [k, v] : variants_) byAge.push_back({v.lastUsed, k});
+  std::sort(byAge.begin(), byAge.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [age, key] : byAge) {
+    if (variantBytes_ <= kVariantBudget / 4 * 3) break;
+    auto it = variants_.find(key);
+    if (it->second.surf) SDL_FreeSurface(it->second.surf);
+    variantBytes_ -= it->second.bytes;
+    variants_.erase(it);
+  }
+}
+
+const Renderer::Variant* Renderer::variant(const void* src, SDL_Surface* base, bool opaque, int w,
+                                           int h, int turn, int flip) {
+  VariantKey key{src, w, h, turn, flip};
+  auto it = variants_.find(key);
+  if (it != variants_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.surf ? &it->second : nullptr;
+  }
+  const float deg = static_cast<float>(turn * kTurnStep);
+  int tw = w, th = h;
+  if (turn != 0) turnedSize(w, h, deg, &tw, &th);
+  if (static_cast<long>(w) * h > kVariantMaxPixels || static_cast<long>(tw) * th > kVariantMaxPixels)
+    return nullptr;
+  if (SDL_LockSurface(base) != 0) return nullptr;
+  std::vector<uint32_t> img =
+      resizeArgb(static_cast<const uint32_t*>(base->pixels), base->pitch / 4, base->w, base->h, w,
+                 h, flip & 1, flip & 2, opaque ? 0xFF000000u : 0);
+  SDL_UnlockSurface(base);
+  if (turn != 0) img = turnArgb(img, w, h, deg, tw, th);
+  Variant v;
+  v.w = tw;
+  v.h = th;
+  v.opaque = opaque && turn == 0;
+  v.lastUsed = frame_;
+  v.surf = makeImage(img.data(), tw, th, v.opaque);
+  if (!v.surf) return nullptr;  // not remembered: the direct draw stands in, and it is retried
+  v.bytes = static_cast<size_t>(tw) * th * 4;
+  variantBytes_ += v.bytes;
+  auto [pos, _] = variants_.emplace(key, v);
+  return &pos->second;
+}
+
+void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst) {
+  // Straight onto the frame with SDL's blitters: run-length encoded images are only used this
+  // way. What the renderer has queued goes first, so the order of drawing is kept.
+  SDL_RenderFlush(soft_);
+  SDL_SetSurfaceColorMod(img, tint.r, tint.g, tint.b);
+  SDL_SetSurfaceAlphaMod(img, tint.a);
+  SDL_SetSurfaceBlendMode(img, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
+  SDL_SetClipRect(surface_, clipOn_ ? &clip : nullptr);
+  SDL_Rect r = dst;  // SDL clips it in place
+  SDL_BlitSurface(img, nullptr, surface_, &r);
+}
+
+void Renderer::drawImage(const void* src, SDL_Surface* base, bool opaque, float cx, float cy,
+                         float w, float h, float deg, int flip, SDL_Color tint,
+                         const std::function<SDL_Texture*()>& fallback) {
+  // Whole pixels: the size rounded, then the corner, so a sprite keeps its size as it moves.
+  const float lim = static_cast<float>(kMaxSide);
+  if (!(w < lim && h < lim && std::fabs(cx) < 4 * lim && std::fabs(cy) < 4 * lim)) return;
+  const int iw = std::max(1, static_cast<int>(std::lround(w)));
+  const int ih = std::max(1, static_cast<int>(std::lround(h)));
+  const int turn = turnIndex(deg);
+  if (turn == 0 && flip == 0 && iw == base->w && ih == base->h) {
+    SDL_Rect r{static_cast<int>(std::lround(cx - iw * 0.5f)),
+               static_cast<int>(std::lround(cy - ih * 0.5f)), iw, ih};
+    blit(base, opaque, tint, r);
+    return;
+  }
+  // Off the frame entirely: nothing to build or draw.
+  const float reach = 0.75f * (iw + ih);
+  if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) return;
+  if (const Variant* v = variant(src, base, opaque, iw, ih, turn, flip)) {
+    SDL_Rect r{static_cast<int>(std::lround(cx - v->w * 0.5f)),
+               static_cast<int>(std::lround(cy - v->h * 0.5f)), v->w, v->h};
+    blit(v->surf, v->opaque, tint, r);
+    return;
+  }
+  // No copy (far too large): let SDL stretch and turn it.
+  SDL_Texture* tex = fallback ? fallback() : nullptr;
+  if (!tex) return;
+  SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(tex, tint.a);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
+  int sdlFlip = (flip & 1 ? SDL_FLIP_HORIZONTAL : 0) | (flip & 2 ? SDL_FLIP_VERTICAL : 0);
+  SDL_RenderCopyExF(soft_, tex, nullptr, &dst, -deg, nullptr,
+                    static_cast<SDL_RendererFlip>(sdlFlip));
 }
 
 void Renderer::drawRect(Rect r, Color c, bool filled) {
@@ -548,10 +904,47 @@ void Renderer::drawRect(Rect r, Color c, bool filled) {
     r.y += r.h;
     r.h = -r.h;
   }
-  SDL_SetRenderDrawColor(soft_, toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
   SDL_FRect fr{r.x, height_ - (r.y + r.h), r.w, r.h};
+  if (filled && fr.w * fr.h >= 1024 && std::fabs(fr.x) < kMaxSide * 4 &&
+      std::fabs(fr.y) < kMaxSide * 4 && fr.w < kMaxSide * 4 && fr.h < kMaxSide * 4) {
+    // Whole pixels as SDL takes them (truncated), filled by fill().
+    fill(SDL_Rect{static_cast<int>(fr.x), static_cast<int>(fr.y), static_cast<int>(fr.w),
+                  static_cast<int>(fr.h)},
+         SDL_Color{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)});
+    return;
+  }
+  SDL_SetRenderDrawColor(soft_, toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
   if (filled) SDL_RenderFillRectF(soft_, &fr);
   else SDL_RenderDrawRectF(soft_, &fr);
+}
+
+void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
+  if (c.a == 0) return;
+  SDL_Rect r = rect;
+  SDL_Rect frame{0, 0, width_, height_};
+  SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
+  if (!SDL_IntersectRect(&r, &frame, &r)) return;
+  if (clipOn_ && !SDL_IntersectRect(&r, &clip, &r)) return;
+  SDL_RenderFlush(soft_);  // what was queued goes first
+  uint8_t* base = static_cast<uint8_t*>(surface_->pixels);
+  const uint32_t src = (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
+  if (c.a == 255) {
+    SDL_FillRect(surface_, &r, src);
+    return;
+  }
+  // SDL's blended fill goes pixel by pixel through a generic path; a large translucent cover
+  // (a dimmed screen) is worth this loop: red and blue together, then green, in 8.8 fixed point.
+  const uint32_t a = c.a + (c.a >> 7), inv = 256 - a;
+  const uint32_t srb = (src & 0xFF00FF) * a, sg = (src & 0x00FF00) * a;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface_->pitch) + r.x;
+    for (int x = 0; x < r.w; ++x) {
+      const uint32_t d = row[x];
+      const uint32_t rb = (((d & 0xFF00FF) * inv + srb) >> 8) & 0xFF00FF;
+      const uint32_t g = (((d & 0x00FF00) * inv + sg) >> 8) & 0x00FF00;
+      row[x] = rb | g;
+    }
+  }
 }
 
 void Renderer::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {
@@ -584,10 +977,18 @@ void Renderer::setClip(Rect r) {
   SDL_Rect sr{static_cast<int>(x0), static_cast<int>(height_ - y1), static_cast<int>(x1 - x0),
               static_cast<int>(y1 - y0)};
   SDL_RenderSetClipRect(soft_, &sr);
+  // Blits go straight to the surface (see blit()): they are clipped the same way, including
+  // SDL's rule that an empty rectangle turns clipping off.
+  clipOn_ = sr.w > 0 && sr.h > 0;
+  clip_[0] = sr.x;
+  clip_[1] = sr.y;
+  clip_[2] = sr.w;
+  clip_[3] = sr.h;
 }
 
 void Renderer::clearClip() {
   if (soft_) SDL_RenderSetClipRect(soft_, nullptr);
+  clipOn_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -595,7 +996,8 @@ void Renderer::clearClip() {
 
 size_t Renderer::TextKeyHash::operator()(const TextKey& k) const {
   size_t h = std::hash<std::string>()(k.text);
-  return h ^ (std::hash<int>()(k.size * 2 + (k.bold ? 1 : 0) + k.outline * 4096) * 0x9E3779B97F4A7C15ull);
+  h ^= std::hash<int>()(k.size * 2 + (k.bold ? 1 : 0) + k.outline * 4096) * 0x9E3779B97F4A7C15ull;
+  return h ^ (std::hash<uint32_t>()(k.rgb) * 0xC2B2AE3D27D4EB4Full);
 }
 
 TTF_Font* Renderer::font(int size, bool bold, int outline) const {
@@ -614,37 +1016,47 @@ TTF_Font* Renderer::font(int size, bool bold, int outline) const {
 }
 
 const Renderer::TextEntry* Renderer::textLine(const std::string& line, int size, bool bold,
-                                              int outline) {
+                                              int outline, uint32_t rgb) {
   if (line.empty()) return nullptr;
-  TextKey key{line, size, bold, outline};
+  TextKey key{line, size, bold, outline, rgb};
   auto it = text_.find(key);
   if (it != text_.end()) {
     it->second.lastUsed = frame_;
-    return it->second.tex ? &it->second : nullptr;
+    return it->second.surf ? &it->second : nullptr;
   }
   TextEntry e;
   e.lastUsed = frame_;
   if (TTF_Font* f = font(size, bold, outline)) {
-    // White glyphs, coloured at draw time, so one texture serves every colour.
-    SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255});
+    // Glyphs in their own colour: copies then need no colour change, which keeps SDL's fastest
+    // blit (run-length encoded alpha) for them.
+    SDL_Color col{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                  static_cast<Uint8>(rgb), 255};
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), col);
+    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+      SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(s);
+      s = c;
+    }
     if (s) {
-      e.tex = SDL_CreateTextureFromSurface(soft_, s);
+      SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+      SDL_SetSurfaceRLE(s, 1);
+      e.surf = s;
       e.w = s->w;
       e.h = s->h;
-      SDL_FreeSurface(s);
+    } else {
+      warnOnce("text:" + line, "cannot render text '" + line + "': " + TTF_GetError());
     }
-    if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
-    else warnOnce("text:" + line, "cannot render text '" + line + "': " + TTF_GetError());
   }
   auto [pos, _] = text_.emplace(std::move(key), e);
-  return pos->second.tex ? &pos->second : nullptr;
+  return pos->second.surf ? &pos->second : nullptr;
 }
 
 void Renderer::trimTextCache() {
   if (text_.size() <= kTextCacheSoft) return;
   for (auto it = text_.begin(); it != text_.end();) {
     if (it->second.lastUsed + kTextIdleFrames < frame_) {
-      if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+      dropVariants(&it->second);
+      if (it->second.surf) SDL_FreeSurface(it->second.surf);
       it = text_.erase(it);
     } else {
       ++it;
@@ -657,7 +1069,8 @@ void Renderer::trimTextCache() {
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 0; i < byAge.size() - kTextCacheHard / 2; ++i) {
     auto it = text_.find(byAge[i].second);
-    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+    dropVariants(&it->second);
+    if (it->second.surf) SDL_FreeSurface(it->second.surf);
     text_.erase(it);
   }
 }
@@ -690,6 +1103,8 @@ void Renderer::drawTextLines(const std::vector<std::string>& lines, Vec2 anchor,
                              const TextStyle& st, Color c, int outline, Vec2 offset) {
   Uint8 a = toByte(c.a);
   if (a == 0) return;
+  const uint32_t rgb = (static_cast<uint32_t>(toByte(c.r)) << 16) |
+                       (static_cast<uint32_t>(toByte(c.g)) << 8) | toByte(c.b);
   TTF_Font* f = font(size, st.bold, 0);
   if (!f) return;
   // Layout in SDL's y-down pixels relative to the anchor, before scaling.
@@ -706,21 +1121,23 @@ void Renderer::drawTextLines(const std::vector<std::string>& lines, Vec2 anchor,
   int flip = (st.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (st.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
   float ax = anchor.x + offset.x, ay = height_ - (anchor.y + offset.y);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const TextEntry* e = textLine(lines[i], size, st.bold, outline);
+    const TextEntry* e = textLine(lines[i], size, st.bold, outline, rgb);
     if (!e) continue;
     float lineW = static_cast<float>(e->w - 2 * outline);
     float left = st.align == Align::Left ? 0 : st.align == Align::Center ? -lineW / 2 : -lineW;
     float ox = left - outline, oy = top + lineSkip * i - outline;
-    SDL_FRect dst{ax + ox * sx, ay + oy * sy, e->w * sx, e->h * sy};
-    SDL_SetTextureColorMod(e->tex, toByte(c.r), toByte(c.g), toByte(c.b));
-    SDL_SetTextureAlphaMod(e->tex, a);
-    if (st.rotationDeg == 0 && flip == 0) {
-      SDL_RenderCopyF(soft_, e->tex, nullptr, &dst);
-    } else {
-      SDL_FPoint pivot{ax - dst.x, ay - dst.y};  // turn about the anchor, not the line's centre
-      SDL_RenderCopyExF(soft_, e->tex, nullptr, &dst, -st.rotationDeg, &pivot,
-                        static_cast<SDL_RendererFlip>(flip));
+    const float dx = ax + ox * sx, dy = ay + oy * sy, dw = e->w * sx, dh = e->h * sy;
+    SDL_Color tint{255, 255, 255, a};
+    int fl = (flip & SDL_FLIP_HORIZONTAL ? 1 : 0) | (flip & SDL_FLIP_VERTICAL ? 2 : 0);
+    // The line's centre, turned about the anchor when the text is turned.
+    float cx = dx + dw / 2, cy = dy + dh / 2;
+    if (st.rotationDeg != 0) {
+      const float r = st.rotationDeg * kDeg2Rad, ca = std::cos(r), sa = std::sin(r);
+      const float vx = cx - ax, vy = cy - ay;  // y down: a counter-clockwise turn as seen
+      cx = ax + vx * ca + vy * sa;
+      cy = ay - vx * sa + vy * ca;
     }
+    drawImage(e, e->surf, false, cx, cy, dw, dh, st.rotationDeg, fl, tint, nullptr);
   }
 }
 
@@ -791,6 +1208,7 @@ void Renderer::present() {
   if (!soft_) return;
   SDL_RenderFlush(soft_);
   if (!windowRenderer_) return;
+  // One copy of the finished frame into the streaming texture (same format, no conversion).
   SDL_UpdateTexture(stream_, nullptr, surface_->pixels, surface_->pitch);
   SDL_SetRenderDrawColor(windowRenderer_, 0, 0, 0, 255);
   SDL_RenderClear(windowRenderer_);
@@ -800,6 +1218,22 @@ void Renderer::present() {
   letterbox(ow, oh, &dst.x, &dst.y, &dst.w, &dst.h);
   SDL_RenderCopyF(windowRenderer_, stream_, nullptr, &dst);
   SDL_RenderPresent(windowRenderer_);
+  // The window loop relies on vsync for its pace. A renderer that did not get vsync (a software
+  // window, a driver that refuses it) would spin: wait out the display's frame time instead.
+  SDL_RendererInfo info;
+  const bool synced = SDL_GetRendererInfo(windowRenderer_, &info) == 0 &&
+                      (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  const double now = SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency());
+  if (vsync_ && !synced) {
+    SDL_DisplayMode mode;
+    int hz = 60;
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+    const double wait = lastPresent_ + 1.0 / hz - now;
+    if (wait > 0.0005 && wait < 0.1) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    lastPresent_ = SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency());
+  } else {
+    lastPresent_ = now;
+  }
 }
 
 void Renderer::setFullscreen(bool on) {
@@ -834,8 +1268,8 @@ Vec2 Renderer::windowToScreen(int wx, int wy) const {
 
 size_t Renderer::textureCount() const {
   size_t n = 0;
-  for (const auto& [name, s] : sprites_) n += s.tex ? 1 : 0;
-  for (const auto& [k, e] : text_) n += e.tex ? 1 : 0;
+  for (const auto& [name, s] : sprites_) n += (s.surf ? 1 : 0) + (s.tex ? 1 : 0);
+  for (const auto& [k, e] : text_) n += e.surf ? 1 : 0;
   return n;
 }
 

@@ -13,6 +13,12 @@
 // Sprites are painted by code into a Canvas (see raster.h) once, by name, the first time they are
 // drawn (or by prepareSprites()), and then kept as textures.
 //
+// Speed on the software surface: every copy lands on whole pixels, and the software blitters are
+// only fast for 1:1 copies. So a sprite (or text line) drawn at another size, mirrored or turned
+// is resampled once into a cached copy of exactly that look (size, 2-degree step, flips) and then
+// blitted 1:1; copies unused for a few seconds are dropped and their memory is bounded. Sprites
+// found fully opaque when painted are copied without blending, and one-colour sprites are fills.
+//
 // Problems (unknown sprite, missing font, art code that throws) never stop the frame: the draw is
 // skipped, one line goes to stderr once per cause, and lastProblem() holds it.
 #include <cstdint>
@@ -30,6 +36,8 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Color;
+struct SDL_Rect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace eng {
@@ -131,6 +139,9 @@ class Renderer {
 
   // Textures held by the sprite and text caches.
   size_t textureCount() const;
+  // Resized, mirrored or turned copies held now, and their bytes.
+  size_t variantCount() const { return variants_.size(); }
+  size_t variantBytes() const { return variantBytes_; }
   size_t textCacheSize() const { return text_.size(); }
   const std::string& lastProblem() const { return lastProblem_; }
 
@@ -138,21 +149,44 @@ class Renderer {
   struct Sprite {
     int w = 0, h = 0;
     std::function<void(Canvas&)> draw;
-    SDL_Texture* tex = nullptr;
+    SDL_Surface* surf = nullptr;  // the painted pixels, blitted straight onto the frame
+    SDL_Texture* tex = nullptr;   // made from surf only when needed (partial fills)
     bool failed = false;
+    bool opaque = false;     // every pixel fully opaque: copied without blending
+    bool uniform = false;    // every pixel the same colour: drawn as a fill
+    uint32_t colour = 0;     // that colour, ARGB
+  };
+  // A resized / mirrored / turned copy of a sprite or text line.
+  struct VariantKey {
+    const void* src;
+    int w, h;   // size before turning
+    int turn;   // counter-clockwise, in kTurnStep-degree steps
+    int flip;   // 1 x, 2 y
+    bool operator==(const VariantKey&) const = default;
+  };
+  struct VariantKeyHash {
+    size_t operator()(const VariantKey& k) const;
+  };
+  struct Variant {
+    SDL_Surface* surf = nullptr;
+    int w = 0, h = 0;  // its size (the turned bounding box)
+    bool opaque = false;
+    uint64_t lastUsed = 0;
+    size_t bytes = 0;
   };
   struct TextKey {
     std::string text;
     int size;
     bool bold;
     int outline;
+    uint32_t rgb;  // glyphs are drawn in their colour, so copies need no colour change
     bool operator==(const TextKey&) const = default;
   };
   struct TextKeyHash {
     size_t operator()(const TextKey& k) const;
   };
   struct TextEntry {
-    SDL_Texture* tex = nullptr;
+    SDL_Surface* surf = nullptr;
     int w = 0, h = 0;
     uint64_t lastUsed = 0;
   };
@@ -168,12 +202,31 @@ class Renderer {
     }
   };
 
+  SDL_Surface* spriteSurface(const std::string& name, Sprite** out);  // paints on first use
   SDL_Texture* spriteTexture(const std::string& name, Sprite** out);
   TTF_Font* font(int size, bool bold, int outline) const;
-  const TextEntry* textLine(const std::string& line, int size, bool bold, int outline);
+  const TextEntry* textLine(const std::string& line, int size, bool bold, int outline,
+                            uint32_t rgb);
   void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
                      const TextStyle& st, Color c, int outline, Vec2 offset);
   void trimTextCache();
+  // The copy of `base` at w x h, turned and mirrored; built on first use. nullptr if it cannot
+  // be made (too big, out of memory).
+  const Variant* variant(const void* src, SDL_Surface* base, bool opaque, int w, int h, int turn,
+                         int flip);
+  void dropVariants(const void* src);
+  void trimVariants();
+  // Blits img 1:1 at dst (SDL pixels) with the tint, after what the renderer has queued; opaque
+  // images skip blending when they can.
+  void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst);
+  // Fills r (SDL pixels, clipped) with c blended over the frame, after what is queued.
+  void fill(const SDL_Rect& r, SDL_Color c);
+  // Draws an image as w x h (after scaling) whose centre is at (cx, cy) in SDL pixels, turned
+  // counter-clockwise by deg and mirrored, through the copy cache. `fallback` gives a texture for
+  // SDL to stretch when no copy can be made.
+  void drawImage(const void* src, SDL_Surface* base, bool opaque, float cx, float cy, float w,
+                 float h, float deg, int flip, SDL_Color tint,
+                 const std::function<SDL_Texture*()>& fallback);
   void warnOnce(const std::string& key, const std::string& message) const;
   void letterbox(int outW, int outH, float* x, float* y, float* w, float* h) const;
 
@@ -190,6 +243,11 @@ class Renderer {
   std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
   mutable std::unordered_map<FontKey, TTF_Font*, FontKeyHash> fonts_;
   uint64_t frame_ = 0;
+  std::unordered_map<VariantKey, Variant, VariantKeyHash> variants_;
+  size_t variantBytes_ = 0;
+  bool clipOn_ = false;
+  int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
+  double lastPresent_ = 0;  // seconds, for pacing when the window cannot wait for vsync
   mutable std::unordered_set<std::string> warned_;
   mutable std::string lastProblem_;
 };

@@ -1,0 +1,156 @@
+// The renderer's fast paths must draw what the plain ones drew: resized, mirrored and turned
+// copies (cached and dropped when idle), opaque and one-colour sprites, clipping of blits, and
+// partial fills that stay turned with their sprite.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/renderer.h"
+
+using namespace eng;
+
+namespace {
+
+struct Px {
+  int r, g, b;
+};
+
+class RenderCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(r.init(kW, kH, false, "test", &why)) << why;
+    // 40 wide, 10 high, red on its left half and green on its right.
+    r.registerSprite("bar", 40, 10, [](Canvas& c) {
+      c.clear({0, 0, 0, 0});
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x) {
+          uint8_t* p = c.data() + (y * 40 + x) * 4;
+          p[0] = x < 20 ? 255 : 0;
+          p[1] = x < 20 ? 0 : 255;
+          p[2] = 0;
+          p[3] = 255;
+        }
+    });
+    // Top half red, bottom half blue, in the sprite's own frame (rows top first).
+    r.registerSprite("gauge", 20, 40, [](Canvas& c) {
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x) {
+          uint8_t* p = c.data() + (y * 20 + x) * 4;
+          p[0] = y < 20 ? 255 : 0;
+          p[1] = 0;
+          p[2] = y < 20 ? 0 : 255;
+          p[3] = 255;
+        }
+    });
+    r.registerSprite("plain", 8, 8, [](Canvas& c) { c.clear({1, 1, 1, 1}); });
+    r.registerSprite("disc", 32, 32, [](Canvas& c) {
+      c.clear({0, 0, 0, 0});
+      c.fillCircle({16, 16}, 14, Paint{Color{1, 1, 0, 1}});
+    });
+  }
+  // Screen pixel (x, y), origin bottom-left.
+  Px at(int x, int y) {
+    std::vector<uint8_t> rgb = r.readRGB();
+    size_t i = (static_cast<size_t>(kH - 1 - y) * kW + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+  void frame() { r.beginFrame({0, 0, 0, 1}); }
+  static constexpr int kW = 200, kH = 120;
+  Renderer r;
+};
+
+TEST_F(RenderCache, ResizedMirroredAndTurnedDrawsLookRightAndAreReused) {
+  struct Case {
+    Vec2 size;
+    float deg;
+    bool flipX;
+    Vec2 redAt, greenAt;  // offsets from the centre
+  };
+  const Case cases[] = {
+      {{40, 10}, 0, false, {-10, 0}, {10, 0}},    // native: a plain copy
+      {{80, 20}, 0, false, {-25, 0}, {25, 0}},    // twice the size
+      {{40, 10}, 0, true, {10, 0}, {-10, 0}},     // mirrored
+      {{40, 10}, 90, false, {0, -10}, {0, 10}},   // a quarter turn counter-clockwise
+      {{40, 10}, 180, false, {10, 0}, {-10, 0}},  // half a turn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.x << "x" << c.size.y << " " << c.deg << " deg");
+    for (int i = 0; i < 2; ++i) {
+      frame();
+      DrawSprite d;
+      d.sprite = "bar";
+      d.center = {100, 60};
+      d.size = c.size;
+      d.rotationDeg = c.deg;
+      d.flipX = c.flipX;
+      r.draw(d);
+      Px red = at(100 + static_cast<int>(c.redAt.x), 60 + static_cast<int>(c.redAt.y));
+      Px green = at(100 + static_cast<int>(c.greenAt.x), 60 + static_cast<int>(c.greenAt.y));
+      EXPECT_GT(red.r, 200);
+      EXPECT_LT(red.g, 50);
+      EXPECT_GT(green.g, 200);
+      EXPECT_LT(green.r, 50);
+    }
+  }
+  // One copy for each look that is not the sprite as painted, each built once.
+  EXPECT_EQ(r.variantCount(), 4u);
+}
+
+TEST_F(RenderCache, IdleCopiesAreDropped) {
+  frame();
+  DrawSprite d;
+  d.sprite = "disc";
+  d.center = {50, 50};
+  d.size = {48, 48};
+  r.draw(d);
+  d.rotationDeg = 30;
+  r.draw(d);
+  EXPECT_EQ(r.variantCount(), 2u);
+  EXPECT_GT(r.variantBytes(), 0u);
+  for (int i = 0; i < 400; ++i) frame();
+  EXPECT_EQ(r.variantCount(), 0u);
+  EXPECT_EQ(r.variantBytes(), 0u);
+}
+
+TEST_F(RenderCache, TintedOneColourSpriteBlendsAndBlitsKeepTheClip) {
+  frame();
+  DrawSprite d;
+  d.sprite = "plain";
+  d.center = {100, 60};
+  d.size = {200, 120};
+  d.tint = {1, 0, 0, 0.5f};
+  r.draw(d);
+  Px half = at(100, 60);
+  EXPECT_NEAR(half.r, 128, 3);
+  EXPECT_EQ(half.g, 0);
+  r.setClip({0, 0, 100, 120});
+  DrawSprite disc;
+  disc.sprite = "disc";
+  disc.center = {100, 60};
+  r.draw(disc);
+  EXPECT_GT(at(95, 60).g, 200);    // inside the clip: drawn
+  EXPECT_NEAR(at(105, 60).r, 128, 3);  // outside: untouched
+  EXPECT_EQ(at(105, 60).g, 0);
+}
+
+TEST_F(RenderCache, VerticalFillTurnedAQuarterKeepsItsShadingAcross) {
+  frame();
+  DrawSprite d;
+  d.sprite = "gauge";
+  d.center = {100, 60};
+  d.size = {30, 60};  // not its painted size
+  d.rotationDeg = 90;  // its top now points left
+  d.fill = FillMethod::Vertical;
+  d.fillAmount = 0.9f;
+  r.draw(d);
+  Px left = at(88, 60), right = at(115, 60);
+  EXPECT_GT(left.r, 200);  // the red top half
+  EXPECT_LT(left.b, 50);
+  EXPECT_GT(right.b, 200);  // the blue bottom half
+  EXPECT_LT(right.r, 50);
+  EXPECT_EQ(at(100, 80).r + at(100, 80).b, 0);  // nothing above: it lies across
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The on-disk cache of painted sprites: what is stored comes back byte for byte, and anything
+// doubtful (other size, damaged file, no place to write) is a miss, never a wrong picture.
+#include "platform/sprite_cache.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A fresh folder, removed again when the test ends.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/herorun_sprite_cache_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    path = d ? d : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  operator const std::string&() const { return path; }  // NOLINT: reads as the folder
+};
+
+eng::Canvas picture(int w, int h) {
+  eng::Canvas c(w, h);
+  c.fillCircle({w / 2.0f, h / 2.0f}, w / 3.0f, eng::Color{1, 0.5f, 0.25f, 0.75f});
+  return c;
+}
+
+TEST(SpriteCache, StoredPixelsComeBackExactly) {
+  const TempDir tmp;
+  const std::string& dir = tmp;
+  eng::SpriteCache cache(dir, "build1");
+  ASSERT_TRUE(cache.enabled());
+  const eng::Canvas c = picture(40, 30);
+  eng::Canvas miss(40, 30);
+  EXPECT_FALSE(cache.load("coin", miss));
+  cache.store("coin", c);
+  eng::Canvas back(40, 30);
+  ASSERT_TRUE(cache.load("coin", back));
+  EXPECT_TRUE(std::equal(c.data(), c.data() + 40 * 30 * 4, back.data()));
+  // Another build of the game does not see it.
+  eng::SpriteCache other(dir, "build2");
+  eng::Canvas none(40, 30);
+  EXPECT_FALSE(other.load("coin", none));
+}
+
+TEST(SpriteCache, DoubtfulFilesAreMisses) {
+  const TempDir tmp;
+  const std::string& dir = tmp;
+  eng::SpriteCache cache(dir, "b");
+  cache.store("ball", picture(20, 20));
+  eng::Canvas otherSize(21, 20);
+  EXPECT_FALSE(cache.load("ball", otherSize));
+  // Cut short, as by a crash while writing without the rename.
+  const std::string file = dir + "/b/ball-20x20.px";
+  ASSERT_EQ(truncate(file.c_str(), 100), 0);
+  eng::Canvas c(20, 20);
+  c.clear({1, 1, 1, 1});
+  EXPECT_FALSE(cache.load("ball", c));
+  EXPECT_EQ(c.pixel(0, 0).a, 0);  // nothing half-read is left behind
+  // Same size but not ours.
+  {
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    f << std::string(24 + 20 * 20 * 4, 'x');
+  }
+  EXPECT_FALSE(cache.load("ball", c));
+}
+
+// Texture-ready bytes of another layout come back mapped, and only under their own format.
+TEST(SpriteCache, BytesOfAnyFormatAreMapped) {
+  const TempDir tmp;
+  eng::SpriteCache cache(tmp, "b");
+  std::vector<uint8_t> bytes(6 * 5 * 4);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  EXPECT_FALSE(cache.map("bgfar", 6, 5, 42, bytes.size()));
+  cache.store("bgfar", 6, 5, 42, bytes.data(), bytes.size());
+  auto m = cache.map("bgfar", 6, 5, 42, bytes.size());
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m.size(), bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), m.data()));
+  EXPECT_FALSE(cache.map("bgfar", 6, 5, 43, bytes.size()));
+  EXPECT_FALSE(cache.map("bgfar", 6, 5, 42, bytes.size() - 4));
+  eng::Canvas asCanvas(6, 5);
+  EXPECT_FALSE(cache.load("bgfar", asCanvas));
+  auto moved = std::move(m);
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(m);  // NOLINT: checking the moved-from state on purpose
+}
+
+TEST(SpriteCache, NowhereToWriteIsNoCache) {
+  eng::SpriteCache off("", "b");
+  EXPECT_FALSE(off.enabled());
+  off.store("x", picture(8, 8));
+  // A root that cannot be made: store quietly does nothing, load misses.
+  eng::SpriteCache bad("/proc/herorun_no_such_dir", "b");
+  bad.store("x", picture(8, 8));
+  eng::Canvas c(8, 8);
+  EXPECT_FALSE(bad.load("x", c));
+}
+
+TEST(SpriteCache, OddNamesStayInsideTheCache) {
+  const TempDir tmp;
+  const std::string& dir = tmp;
+  eng::SpriteCache cache(dir, "b");
+  cache.store("../escape/..", picture(8, 8));
+  eng::Canvas c(8, 8);
+  EXPECT_TRUE(cache.load("../escape/..", c));
+  struct stat st {};
+  EXPECT_NE(stat((dir + "/escape").c_str(), &st), 0);
+}
+
+}  // namespace
