@@ -300,6 +300,7 @@ int runMain(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
+  eng::Renderer::useDiskCache(true);
   Harness h(opt.engine);
   if (!h.engine().hasScene(opt.scene)) {
     std::fprintf(stderr, "herorun: no scene named \"%s\" (Menu, play or shop)\n", opt.scene.c_str());

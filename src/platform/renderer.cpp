@@ -1,5 +1,7 @@
 #include "platform/renderer.h"
 
+#include "platform/sprite_cache.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
@@ -596,6 +598,8 @@ void Renderer::prepareSprites() {
   for (const auto& n : names) spriteSurface(n, &unused);
 }
 
+bool Renderer::diskCache_ = false;
+
 SDL_Surface* Renderer::spriteSurface(const std::string& name, Sprite** out) {
   auto it = sprites_.find(name);
   if (it == sprites_.end()) {
@@ -605,24 +609,35 @@ SDL_Surface* Renderer::spriteSurface(const std::string& name, Sprite** out) {
   Sprite& s = it->second;
   *out = &s;
   if (s.surf || s.failed || !soft_) return s.surf;
-  Canvas canvas(s.w, s.h);
-  try {
-    s.draw(canvas);
-  } catch (const std::exception& e) {
-    s.failed = true;
-    warnOnce("sprite:" + name, "art for sprite '" + name + "' failed: " + e.what());
-    return nullptr;
-  } catch (...) {
-    s.failed = true;
-    warnOnce("sprite:" + name, "art for sprite '" + name + "' failed");
-    return nullptr;
-  }
   std::vector<uint32_t> argb(static_cast<size_t>(s.w) * s.h);
-  if (SDL_ConvertPixels(s.w, s.h, SDL_PIXELFORMAT_RGBA32, canvas.data(), s.w * 4,
-                        SDL_PIXELFORMAT_ARGB8888, argb.data(), s.w * 4) != 0) {
-    s.failed = true;
-    warnOnce("sprite:" + name, "cannot convert sprite '" + name + "': " + SDL_GetError());
-    return nullptr;
+  const size_t bytes = argb.size() * 4;
+  // Art painted by an earlier start of the same build is read back instead of painted again.
+  SpriteCache::Mapped cached;
+  if (diskCache_) cached = SpriteCache::shared().map(name, s.w, s.h, SDL_PIXELFORMAT_ARGB8888, bytes);
+  if (cached) {
+    std::memcpy(argb.data(), cached.data(), bytes);
+  } else {
+    Canvas canvas(s.w, s.h);
+    try {
+      s.draw(canvas);
+    } catch (const std::exception& e) {
+      s.failed = true;
+      warnOnce("sprite:" + name, "art for sprite '" + name + "' failed: " + e.what());
+      return nullptr;
+    } catch (...) {
+      s.failed = true;
+      warnOnce("sprite:" + name, "art for sprite '" + name + "' failed");
+      return nullptr;
+    }
+    if (SDL_ConvertPixels(s.w, s.h, SDL_PIXELFORMAT_RGBA32, canvas.data(), s.w * 4,
+                          SDL_PIXELFORMAT_ARGB8888, argb.data(), s.w * 4) != 0) {
+      s.failed = true;
+      warnOnce("sprite:" + name, "cannot convert sprite '" + name + "': " + SDL_GetError());
+      return nullptr;
+    }
+    if (diskCache_)
+      SpriteCache::shared().store(name, s.w, s.h, SDL_PIXELFORMAT_ARGB8888,
+                                  reinterpret_cast<const uint8_t*>(argb.data()), bytes);
   }
   s.opaque = true;
   s.uniform = true;

@@ -97,6 +97,9 @@ class Renderer {
   void registerSprite(const std::string& name, int w, int h, std::function<void(Canvas&)> draw);
   bool hasSprite(const std::string& name) const;
   Vec2 spriteSize(const std::string& name) const;  // registered size; {0, 0} if unknown
+  // The game's own catalogue may be kept painted on disk between starts (see sprite_cache.h).
+  // Off by default: tests register other art under the same names.
+  static void useDiskCache(bool on) { diskCache_ = on; }
   // Paints every registered sprite now, so the first frame that shows one does not stall.
   void prepareSprites();
 
@@ -230,6 +233,7 @@ class Renderer {
   void warnOnce(const std::string& key, const std::string& message) const;
   void letterbox(int outW, int outH, float* x, float* y, float* w, float* h) const;
 
+  static bool diskCache_;
   int width_ = 0, height_ = 0;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* soft_ = nullptr;
