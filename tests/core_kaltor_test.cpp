@@ -139,13 +139,14 @@ TEST(CoreKaltor, ContactTable) {
     PlayerControl::heart = c.heart;
     PlayerControl::mana = c.mana;
     r.pc()._kal = Mode::kaltor;  // no regeneration to blur the figures
-    auto* thing = r.tagged(c.tag, r.hero()->position() + eng::Vec3{0.2f, 0, 0});
+    // A weak reference: a collected thing is freed at the end of the frame.
+    eng::Ref<eng::GameObject> thing(r.tagged(c.tag, r.hero()->position() + eng::Vec3{0.2f, 0, 0}));
     r.frames(1);
     EXPECT_EQ(PlayerControl::heart, c.heartAfter) << c.tag;
     EXPECT_EQ(PlayerControl::mana, c.manaAfter) << c.tag;
     EXPECT_EQ(r.engine().settings().getFloat("gold"), 7 + c.goldAdded) << c.tag;
     if (*c.effect) EXPECT_EQ(r.countNamed(c.effect), 1) << c.tag;
-    EXPECT_EQ(thing->isDestroyed() || thing->pendingRemoval(), c.removed) << c.tag;
+    EXPECT_EQ(!thing || thing->pendingRemoval(), c.removed) << c.tag;
     if (c.goldAdded > 0)
       EXPECT_EQ(r.scene().findAny("GoldLabel")->getComponent<eng::Label>()->text,
                 std::to_string(7 + static_cast<int>(c.goldAdded)));

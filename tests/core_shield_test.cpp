@@ -18,9 +18,9 @@ TEST(CoreShield, StopsAnEnemyAtItsOwnCost) {
   EXPECT_TRUE(shield(r)->activeSelf());
   EXPECT_TRUE(r.logged("SetDefence True"));
   EXPECT_FALSE(r.pc().canHit());
-  auto* enemy = r.enemyAt(besideHero(r), 30);
+  eng::Ref<eng::GameObject> enemy(r.enemyAt(besideHero(r), 30));  // freed once removed
   r.frames(1);
-  EXPECT_TRUE(enemy->isDestroyed() || enemy->pendingRemoval());
+  EXPECT_TRUE(!enemy || enemy->pendingRemoval());
   EXPECT_EQ(PlayerControl::heart, 100 - 2);  // the shield's damage, not the enemy's 30
   EXPECT_EQ(r.countNamed("effng(Clone)"), 1);
   EXPECT_EQ(PlayerControl::countEnemy, 0);

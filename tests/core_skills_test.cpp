@@ -215,8 +215,9 @@ TEST(CoreSkills, BeamLeavesTheSkeletonAtTimeScaleFour) {
 TEST(CoreSkills, DragonHitsWhatItMeetsAndLeavesWithTheView) {
   PlayRun r(manaAt(100));
   eng::Vec3 hand = r.pc().skill1->position();
-  auto* enemy = r.enemyAt({hand.x + 4, hand.y, 0}, 10, 50);
-  auto* ec = enemy->getComponent<game::enemyControl>();
+  // Weak references: a killed enemy is freed at the end of its frame.
+  eng::Ref<eng::GameObject> enemy(r.enemyAt({hand.x + 4, hand.y, 0}, 10, 50));
+  eng::Ref<game::enemyControl> ec(enemy->getComponent<game::enemyControl>());
   r.cmd("call Hero SkillUltimate");
   r.frames(1);
   auto dragons = r.named("Naga");
@@ -225,7 +226,7 @@ TEST(CoreSkills, DragonHitsWhatItMeetsAndLeavesWithTheView) {
   EXPECT_TRUE(r.logged("Skilll Ultimate"));
   EXPECT_EQ(r.pc()._stt, Stt::run);
   r.seconds(1.5);
-  EXPECT_TRUE(enemy->isDestroyed() || enemy->pendingRemoval() || ec->heart < 50);
+  EXPECT_TRUE(!enemy || enemy->pendingRemoval() || ec->heart < 50);
   r.seconds(3);
   EXPECT_EQ(r.countNamed("Naga"), 0);
 }
