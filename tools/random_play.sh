@@ -22,6 +22,7 @@ run() {
 export -f run; export frames out
 seq 1 "$seeds" | xargs -P "$(nproc)" -I{} bash -c 'run {}' | tee "$out/summary.txt"
 bad=$(grep -c FAILED "$out/summary.txt" || true)
-reports=$(grep -l -E "ERROR: AddressSanitizer|runtime error:|LeakSanitizer" "$out"/*.err 2>/dev/null | wc -l)
-echo "seeds: $seeds, frames each: $frames, failed: $bad, sanitizer reports: $reports (logs in $out)"
+reports=$( (grep -l -E "ERROR: AddressSanitizer|runtime error:|LeakSanitizer" "$out"/*.err 2>/dev/null || true) | wc -l)
+frames_run=$(cat "$out"/*.json | grep -o '"frames": [0-9]*' | awk '{s += $2} END {print s}')
+echo "seeds: $seeds, frames each: $frames, frames run in all: $frames_run, failed: $bad, sanitizer reports: $reports (logs in $out)"
 [ "$bad" -eq 0 ] && [ "$reports" -eq 0 ]

@@ -308,9 +308,9 @@ int runMain(int argc, char** argv) {
   }
   h.engine().loadScene(opt.scene);
   h.addScript(script);
-  // Nobody can press the close button of a full-screen ad in a headless run: it closes itself,
-  // as a player would close it, so later ads are not refused for ever.
-  if (opt.engine.headless) h.engine().ads().setAutoCloseSeconds(2);
+  // Nobody presses the close button of a full-screen ad in a headless run or a demo: it closes
+  // itself, as a player would close it, so later ads are not refused for ever.
+  if (opt.engine.headless || opt.autoplay) h.engine().ads().setAutoCloseSeconds(2);
   // Headless frames are drawn on demand; the first one always is, so a run's start-up includes
   // a real picture.
   h.engine().rendering().requestFrame();
