@@ -15,6 +15,7 @@
 #include "opponents/ufo_control.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "test_engines.h"
 #include "platform/render_system.h"
 #include "platform/ui.h"
 #include "scenes/parts.h"
@@ -47,15 +48,7 @@ class BossField : public ::testing::Test {
     PlayerControl::die = false;
     PlayerControl::score = 0;
     game::registerOpponentTemplates(*engine);
-    engine->registerScene("field", [](Scene& s) {
-      auto* cam = s.create("Main Camera");
-      cam->tag = "MainCamera";
-      cam->localPosition = {0, 0, -10};
-      cam->addComponent<Camera>();
-      s.create("Canvas")->addComponent<UICanvas>();
-      game::buildPlayOpponents(s);
-      game::linkPlayOpponents(s);
-    });
+    engine->registerScene("field", testing_engines::opponentField);
     engine->loadSceneNow("field");
   }
   void TearDown() override { engine.reset(); }

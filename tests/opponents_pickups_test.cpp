@@ -12,6 +12,7 @@
 #include "opponents/pickups.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "test_engines.h"
 #include "platform/physics2d.h"
 #include "platform/ui.h"
 #include "scenes/parts.h"
@@ -37,13 +38,7 @@ class Pickups : public ::testing::Test {
     game::PlayerControl::die = false;
     game::registerOpponentTemplates(*engine);
     engine->registerScene("field", [](Scene& s) {
-      auto* cam = s.create("Main Camera");
-      cam->tag = "MainCamera";
-      cam->localPosition = {0, 0, -10};
-      cam->addComponent<Camera>();
-      s.create("Canvas")->addComponent<UICanvas>();
-      game::buildPlayOpponents(s);
-      game::linkPlayOpponents(s);
+      testing_engines::opponentField(s);
       for (const char* sp : {"SpawmEnemy", "SpawmEnemy2", "UFOSpawm", "SpawmBoss"}) s.findAny(sp)->setActive(false);
     });
     engine->loadSceneNow("field");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "test_engines.h"
 #include "platform/render_system.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -20,22 +21,8 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class PlatformComponents : public ::testing::Test {
+class PlatformComponents : public testing_engines::EmptySceneTest {
  protected:
-  void SetUp() override {
-    EngineConfig cfg;
-    cfg.render = false;
-    cfg.audio = false;
-    engine = std::make_unique<Engine>(cfg);
-    engine->registerScene("empty", [](Scene&) {});
-    engine->loadSceneNow("empty");
-  }
-  void TearDown() override { engine.reset(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine->frame(1.0f / 60);
-  }
-  Scene& sc() { return engine->scene(); }
-  std::unique_ptr<Engine> engine;
   Log log;
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "test_engines.h"
 #include "platform/physics2d.h"
 
 using namespace eng;
@@ -37,21 +38,8 @@ enum class Kind { Hero, Enemy, Shot, Pickup, Attack, Beam, Shield, CameraArea, K
 // How each kind moves in a run: by its transform, or (projectiles) by its body's velocity.
 bool movesByVelocity(Kind k) { return k == Kind::Attack || k == Kind::KinematicArea; }
 
-class PlatformPhysics : public ::testing::Test {
+class PlatformPhysics : public testing_engines::EmptySceneTest {
  protected:
-  void SetUp() override {
-    EngineConfig cfg;
-    cfg.render = false;
-    cfg.audio = false;
-    engine = std::make_unique<Engine>(cfg);
-    engine->registerScene("empty", [](Scene&) {});
-    engine->loadSceneNow("empty");
-  }
-  void TearDown() override { engine.reset(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine->frame(1.0f / 60);
-  }
-  Scene& sc() { return engine->scene(); }
 
   // The object that moves, found under the returned root (the shield and beam ride on a parent).
   struct Made {
@@ -150,7 +138,6 @@ class PlatformPhysics : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<Engine> engine;
   Log log;
 };
 

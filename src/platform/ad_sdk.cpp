@@ -8,7 +8,7 @@ namespace eng {
 
 // ---------------------------------------------------------------------------------------------
 // Internal state. Ad objects and the network only share AdSlots and the NetworkState through
-// shared/weak pointers, so either side can go away first without the other touching freed memory.
+// shared_ptr and weak_ptr, so either side can go away first without the other touching freed memory.
 
 namespace ads_detail {
 
