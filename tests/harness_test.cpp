@@ -216,3 +216,27 @@ TEST(HerorunBinary, ScriptErrorsGiveStatusThree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HerorunBinary, ScreenshotIsExactlyTheRequestedSizeInRgb) {
+  const std::string shot = ::testing::TempDir() + "/size_shot.png";
+  const std::string script = ::testing::TempDir() + "/size_script.txt";
+  std::remove(shot.c_str());
+  std::ofstream(script) << "3 screenshot " << shot << "\n";
+  int status = -1;
+  runBinary("--headless --size 640x360 --frames 5 --script " + script, &status);
+  EXPECT_EQ(status, 0);
+  std::ifstream in(shot, std::ios::binary);
+  ASSERT_TRUE(in);
+  unsigned char head[26] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head + 12), 4), "IHDR");
+  EXPECT_EQ(be32(16), 640);
+  EXPECT_EQ(be32(20), 360);
+  EXPECT_EQ(head[24], 8);  // bits per channel
+  EXPECT_EQ(head[25], 2);  // colour type 2: RGB, no alpha
+}
+
+}  // namespace
