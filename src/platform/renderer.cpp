@@ -609,14 +609,14 @@ SDL_Surface* Renderer::spriteSurface(const std::string& name, Sprite** out) {
   Sprite& s = it->second;
   *out = &s;
   if (s.surf || s.failed || !soft_) return s.surf;
-  std::vector<uint32_t> argb(static_cast<size_t>(s.w) * s.h);
-  const size_t bytes = argb.size() * 4;
-  // Art painted by an earlier start of the same build is read back instead of painted again.
+  const size_t pixels = static_cast<size_t>(s.w) * s.h, bytes = pixels * 4;
+  // Art painted by an earlier start of the same build is read straight from the mapped file
+  // instead of being painted again.
   SpriteCache::Mapped cached;
   if (diskCache_) cached = SpriteCache::shared().map(name, s.w, s.h, SDL_PIXELFORMAT_ARGB8888, bytes);
-  if (cached) {
-    std::memcpy(argb.data(), cached.data(), bytes);
-  } else {
+  std::vector<uint32_t> argb;
+  if (!cached) {
+    argb.resize(pixels);
     Canvas canvas(s.w, s.h);
     try {
       s.draw(canvas);
@@ -639,14 +639,15 @@ SDL_Surface* Renderer::spriteSurface(const std::string& name, Sprite** out) {
       SpriteCache::shared().store(name, s.w, s.h, SDL_PIXELFORMAT_ARGB8888,
                                   reinterpret_cast<const uint8_t*>(argb.data()), bytes);
   }
+  const uint32_t* px = cached ? reinterpret_cast<const uint32_t*>(cached.data()) : argb.data();
   s.opaque = true;
   s.uniform = true;
-  for (size_t i = 0; i < argb.size() && (s.opaque || s.uniform); ++i) {
-    if ((argb[i] >> 24) != 0xFF) s.opaque = false;
-    if (argb[i] != argb[0]) s.uniform = false;
+  for (size_t i = 0; i < pixels && (s.opaque || s.uniform); ++i) {
+    if ((px[i] >> 24) != 0xFF) s.opaque = false;
+    if (px[i] != px[0]) s.uniform = false;
   }
-  s.colour = argb[0];
-  s.surf = makeImage(argb.data(), s.w, s.h, s.opaque);
+  s.colour = pixels ? px[0] : 0;
+  s.surf = makeImage(px, s.w, s.h, s.opaque);
   if (!s.surf) {
     s.failed = true;
     warnOnce("sprite:" + name, "cannot keep sprite '" + name + "': " + SDL_GetError());
