@@ -39,10 +39,7 @@ bool onLane(float y) {
 class BossField : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineConfig cfg;
-    cfg.render = false;
-    cfg.audio = false;
-    engine = std::make_unique<Engine>(cfg);
+    engine = testing_engines::quietEngine();
     PlayerControl::countEnemy = PlayerControl::countUFO = PlayerControl::countBossdie = 0;
     PlayerControl::heart = 100;
     PlayerControl::die = false;

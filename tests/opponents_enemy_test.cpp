@@ -14,6 +14,7 @@
 #include "opponents/spawm_boss.h"
 #include "opponents/spawm_enemy.h"
 #include "platform/engine.h"
+#include "test_engines.h"
 #include "platform/physics2d.h"
 #include "platform/render_system.h"
 #include "presentation/camera_effect.h"
@@ -37,10 +38,7 @@ void resetRun() {
 class OpponentUnits : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineConfig cfg;
-    cfg.render = false;
-    cfg.audio = false;
-    engine = std::make_unique<Engine>(cfg);
+    engine = testing_engines::quietEngine();
     resetRun();
     // OpponentUnits as the game's templates are: tagged "enemy", a trigger, the enemy component.
     auto foe = [](float speed, float dame, float hp) {

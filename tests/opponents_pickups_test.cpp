@@ -31,10 +31,7 @@ struct Seen {
 class Pickups : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineConfig cfg;
-    cfg.render = false;
-    cfg.audio = false;
-    engine = std::make_unique<Engine>(cfg);
+    engine = testing_engines::quietEngine();
     game::PlayerControl::die = false;
     game::registerOpponentTemplates(*engine);
     engine->registerScene("field", [](Scene& s) {

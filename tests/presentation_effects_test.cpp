@@ -7,6 +7,7 @@
 
 #include "core/player_control.h"
 #include "platform/engine.h"
+#include "test_engines.h"
 #include "platform/render_system.h"
 #include "platform/ui.h"
 #include "presentation/bg_move.h"
@@ -25,10 +26,7 @@ constexpr float kDt = 1.0f / 60;
 class PresentationEffects : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineConfig cfg;
-    cfg.render = false;
-    cfg.audio = false;
-    engine = std::make_unique<Engine>(cfg);
+    engine = testing_engines::quietEngine();
     PlayerControl::die = false;
     engine->registerScene("empty", [](Scene&) {});
     engine->registerScene("other", [](Scene&) {});

@@ -7,6 +7,7 @@
 #include "app/harness.h"
 #include "core/player_control.h"
 #include "platform/engine.h"
+#include "test_engines.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "presentation/buttonsprcontrol.h"
@@ -25,10 +26,7 @@ namespace {
 class Hud : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::EngineConfig cfg;
-    cfg.render = false;
-    cfg.audio = false;
-    engine = std::make_unique<eng::Engine>(cfg);
+    engine = testing_engines::quietEngine();
     engine->registerScene("hud", [](eng::Scene&) {});
     engine->loadSceneNow("hud");
     auto& p = engine->settings();
