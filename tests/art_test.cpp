@@ -52,7 +52,7 @@ const std::vector<Entry> kUi = {
     {"iconrate", 64, 64},       {"iconshare", 64, 64},     {"iconleader", 64, 64},
     {"iconarchive", 64, 64},    {"iconkal", 64, 64},       {"iconopen", 64, 64},
     {"iconclose", 64, 64},      {"iconvideo", 64, 64},     {"iconsound", 64, 64},
-    {"logo", 700, 220},         {"dialog", 800, 450},      {"bossbar", 500, 36},
+    {"logo", 560, 176},         {"dialog", 800, 450},      {"bossbar", 500, 36},
     {"bossbarframe", 520, 50},  {"white", 8, 8},           {"gaugeheartv", 28, 380},
     {"gaugemanav", 28, 380},    {"gaugegoldv", 28, 380},   {"btnmask", 120, 120},
 };

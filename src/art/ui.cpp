@@ -233,7 +233,12 @@ void registerUiSprites(eng::RenderSystem& r) {
   r.registerSprite("roundbutton", 110, 110, [](Canvas& c) {
     roundBase(c, {1, 0.8f, 0.35f, 1}, pal::orangeDeep, 4);
   });
-  r.registerSprite("logo", 700, 220, drawLogo);
+  // Painted large and kept at the size the menu shows it, so drawing it needs no resized copy.
+  r.registerSprite("logo", 560, 176, [](Canvas& c) {
+    Canvas big(700, 220);
+    drawLogo(big);
+    c.blitTransformed(big, {c.width() / 2.0f, c.height() / 2.0f}, c.width() / 700.0f);
+  });
   r.registerSprite("bossbar", 500, 36, [](Canvas& c) {
     gaugeFill(c, {1, 0.5f, 0.7f, 1}, {0.85f, 0.1f, 0.35f, 1}, {0.45f, 0.02f, 0.2f, 1});
   });

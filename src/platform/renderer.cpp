@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -526,6 +527,8 @@ void Renderer::shutdown() {
     if (s.surf) SDL_FreeSurface(s.surf);
     s.tex = nullptr;
     s.surf = nullptr;
+    s.runs = RunImage();
+    s.mapped = SpriteCache::Mapped();
     s.failed = false;  // registrations survive, so a re-init (say, headless) paints them again
   }
   for (auto& [key, e] : text_)
@@ -592,31 +595,77 @@ Vec2 Renderer::spriteSize(const std::string& name) const {
 }
 
 void Renderer::prepareSprites() {
-  Sprite* unused;
   std::vector<std::string> names;
   for (const auto& [name, s] : sprites_) names.push_back(name);
-  for (const auto& n : names) spriteSurface(n, &unused);
+  for (const auto& n : names) readySprite(n);
 }
 
 bool Renderer::diskCache_ = false;
 
-SDL_Surface* Renderer::spriteSurface(const std::string& name, Sprite** out) {
+namespace {
+// Cache format tag of a picture kept as runs ("RUNS").
+constexpr uint32_t kRunsFormat = 0x534E5552u;
+// Runs are kept when they take at most a quarter of the pixels' bytes: a run is two pixels'
+// worth, so one run per eight pixels.
+size_t maxRuns(size_t pixels) { return pixels / 8; }
+
+// Wraps pixels that stay put (a mapped cache file) without copying them; SDL only reads them.
+SDL_Surface* wrapImage(const uint8_t* argb, int w, int h, bool opaque) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(argb), w, h, 32, w * 4,
+                                                      opaque ? SDL_PIXELFORMAT_RGB888
+                                                             : SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_SetSurfaceBlendMode(s, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (!opaque) SDL_SetSurfaceRLE(s, 1);
+  return s;
+}
+}  // namespace
+
+Renderer::Sprite* Renderer::readySprite(const std::string& name) {
   auto it = sprites_.find(name);
   if (it == sprites_.end()) {
     warnOnce("sprite:" + name, "unknown sprite '" + name + "'");
     return nullptr;
   }
   Sprite& s = it->second;
-  *out = &s;
-  if (s.surf || s.failed || !soft_) return s.surf;
+  if (!s.runs.empty() || s.surf) return &s;
+  if (s.failed || !soft_) return nullptr;
   const size_t pixels = static_cast<size_t>(s.w) * s.h, bytes = pixels * 4;
-  // Art painted by an earlier start of the same build is read straight from the mapped file
-  // instead of being painted again.
-  SpriteCache::Mapped cached;
-  if (diskCache_) cached = SpriteCache::shared().map(name, s.w, s.h, SDL_PIXELFORMAT_ARGB8888, bytes);
-  std::vector<uint32_t> argb;
-  if (!cached) {
-    argb.resize(pixels);
+  auto keepRuns = [&s] {
+    s.opaque = s.runs.opaque();
+    s.uniform = s.runs.uniform();
+    s.colour = s.runs.firstColour();
+  };
+  auto keepPixels = [&s, pixels](const uint32_t* px) {
+    s.opaque = true;
+    s.uniform = true;
+    for (size_t i = 0; i < pixels && (s.opaque || s.uniform); ++i) {
+      if ((px[i] >> 24) != 0xFF) s.opaque = false;
+      if (px[i] != px[0]) s.uniform = false;
+    }
+    s.colour = pixels ? px[0] : 0;
+  };
+  // Art painted by an earlier start of the same build is used straight from the mapped file.
+  if (diskCache_) {
+    const SpriteCache& cache = SpriteCache::shared();
+    SpriteCache::Mapped m = cache.map(name, s.w, s.h, kRunsFormat, 0);
+    if (m && s.runs.view(m.data(), m.size(), s.w, s.h)) {
+      s.mapped = std::move(m);
+      keepRuns();
+      return &s;
+    }
+    m = cache.map(name, s.w, s.h, SDL_PIXELFORMAT_ARGB8888, bytes);
+    if (m) {
+      keepPixels(reinterpret_cast<const uint32_t*>(m.data()));
+      s.surf = wrapImage(m.data(), s.w, s.h, s.opaque);
+      if (s.surf) {
+        s.mapped = std::move(m);
+        return &s;
+      }
+    }
+  }
+  std::vector<uint32_t> argb(pixels);
+  {
     Canvas canvas(s.w, s.h);
     try {
       s.draw(canvas);
@@ -635,32 +684,41 @@ SDL_Surface* Renderer::spriteSurface(const std::string& name, Sprite** out) {
       warnOnce("sprite:" + name, "cannot convert sprite '" + name + "': " + SDL_GetError());
       return nullptr;
     }
-    if (diskCache_)
-      SpriteCache::shared().store(name, s.w, s.h, SDL_PIXELFORMAT_ARGB8888,
-                                  reinterpret_cast<const uint8_t*>(argb.data()), bytes);
   }
-  const uint32_t* px = cached ? reinterpret_cast<const uint32_t*>(cached.data()) : argb.data();
-  s.opaque = true;
-  s.uniform = true;
-  for (size_t i = 0; i < pixels && (s.opaque || s.uniform); ++i) {
-    if ((px[i] >> 24) != 0xFF) s.opaque = false;
-    if (px[i] != px[0]) s.uniform = false;
+  std::vector<uint8_t> packed;
+  if (RunImage::encode(argb.data(), s.w, s.h, maxRuns(pixels), &packed)) {
+    if (diskCache_) SpriteCache::shared().store(name, s.w, s.h, kRunsFormat, packed.data(), packed.size());
+    if (s.runs.adopt(std::move(packed), s.w, s.h)) {
+      keepRuns();
+      return &s;
+    }
   }
-  s.colour = pixels ? px[0] : 0;
-  s.surf = makeImage(px, s.w, s.h, s.opaque);
+  if (diskCache_)
+    SpriteCache::shared().store(name, s.w, s.h, SDL_PIXELFORMAT_ARGB8888,
+                                reinterpret_cast<const uint8_t*>(argb.data()), bytes);
+  keepPixels(argb.data());
+  s.surf = makeImage(argb.data(), s.w, s.h, s.opaque);
   if (!s.surf) {
     s.failed = true;
     warnOnce("sprite:" + name, "cannot keep sprite '" + name + "': " + SDL_GetError());
+    return nullptr;
   }
-  return s.surf;
+  return &s;
 }
 
 SDL_Texture* Renderer::spriteTexture(const std::string& name, Sprite** out) {
-  SDL_Surface* surf = spriteSurface(name, out);
-  if (!surf) return nullptr;
-  Sprite& s = **out;
+  Sprite* sp = readySprite(name);
+  *out = sp;
+  if (!sp) return nullptr;
+  Sprite& s = *sp;
   if (!s.tex) {
-    s.tex = SDL_CreateTextureFromSurface(soft_, surf);
+    SDL_Surface* from = s.surf;
+    if (!from) {  // runs: back to pixels for the texture, which keeps its own copy
+      from = SDL_CreateRGBSurfaceWithFormat(0, s.w, s.h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (from) s.runs.decode(static_cast<uint32_t*>(from->pixels));
+    }
+    if (from) s.tex = SDL_CreateTextureFromSurface(soft_, from);
+    if (from && from != s.surf) SDL_FreeSurface(from);
     if (!s.tex) {
       warnOnce("texture:" + name, "cannot make a texture for sprite '" + name + "': " + SDL_GetError());
       return nullptr;
@@ -687,9 +745,8 @@ void Renderer::beginFrame(Color clear) {
 
 void Renderer::draw(const DrawSprite& d) {
   if (!soft_) return;
-  Sprite* sp = nullptr;
-  SDL_Surface* img = spriteSurface(d.sprite, &sp);
-  if (!img) return;
+  Sprite* sp = readySprite(d.sprite);
+  if (!sp) return;
   float w = d.size.x, h = d.size.y;
   if (w == 0 && h == 0) {
     w = static_cast<float>(sp->w);
@@ -726,7 +783,7 @@ void Renderer::draw(const DrawSprite& d) {
       return;
     }
     const std::string& name = d.sprite;
-    drawImage(sp, img, sp->opaque, cx, cy, w, h, d.rotationDeg, flip, tint,
+    drawImage(sp, imageOf(*sp), sp->opaque, cx, cy, w, h, d.rotationDeg, flip, tint,
               [this, &name] {
                 Sprite* unused = nullptr;
                 return spriteTexture(name, &unused);
@@ -827,7 +884,7 @@ void Renderer::trimVariants() {
   }
 }
 
-const Renderer::Variant* Renderer::variant(const void* src, SDL_Surface* base, bool opaque, int w,
+const Renderer::Variant* Renderer::variant(const void* src, const Image& base, bool opaque, int w,
                                            int h, int turn, int flip) {
   VariantKey key{src, w, h, turn, flip};
   auto it = variants_.find(key);
@@ -840,11 +897,18 @@ const Renderer::Variant* Renderer::variant(const void* src, SDL_Surface* base, b
   if (turn != 0) turnedSize(w, h, deg, &tw, &th);
   if (static_cast<long>(w) * h > kVariantMaxPixels || static_cast<long>(tw) * th > kVariantMaxPixels)
     return nullptr;
-  if (SDL_LockSurface(base) != 0) return nullptr;
-  std::vector<uint32_t> img =
-      resizeArgb(static_cast<const uint32_t*>(base->pixels), base->pitch / 4, base->w, base->h, w,
-                 h, flip & 1, flip & 2, opaque ? 0xFF000000u : 0);
-  SDL_UnlockSurface(base);
+  std::vector<uint32_t> img;
+  if (base.runs) {
+    std::vector<uint32_t> px(static_cast<size_t>(base.w) * base.h);
+    base.runs->decode(px.data());
+    img = resizeArgb(px.data(), base.w, base.w, base.h, w, h, flip & 1, flip & 2,
+                     opaque ? 0xFF000000u : 0);
+  } else {
+    if (SDL_LockSurface(base.surf) != 0) return nullptr;
+    img = resizeArgb(static_cast<const uint32_t*>(base.surf->pixels), base.surf->pitch / 4,
+                     base.surf->w, base.surf->h, w, h, flip & 1, flip & 2, opaque ? 0xFF000000u : 0);
+    SDL_UnlockSurface(base.surf);
+  }
   if (turn != 0) img = turnArgb(img, w, h, deg, tw, th);
   Variant v;
   v.w = tw;
@@ -872,7 +936,20 @@ void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rec
   SDL_BlitSurface(img, nullptr, surface_, &r);
 }
 
-void Renderer::drawImage(const void* src, SDL_Surface* base, bool opaque, float cx, float cy,
+void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y) {
+  SDL_RenderFlush(soft_);  // what was queued goes first
+  RunImage::Clip clip{0, 0, width_, height_};
+  if (clipOn_) {
+    clip.x0 = std::max(clip.x0, clip_[0]);
+    clip.y0 = std::max(clip.y0, clip_[1]);
+    clip.x1 = std::min(clip.x1, clip_[0] + clip_[2]);
+    clip.y1 = std::min(clip.y1, clip_[1] + clip_[3]);
+  }
+  img.draw(static_cast<uint32_t*>(surface_->pixels), surface_->pitch / 4, clip, x, y,
+           {tint.r, tint.g, tint.b, tint.a});
+}
+
+void Renderer::drawImage(const void* src, const Image& base, bool opaque, float cx, float cy,
                          float w, float h, float deg, int flip, SDL_Color tint,
                          const std::function<SDL_Texture*()>& fallback) {
   // Whole pixels: the size rounded, then the corner, so a sprite keeps its size as it moves.
@@ -881,10 +958,11 @@ void Renderer::drawImage(const void* src, SDL_Surface* base, bool opaque, float 
   const int iw = std::max(1, static_cast<int>(std::lround(w)));
   const int ih = std::max(1, static_cast<int>(std::lround(h)));
   const int turn = turnIndex(deg);
-  if (turn == 0 && flip == 0 && iw == base->w && ih == base->h) {
+  if (turn == 0 && flip == 0 && iw == base.w && ih == base.h) {
     SDL_Rect r{static_cast<int>(std::lround(cx - iw * 0.5f)),
                static_cast<int>(std::lround(cy - ih * 0.5f)), iw, ih};
-    blit(base, opaque, tint, r);
+    if (base.runs) drawRuns(*base.runs, tint, r.x, r.y);
+    else blit(base.surf, opaque, tint, r);
     return;
   }
   // Off the frame entirely: nothing to build or draw.
@@ -1010,6 +1088,110 @@ void Renderer::clearClip() {
 // ---------------------------------------------------------------------------------------------
 // Text
 
+namespace {
+constexpr uint32_t kTextFormat = 0x54584554u;     // "TEXT": a rendered line
+constexpr uint32_t kMetricsFormat = 0x5254454Du;  // "METR": a font's line metrics
+
+std::string fontPath(bool bold) {
+  return std::string(HERORUN_FONT_DIR) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+}
+
+// "<size>-<mtime>" of a font file, so pictures of its words are not reused once it changes.
+const std::string& fontStamp(bool bold) {
+  static std::string stamp[2];
+  static bool known[2] = {false, false};
+  if (!known[bold]) {
+    known[bold] = true;
+    struct stat st {};
+    if (::stat(fontPath(bold).c_str(), &st) == 0)
+      stamp[bold] = std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+                    std::to_string(st.st_mtim.tv_nsec);
+  }
+  return stamp[bold];
+}
+
+std::string hexHash(const std::string& text) {
+  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
+  for (unsigned char c : text) h = (h ^ c) * 0x100000001B3ull;
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+uint32_t readU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// A cached line: uint32 w, h, key length; the key (padded to 4 bytes); w x h ARGB pixels.
+// The pixels if `m` holds exactly that for `key`, else nullptr.
+const uint8_t* cachedText(const SpriteCache::Mapped& m, const std::string& key, int* w, int* h) {
+  if (!m || m.size() < 12) return nullptr;
+  const uint32_t cw = readU32(m.data()), ch = readU32(m.data() + 4), kl = readU32(m.data() + 8);
+  if (cw == 0 || ch == 0 || cw > 16384 || ch > 16384 || kl != key.size()) return nullptr;
+  const size_t keyBytes = (static_cast<size_t>(kl) + 3) / 4 * 4;
+  if (m.size() != 12 + keyBytes + static_cast<size_t>(cw) * ch * 4) return nullptr;
+  if (std::memcmp(m.data() + 12, key.data(), kl) != 0) return nullptr;
+  *w = static_cast<int>(cw);
+  *h = static_cast<int>(ch);
+  return m.data() + 12 + keyBytes;
+}
+
+void storeText(const std::string& name, int size, const std::string& key, SDL_Surface* s) {
+  if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return;
+  const size_t keyBytes = (key.size() + 3) / 4 * 4, rowBytes = static_cast<size_t>(s->w) * 4;
+  std::vector<uint8_t> blob(12 + keyBytes + rowBytes * s->h, 0);
+  const uint32_t head[3] = {static_cast<uint32_t>(s->w), static_cast<uint32_t>(s->h),
+                            static_cast<uint32_t>(key.size())};
+  std::memcpy(blob.data(), head, 12);
+  std::memcpy(blob.data() + 12, key.data(), key.size());
+  for (int y = 0; y < s->h; ++y)
+    std::memcpy(blob.data() + 12 + keyBytes + rowBytes * y,
+                static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, rowBytes);
+  SpriteCache::shared().store(name, size, 1, kTextFormat, blob.data(), blob.size());
+}
+}  // namespace
+
+std::string Renderer::textCacheKey(const TextKey& k) {
+  const std::string& stamp = fontStamp(k.bold);
+  if (stamp.empty()) return "";
+  return stamp + "|" + std::to_string(k.size) + "|" + (k.bold ? "b" : "r") + "|" +
+         std::to_string(k.outline) + "|" + std::to_string(k.rgb) + "|" + k.text;
+}
+
+bool Renderer::fontMetrics(int size, bool bold, FontMetrics* out) const {
+  const FontKey key{size, bold, 0};
+  if (auto it = metrics_.find(key); it != metrics_.end()) {
+    *out = it->second;
+    return true;
+  }
+  const std::string& stamp = fontStamp(bold);
+  const std::string name = "font-" + hexHash(stamp + (bold ? "|b" : "|r"));
+  if (diskCache_ && !stamp.empty()) {
+    SpriteCache::Mapped m = SpriteCache::shared().map(name, size, 1, kMetricsFormat, 12);
+    if (m) {
+      FontMetrics fm{static_cast<int>(readU32(m.data())), static_cast<int>(readU32(m.data() + 4)),
+                     static_cast<int>(readU32(m.data() + 8))};
+      if (fm.height > 0 && fm.height < 4 * 16384 && std::abs(fm.lineSkip) < 4 * 16384 &&
+          std::abs(fm.ascent) < 4 * 16384) {
+        metrics_[key] = *out = fm;
+        return true;
+      }
+    }
+  }
+  TTF_Font* f = font(size, bold, 0);
+  if (!f) return false;
+  const FontMetrics fm{TTF_FontLineSkip(f), TTF_FontHeight(f), TTF_FontAscent(f)};
+  if (diskCache_ && !stamp.empty()) {
+    const uint32_t v[3] = {static_cast<uint32_t>(fm.lineSkip), static_cast<uint32_t>(fm.height),
+                           static_cast<uint32_t>(fm.ascent)};
+    SpriteCache::shared().store(name, size, 1, kMetricsFormat, reinterpret_cast<const uint8_t*>(v), 12);
+  }
+  metrics_[key] = *out = fm;
+  return true;
+}
+
 size_t Renderer::TextKeyHash::operator()(const TextKey& k) const {
   size_t h = std::hash<std::string>()(k.text);
   h ^= std::hash<int>()(k.size * 2 + (k.bold ? 1 : 0) + k.outline * 4096) * 0x9E3779B97F4A7C15ull;
@@ -1020,7 +1202,7 @@ TTF_Font* Renderer::font(int size, bool bold, int outline) const {
   FontKey key{size, bold, outline};
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  std::string path = std::string(HERORUN_FONT_DIR) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+  const std::string path = fontPath(bold);
   TTF_Font* f = ttfInit_ ? TTF_OpenFont(path.c_str(), size) : nullptr;
   if (!f) {
     warnOnce("font:" + path, "cannot open font " + path + ": " + TTF_GetError());
@@ -1042,7 +1224,27 @@ const Renderer::TextEntry* Renderer::textLine(const std::string& line, int size,
   }
   TextEntry e;
   e.lastUsed = frame_;
-  if (TTF_Font* f = font(size, bold, outline)) {
+  // A line drawn by an earlier start of the same build with the same font file is used straight
+  // from the mapped cache file, so a start draws its words without loading a font at all.
+  const std::string cacheKey = diskCache_ ? textCacheKey(key) : std::string();
+  const std::string cacheName = cacheKey.empty() ? std::string() : "text-" + hexHash(cacheKey);
+  if (!cacheName.empty()) {
+    SpriteCache::Mapped m = SpriteCache::shared().map(cacheName, size, 1, kTextFormat, 0);
+    int w = 0, h = 0;
+    if (const uint8_t* px = cachedText(m, cacheKey, &w, &h)) {
+      if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px), w, h, 32,
+                                                                 w * 4, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceRLE(surf, 1);
+        e.surf = surf;
+        e.w = w;
+        e.h = h;
+        e.mapped = std::move(m);
+      }
+    }
+  }
+  if (!e.surf) {
+    if (TTF_Font* f = font(size, bold, outline)) {
     // Glyphs in their own colour: copies then need no colour change, which keeps SDL's fastest
     // blit (run-length encoded alpha) for them.
     SDL_Color col{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
@@ -1054,6 +1256,7 @@ const Renderer::TextEntry* Renderer::textLine(const std::string& line, int size,
       s = c;
     }
     if (s) {
+      if (!cacheName.empty()) storeText(cacheName, size, cacheKey, s);
       SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
       SDL_SetSurfaceRLE(s, 1);
       e.surf = s;
@@ -1062,8 +1265,9 @@ const Renderer::TextEntry* Renderer::textLine(const std::string& line, int size,
     } else {
       warnOnce("text:" + line, "cannot render text '" + line + "': " + TTF_GetError());
     }
+    }
   }
-  auto [pos, _] = text_.emplace(std::move(key), e);
+  auto [pos, _] = text_.emplace(std::move(key), std::move(e));
   return pos->second.surf ? &pos->second : nullptr;
 }
 
@@ -1121,17 +1325,17 @@ void Renderer::drawTextLines(const std::vector<std::string>& lines, Vec2 anchor,
   if (a == 0) return;
   const uint32_t rgb = (static_cast<uint32_t>(toByte(c.r)) << 16) |
                        (static_cast<uint32_t>(toByte(c.g)) << 8) | toByte(c.b);
-  TTF_Font* f = font(size, st.bold, 0);
-  if (!f) return;
+  FontMetrics fm;
+  if (!fontMetrics(size, st.bold, &fm)) return;
   // Layout in SDL's y-down pixels relative to the anchor, before scaling.
-  float lineSkip = static_cast<float>(TTF_FontLineSkip(f));
-  float blockH = TTF_FontHeight(f) + lineSkip * (lines.size() - 1);
+  float lineSkip = static_cast<float>(fm.lineSkip);
+  float blockH = fm.height + lineSkip * (lines.size() - 1);
   float top = 0;
   switch (st.valign) {
     case VAlign::Top: top = 0; break;
     case VAlign::Middle: top = -blockH / 2; break;
     case VAlign::Bottom: top = -blockH; break;
-    case VAlign::Baseline: top = -static_cast<float>(TTF_FontAscent(f)); break;
+    case VAlign::Baseline: top = -static_cast<float>(fm.ascent); break;
   }
   float sx = std::fabs(st.scale.x), sy = std::fabs(st.scale.y);
   int flip = (st.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (st.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
@@ -1153,7 +1357,8 @@ void Renderer::drawTextLines(const std::vector<std::string>& lines, Vec2 anchor,
       cx = ax + vx * ca + vy * sa;
       cy = ay - vx * sa + vy * ca;
     }
-    drawImage(e, e->surf, false, cx, cy, dw, dh, st.rotationDeg, fl, tint, nullptr);
+    drawImage(e, Image{e->surf, nullptr, e->surf->w, e->surf->h}, false, cx, cy, dw, dh,
+              st.rotationDeg, fl, tint, nullptr);
   }
 }
 
@@ -1284,7 +1489,7 @@ Vec2 Renderer::windowToScreen(int wx, int wy) const {
 
 size_t Renderer::textureCount() const {
   size_t n = 0;
-  for (const auto& [name, s] : sprites_) n += (s.surf ? 1 : 0) + (s.tex ? 1 : 0);
+  for (const auto& [name, s] : sprites_) n += (s.surf || !s.runs.empty() ? 1 : 0) + (s.tex ? 1 : 0);
   for (const auto& [k, e] : text_) n += e.surf ? 1 : 0;
   return n;
 }

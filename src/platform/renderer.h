@@ -31,6 +31,8 @@
 
 #include "platform/math.h"
 #include "platform/raster.h"
+#include "platform/run_image.h"
+#include "platform/sprite_cache.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -152,8 +154,12 @@ class Renderer {
   struct Sprite {
     int w = 0, h = 0;
     std::function<void(Canvas&)> draw;
-    SDL_Surface* surf = nullptr;  // the painted pixels, blitted straight onto the frame
-    SDL_Texture* tex = nullptr;   // made from surf only when needed (partial fills)
+    // The painted picture: as runs when that is much smaller (flat art, clear space), else as
+    // pixels blitted straight onto the frame. Either may live in the mapped cache file.
+    RunImage runs;
+    SDL_Surface* surf = nullptr;
+    SpriteCache::Mapped mapped;   // the cache file behind runs or surf, if any
+    SDL_Texture* tex = nullptr;   // made from the picture only when needed (partial fills)
     bool failed = false;
     bool opaque = false;     // every pixel fully opaque: copied without blending
     bool uniform = false;    // every pixel the same colour: drawn as a fill
@@ -190,6 +196,7 @@ class Renderer {
   };
   struct TextEntry {
     SDL_Surface* surf = nullptr;
+    SpriteCache::Mapped mapped;  // the cache file behind surf, if any
     int w = 0, h = 0;
     uint64_t lastUsed = 0;
   };
@@ -205,9 +212,25 @@ class Renderer {
     }
   };
 
-  SDL_Surface* spriteSurface(const std::string& name, Sprite** out);  // paints on first use
+  // A picture to draw: a sprite's runs or pixels, or a text line's pixels.
+  struct Image {
+    SDL_Surface* surf = nullptr;
+    const RunImage* runs = nullptr;
+    int w = 0, h = 0;
+    explicit operator bool() const { return surf || runs; }
+  };
+  // The sprite, painted (or read from the cache) on first use; nullptr if it cannot be drawn.
+  Sprite* readySprite(const std::string& name);
+  static Image imageOf(Sprite& s) { return {s.surf, s.runs.empty() ? nullptr : &s.runs, s.w, s.h}; }
   SDL_Texture* spriteTexture(const std::string& name, Sprite** out);
   TTF_Font* font(int size, bool bold, int outline) const;
+  struct FontMetrics {
+    int lineSkip = 0, height = 0, ascent = 0;
+  };
+  // A font's line metrics, from the cache when an earlier start measured them.
+  bool fontMetrics(int size, bool bold, FontMetrics* out) const;
+  // What names a rendered line in the disk cache ("" when the font file cannot be told).
+  static std::string textCacheKey(const TextKey& k);
   const TextEntry* textLine(const std::string& line, int size, bool bold, int outline,
                             uint32_t rgb);
   void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
@@ -215,19 +238,21 @@ class Renderer {
   void trimTextCache();
   // The copy of `base` at w x h, turned and mirrored; built on first use. nullptr if it cannot
   // be made (too big, out of memory).
-  const Variant* variant(const void* src, SDL_Surface* base, bool opaque, int w, int h, int turn,
+  const Variant* variant(const void* src, const Image& base, bool opaque, int w, int h, int turn,
                          int flip);
   void dropVariants(const void* src);
   void trimVariants();
   // Blits img 1:1 at dst (SDL pixels) with the tint, after what the renderer has queued; opaque
   // images skip blending when they can.
   void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst);
+  // Draws runs 1:1 with the top-left corner at (x, y) (SDL pixels), after what is queued.
+  void drawRuns(const RunImage& img, SDL_Color tint, int x, int y);
   // Fills r (SDL pixels, clipped) with c blended over the frame, after what is queued.
   void fill(const SDL_Rect& r, SDL_Color c);
   // Draws an image as w x h (after scaling) whose centre is at (cx, cy) in SDL pixels, turned
   // counter-clockwise by deg and mirrored, through the copy cache. `fallback` gives a texture for
   // SDL to stretch when no copy can be made.
-  void drawImage(const void* src, SDL_Surface* base, bool opaque, float cx, float cy, float w,
+  void drawImage(const void* src, const Image& base, bool opaque, float cx, float cy, float w,
                  float h, float deg, int flip, SDL_Color tint,
                  const std::function<SDL_Texture*()>& fallback);
   void warnOnce(const std::string& key, const std::string& message) const;
@@ -246,6 +271,7 @@ class Renderer {
   std::unordered_map<std::string, Sprite> sprites_;
   std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
   mutable std::unordered_map<FontKey, TTF_Font*, FontKeyHash> fonts_;
+  mutable std::unordered_map<FontKey, FontMetrics, FontKeyHash> metrics_;
   uint64_t frame_ = 0;
   std::unordered_map<VariantKey, Variant, VariantKeyHash> variants_;
   size_t variantBytes_ = 0;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr char kMagic[8] = {'H', 'R', 'S', 'P', 'R', 'T', '0', '1'};
 constexpr size_t kHeader = 24;  // magic, width, height, format, reserved (little-endian uint32)
+constexpr size_t kMaxAnySize = size_t{1} << 28;  // a file of any size is still no bigger than this
 
 // Sprite names are plain words; anything else is spelled out so every name maps to one file.
 std::string fileSafe(const std::string& name) {
@@ -181,11 +182,14 @@ SpriteCache::Mapped::~Mapped() {
 SpriteCache::Mapped SpriteCache::map(const std::string& name, int w, int h, uint32_t format,
                                      size_t bytes) const {
   Mapped m;
-  if (!enabled() || w <= 0 || h <= 0 || bytes == 0) return m;
+  if (!enabled() || w <= 0 || h <= 0) return m;
   const int fd = ::open(path(name, w, h, format).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return m;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == kHeader + bytes) {
+  if (::fstat(fd, &st) == 0 && bytes == 0 && st.st_size > static_cast<off_t>(kHeader) &&
+      st.st_size <= static_cast<off_t>(kMaxAnySize))
+    bytes = static_cast<size_t>(st.st_size) - kHeader;
+  if (bytes > 0 && static_cast<size_t>(st.st_size) == kHeader + bytes) {
     void* p = ::mmap(nullptr, kHeader + bytes, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p != MAP_FAILED) {
       if (headerMatches(static_cast<const uint8_t*>(p), w, h, format)) {

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/raster.h"
 
@@ -35,6 +36,8 @@ class SpriteCache {
  public:
   // The cache for this executable in the default place (disabled when that cannot be found).
   static SpriteCache& shared();
+  // Points the shared cache somewhere else from now on (tests and tools use their own folder).
+  static void replaceShared(SpriteCache cache) { shared() = std::move(cache); }
   // A cache in `dir` for build `build` (tests use a temporary dir); empty dir = disabled.
   SpriteCache(std::string dir, std::string build);
 
@@ -65,7 +68,8 @@ class SpriteCache {
     size_t size_ = 0;
   };
   // Bytes of any pixel layout, told apart by `format` (0 is the Canvas's RGBA). map() hits only
-  // when the stored name, size and format match and the file holds exactly `bytes`.
+  // when the stored name, size and format match and the file holds exactly `bytes` (any number
+  // of bytes, if `bytes` is 0: the caller checks what they hold).
   Mapped map(const std::string& name, int w, int h, uint32_t format, size_t bytes) const;
   void store(const std::string& name, int w, int h, uint32_t format, const uint8_t* data,
              size_t bytes) const;

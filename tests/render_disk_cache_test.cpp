@@ -1,0 +1,124 @@
+// A start that finds its art in the disk cache draws exactly the picture a start that painted
+// it drew (flat art kept as runs, busy art kept as pixels, resized copies of both, words),
+// without running the art again; cache files cut short are painted again, never drawn.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/renderer.h"
+#include "platform/sprite_cache.h"
+
+using namespace eng;
+
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/herorun_render_cache_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    path = d ? d : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+class RenderDiskCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tmp.path.empty());
+    SpriteCache::replaceShared(SpriteCache(tmp.path, "test-build"));
+    Renderer::useDiskCache(true);
+  }
+  void TearDown() override {
+    Renderer::useDiskCache(false);
+    SpriteCache::replaceShared(SpriteCache("", ""));
+  }
+
+  // One start: register the art, draw a frame, give back its pixels.
+  std::vector<uint8_t> start() {
+    Renderer r;
+    std::string why;
+    EXPECT_TRUE(r.init(320, 180, false, "test", &why)) << why;
+    r.registerSprite("panelart", 160, 90, [this](Canvas& c) {
+      ++painted;
+      c.fillRoundRect(4, 4, 152, 82, 18, Color{0.2f, 0.5f, 0.9f, 0.85f});
+      c.fillRect(20, 30, 120, 20, Color{1, 0.8f, 0.1f, 1});
+    });
+    r.registerSprite("busyart", 48, 48, [this](Canvas& c) {
+      ++painted;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+          uint8_t* p = c.data() + (y * 48 + x) * 4;
+          p[0] = static_cast<uint8_t>(x * 5);
+          p[1] = static_cast<uint8_t>(y * 5);
+          p[2] = static_cast<uint8_t>((x * y) & 0xFF);
+          p[3] = static_cast<uint8_t>(128 + x);
+        }
+    });
+    r.beginFrame({0.1f, 0.1f, 0.15f, 1});
+    DrawSprite d;
+    d.sprite = "panelart";
+    d.center = {100, 90};
+    r.draw(d);                       // 1:1
+    d.center = {250, 60};
+    d.size = {110, 70};
+    d.tint = {1, 0.6f, 0.6f, 0.8f};
+    r.draw(d);                       // resized and tinted
+    d = DrawSprite{};
+    d.sprite = "busyart";
+    d.center = {260, 140};
+    r.draw(d);
+    d.center = {40, 40};
+    d.rotationDeg = 30;
+    r.draw(d);                       // turned
+    r.drawText("Hero Run 42", {160, 160}, 24, {1, 1, 1, 1}, Align::Center, true);
+    r.drawText("two\nlines", {60, 120}, 18, {1, 0.9f, 0.3f, 1}, Align::Left, false);
+    return r.readRGB();
+  }
+
+  std::vector<std::filesystem::path> files() const {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.path))
+      if (e.is_regular_file()) out.push_back(e.path());
+    return out;
+  }
+
+  TempDir tmp;
+  int painted = 0;
+};
+
+TEST_F(RenderDiskCache, CachedStartDrawsTheSamePictureWithoutPainting) {
+  const std::vector<uint8_t> first = start();
+  ASSERT_EQ(painted, 2);
+  int runs = 0, pixels = 0, words = 0;
+  for (const auto& f : files()) {
+    const std::string n = f.filename().string();
+    if (n.rfind("panelart-", 0) == 0) runs += n.find(std::to_string(0x534E5552u)) != std::string::npos;
+    if (n.rfind("busyart-", 0) == 0) ++pixels;
+    if (n.rfind("text-", 0) == 0) ++words;
+  }
+  EXPECT_EQ(runs, 1) << "flat art is kept as runs";
+  EXPECT_EQ(pixels, 1);
+  EXPECT_EQ(words, 3) << "one file per line drawn";
+
+  const std::vector<uint8_t> second = start();
+  EXPECT_EQ(painted, 2) << "nothing painted again";
+  EXPECT_TRUE(second == first) << "the cached start draws another picture";
+}
+
+TEST_F(RenderDiskCache, FilesCutShortArePaintedAgain) {
+  const std::vector<uint8_t> first = start();
+  for (const auto& f : files()) std::filesystem::resize_file(f, std::filesystem::file_size(f) - 1);
+  const std::vector<uint8_t> again = start();
+  EXPECT_EQ(painted, 4);
+  EXPECT_TRUE(again == first);
+}
+
+}  // namespace
