@@ -1027,18 +1027,10 @@ void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
     return;
   }
   // SDL's blended fill goes pixel by pixel through a generic path; a large translucent cover
-  // (a dimmed screen) is worth this loop: red and blue together, then green, in 8.8 fixed point.
-  const uint32_t a = c.a + (c.a >> 7), inv = 256 - a;
-  const uint32_t srb = (src & 0xFF00FF) * a, sg = (src & 0x00FF00) * a;
-  for (int y = r.y; y < r.y + r.h; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface_->pitch) + r.x;
-    for (int x = 0; x < r.w; ++x) {
-      const uint32_t d = row[x];
-      const uint32_t rb = (((d & 0xFF00FF) * inv + srb) >> 8) & 0xFF00FF;
-      const uint32_t g = (((d & 0x00FF00) * inv + sg) >> 8) & 0x00FF00;
-      row[x] = rb | g;
-    }
-  }
+  // (a dimmed screen) is worth a span blend.
+  for (int y = r.y; y < r.y + r.h; ++y)
+    blendSpan(reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface_->pitch) + r.x, r.w,
+              src, c.a);
 }
 
 void Renderer::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {

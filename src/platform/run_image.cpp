@@ -3,7 +3,41 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace eng {
+
+void blendSpan(uint32_t* p, int n, uint32_t rgb, uint32_t alpha) {
+  if (n <= 0 || alpha == 0) return;
+  if (alpha >= 255) {
+    std::fill(p, p + n, rgb & 0x00FFFFFFu);
+    return;
+  }
+  // 8.8 fixed point: out = (dst * (256 - a) + src * a) >> 8, with a = alpha scaled to 0..256.
+  const uint32_t a = alpha + (alpha >> 7), inv = 256 - a;
+  const uint32_t r = ((rgb >> 16) & 0xFF) * a, g = ((rgb >> 8) & 0xFF) * a, b = (rgb & 0xFF) * a;
+  int k = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, each channel in a 16-bit lane: the sum never passes 255 * 256.
+  const __m128i zero = _mm_setzero_si128(), vinv = _mm_set1_epi16(static_cast<short>(inv));
+  const __m128i vsrc = _mm_set_epi16(0, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b),
+                                     0, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+  for (; k + 4 <= n; k += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vinv), vsrc), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, vinv), vsrc), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; k < n; ++k) {
+    const uint32_t d = p[k];
+    p[k] = (((((d >> 16) & 0xFF) * inv + r) >> 8) << 16) | (((((d >> 8) & 0xFF) * inv + g) >> 8) << 8) |
+           (((d & 0xFF) * inv + b) >> 8);
+  }
+}
 
 bool RunImage::encode(const uint32_t* argb, int w, int h, size_t maxRuns,
                       std::vector<uint8_t>* out) {
@@ -120,21 +154,7 @@ void RunImage::draw(uint32_t* frame, int pitch, Clip clip, int x, int y, Tint ti
         ca = (ca * tint.a + 127) / 255;
         c = (cr << 16) | (cg << 8) | cb;
       }
-      if (ca == 0) continue;
-      uint32_t* p = row + a0;
-      const int n = a1 - a0;
-      if (ca == 255) {
-        std::fill(p, p + n, c & 0x00FFFFFFu);
-        continue;
-      }
-      // One colour over a span: red and blue together, then green, in 8.8 fixed point.
-      const uint32_t a = ca + (ca >> 7), inv = 256 - a;
-      const uint32_t srb = (c & 0xFF00FF) * a, sg = (c & 0x00FF00) * a;
-      for (int k = 0; k < n; ++k) {
-        const uint32_t d = p[k];
-        p[k] = ((((d & 0xFF00FF) * inv + srb) >> 8) & 0xFF00FF) |
-               ((((d & 0x00FF00) * inv + sg) >> 8) & 0x00FF00);
-      }
+      blendSpan(row + a0, a1 - a0, c, ca);
     }
   }
 }

@@ -20,6 +20,9 @@
 
 namespace eng {
 
+// Blends one colour (0x00RRGGBB) with alpha 0..255 over n pixels of an RGB888 row.
+void blendSpan(uint32_t* p, int n, uint32_t rgb, uint32_t alpha);
+
 class RunImage {
  public:
   struct Run {
