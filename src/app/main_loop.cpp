@@ -337,8 +337,17 @@ int runMain(int argc, char** argv) {
   }
   const nlohmann::json report = h.report();
   const bool wrote = writeReport(opt, report);
-  if (!h.scriptErrors().empty()) return 3;
-  return wrote ? 0 : 1;
+  const int status = !h.scriptErrors().empty() ? 3 : wrote ? 0 : 1;
+#if !HERORUN_FULL_TEARDOWN
+  // A headless run holds no window or sound device, every setting was written when it changed
+  // and the report is out: what is left in memory goes with the process, which ends sooner
+  // without taking the whole game apart first. (Sanitizer builds take it apart, so leaks show.)
+  if (!windowed) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+#endif
+  return status;
 }
 
 }  // namespace app

@@ -229,7 +229,6 @@ SDL_Surface* makeImage(const uint32_t* argb, int w, int h, bool opaque) {
     std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
                 argb + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
   SDL_SetSurfaceBlendMode(s, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  if (!opaque) SDL_SetSurfaceRLE(s, 1);
   return s;
 }
 
@@ -616,7 +615,6 @@ SDL_Surface* wrapImage(const uint8_t* argb, int w, int h, bool opaque) {
                                                              : SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
   SDL_SetSurfaceBlendMode(s, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  if (!opaque) SDL_SetSurfaceRLE(s, 1);
   return s;
 }
 }  // namespace
@@ -927,6 +925,13 @@ void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rec
   // Straight onto the frame with SDL's blitters: run-length encoded images are only used this
   // way. What the renderer has queued goes first, so the order of drawing is kept.
   SDL_RenderFlush(soft_);
+  // Run-length encoding pays off for pictures drawn frame after frame; one shown in a single
+  // frame (most of what a start shows first) is drawn plain rather than encoded for nothing.
+  if (!opaque && !SDL_HasSurfaceRLE(img)) {
+    const auto firstFrame = reinterpret_cast<uintptr_t>(img->userdata);
+    if (firstFrame == 0) img->userdata = reinterpret_cast<void*>(static_cast<uintptr_t>(frame_));
+    else if (firstFrame != frame_) SDL_SetSurfaceRLE(img, 1);
+  }
   SDL_SetSurfaceColorMod(img, tint.r, tint.g, tint.b);
   SDL_SetSurfaceAlphaMod(img, tint.a);
   SDL_SetSurfaceBlendMode(img, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -1116,31 +1121,33 @@ uint32_t readU32(const uint8_t* p) {
   return v;
 }
 
-// A cached line: uint32 w, h, key length; the key (padded to 4 bytes); w x h ARGB pixels.
-// The pixels if `m` holds exactly that for `key`, else nullptr.
-const uint8_t* cachedText(const SpriteCache::Mapped& m, const std::string& key, int* w, int* h) {
-  if (!m || m.size() < 12) return nullptr;
+// A cached line: uint32 w, h, key length, form (0 pixels, 1 runs); the key (padded to 4 bytes);
+// then w x h ARGB pixels or the runs. The payload if `m` holds that for `key`, else nullptr.
+const uint8_t* cachedText(const SpriteCache::Mapped& m, const std::string& key, int* w, int* h,
+                          uint32_t* form, size_t* bytes) {
+  if (!m || m.size() < 16) return nullptr;
   const uint32_t cw = readU32(m.data()), ch = readU32(m.data() + 4), kl = readU32(m.data() + 8);
-  if (cw == 0 || ch == 0 || cw > 16384 || ch > 16384 || kl != key.size()) return nullptr;
+  *form = readU32(m.data() + 12);
+  if (cw == 0 || ch == 0 || cw > 16384 || ch > 16384 || kl != key.size() || *form > 1) return nullptr;
   const size_t keyBytes = (static_cast<size_t>(kl) + 3) / 4 * 4;
-  if (m.size() != 12 + keyBytes + static_cast<size_t>(cw) * ch * 4) return nullptr;
-  if (std::memcmp(m.data() + 12, key.data(), kl) != 0) return nullptr;
+  if (m.size() < 16 + keyBytes) return nullptr;
+  *bytes = m.size() - 16 - keyBytes;
+  if (*form == 0 && *bytes != static_cast<size_t>(cw) * ch * 4) return nullptr;
+  if (std::memcmp(m.data() + 16, key.data(), kl) != 0) return nullptr;
   *w = static_cast<int>(cw);
   *h = static_cast<int>(ch);
-  return m.data() + 12 + keyBytes;
+  return m.data() + 16 + keyBytes;
 }
 
-void storeText(const std::string& name, int size, const std::string& key, SDL_Surface* s) {
-  if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return;
-  const size_t keyBytes = (key.size() + 3) / 4 * 4, rowBytes = static_cast<size_t>(s->w) * 4;
-  std::vector<uint8_t> blob(12 + keyBytes + rowBytes * s->h, 0);
-  const uint32_t head[3] = {static_cast<uint32_t>(s->w), static_cast<uint32_t>(s->h),
-                            static_cast<uint32_t>(key.size())};
-  std::memcpy(blob.data(), head, 12);
-  std::memcpy(blob.data() + 12, key.data(), key.size());
-  for (int y = 0; y < s->h; ++y)
-    std::memcpy(blob.data() + 12 + keyBytes + rowBytes * y,
-                static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, rowBytes);
+void storeText(const std::string& name, int size, const std::string& key, int w, int h,
+               uint32_t form, const uint8_t* payload, size_t bytes) {
+  const size_t keyBytes = (key.size() + 3) / 4 * 4;
+  std::vector<uint8_t> blob(16 + keyBytes + bytes, 0);
+  const uint32_t head[4] = {static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                            static_cast<uint32_t>(key.size()), form};
+  std::memcpy(blob.data(), head, 16);
+  std::memcpy(blob.data() + 16, key.data(), key.size());
+  if (bytes) std::memcpy(blob.data() + 16 + keyBytes, payload, bytes);
   SpriteCache::shared().store(name, size, 1, kTextFormat, blob.data(), blob.size());
 }
 }  // namespace
@@ -1212,7 +1219,7 @@ const Renderer::TextEntry* Renderer::textLine(const std::string& line, int size,
   auto it = text_.find(key);
   if (it != text_.end()) {
     it->second.lastUsed = frame_;
-    return it->second.surf ? &it->second : nullptr;
+    return it->second.ready() ? &it->second : nullptr;
   }
   TextEntry e;
   e.lastUsed = frame_;
@@ -1223,11 +1230,18 @@ const Renderer::TextEntry* Renderer::textLine(const std::string& line, int size,
   if (!cacheName.empty()) {
     SpriteCache::Mapped m = SpriteCache::shared().map(cacheName, size, 1, kTextFormat, 0);
     int w = 0, h = 0;
-    if (const uint8_t* px = cachedText(m, cacheKey, &w, &h)) {
-      if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px), w, h, 32,
-                                                                 w * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    uint32_t form = 0;
+    size_t bytes = 0;
+    if (const uint8_t* data = cachedText(m, cacheKey, &w, &h, &form, &bytes)) {
+      if (form == 1) {
+        if (e.runs.view(data, bytes, w, h)) {
+          e.w = w;
+          e.h = h;
+          e.mapped = std::move(m);
+        }
+      } else if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(
+                     const_cast<uint8_t*>(data), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888)) {
         SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
-        SDL_SetSurfaceRLE(surf, 1);
         e.surf = surf;
         e.w = w;
         e.h = h;
@@ -1235,32 +1249,47 @@ const Renderer::TextEntry* Renderer::textLine(const std::string& line, int size,
       }
     }
   }
-  if (!e.surf) {
-    if (TTF_Font* f = font(size, bold, outline)) {
-    // Glyphs in their own colour: copies then need no colour change, which keeps SDL's fastest
-    // blit (run-length encoded alpha) for them.
-    SDL_Color col{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                  static_cast<Uint8>(rgb), 255};
-    SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), col);
-    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-      SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!e.ready()) renderLine(line, key, cacheName, cacheKey, &e);
+  auto [pos, _] = text_.emplace(std::move(key), std::move(e));
+  return pos->second.ready() ? &pos->second : nullptr;
+}
+
+void Renderer::renderLine(const std::string& line, const TextKey& key, const std::string& cacheName,
+                          const std::string& cacheKey, TextEntry* e) {
+  TTF_Font* f = font(key.size, key.bold, key.outline);
+  if (!f) return;
+  // Glyphs in their own colour: copies then need no colour change.
+  SDL_Color col{static_cast<Uint8>(key.rgb >> 16), static_cast<Uint8>(key.rgb >> 8),
+                static_cast<Uint8>(key.rgb), 255};
+  SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), col);
+  if (s && (s->format->format != SDL_PIXELFORMAT_ARGB8888 || s->pitch != s->w * 4)) {
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    s = c;
+  }
+  if (!s || s->pitch != s->w * 4 || SDL_MUSTLOCK(s)) {
+    if (s) SDL_FreeSurface(s);
+    warnOnce("text:" + line, "cannot render text '" + line + "': " + TTF_GetError());
+    return;
+  }
+  e->w = s->w;
+  e->h = s->h;
+  // Words are mostly clear space: as runs they are drawn without touching it.
+  std::vector<uint8_t> packed;
+  const size_t pixels = static_cast<size_t>(s->w) * s->h;
+  if (RunImage::encode(static_cast<const uint32_t*>(s->pixels), s->w, s->h, pixels / 2, &packed)) {
+    if (!cacheName.empty())
+      storeText(cacheName, key.size, cacheKey, s->w, s->h, 1, packed.data(), packed.size());
+    if (e->runs.adopt(std::move(packed), s->w, s->h)) {
       SDL_FreeSurface(s);
-      s = c;
-    }
-    if (s) {
-      if (!cacheName.empty()) storeText(cacheName, size, cacheKey, s);
-      SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
-      SDL_SetSurfaceRLE(s, 1);
-      e.surf = s;
-      e.w = s->w;
-      e.h = s->h;
-    } else {
-      warnOnce("text:" + line, "cannot render text '" + line + "': " + TTF_GetError());
-    }
+      return;
     }
   }
-  auto [pos, _] = text_.emplace(std::move(key), std::move(e));
-  return pos->second.surf ? &pos->second : nullptr;
+  if (!cacheName.empty())
+    storeText(cacheName, key.size, cacheKey, s->w, s->h, 0, static_cast<const uint8_t*>(s->pixels),
+              pixels * 4);
+  SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+  e->surf = s;
 }
 
 void Renderer::trimTextCache() {
@@ -1349,7 +1378,7 @@ void Renderer::drawTextLines(const std::vector<std::string>& lines, Vec2 anchor,
       cx = ax + vx * ca + vy * sa;
       cy = ay - vx * sa + vy * ca;
     }
-    drawImage(e, Image{e->surf, nullptr, e->surf->w, e->surf->h}, false, cx, cy, dw, dh,
+    drawImage(e, Image{e->surf, e->runs.empty() ? nullptr : &e->runs, e->w, e->h}, false, cx, cy, dw, dh,
               st.rotationDeg, fl, tint, nullptr);
   }
 }
@@ -1482,7 +1511,7 @@ Vec2 Renderer::windowToScreen(int wx, int wy) const {
 size_t Renderer::textureCount() const {
   size_t n = 0;
   for (const auto& [name, s] : sprites_) n += (s.surf || !s.runs.empty() ? 1 : 0) + (s.tex ? 1 : 0);
-  for (const auto& [k, e] : text_) n += e.surf ? 1 : 0;
+  for (const auto& [k, e] : text_) n += e.ready() ? 1 : 0;
   return n;
 }
 

@@ -195,8 +195,10 @@ class Renderer {
     size_t operator()(const TextKey& k) const;
   };
   struct TextEntry {
-    SDL_Surface* surf = nullptr;
-    SpriteCache::Mapped mapped;  // the cache file behind surf, if any
+    RunImage runs;               // the line as runs, or
+    SDL_Surface* surf = nullptr;  // as pixels
+    SpriteCache::Mapped mapped;  // the cache file behind either, if any
+    bool ready() const { return surf || !runs.empty(); }
     int w = 0, h = 0;
     uint64_t lastUsed = 0;
   };
@@ -233,6 +235,9 @@ class Renderer {
   static std::string textCacheKey(const TextKey& k);
   const TextEntry* textLine(const std::string& line, int size, bool bold, int outline,
                             uint32_t rgb);
+  // Renders a line with its font into `e` (and the disk cache, if `cacheName` is given).
+  void renderLine(const std::string& line, const TextKey& key, const std::string& cacheName,
+                  const std::string& cacheKey, TextEntry* e);
   void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
                      const TextStyle& st, Color c, int outline, Vec2 offset);
   void trimTextCache();

@@ -78,23 +78,32 @@ bool RunImage::view(const uint8_t* bytes, size_t size, int w, int h) {
   const auto* rows = reinterpret_cast<const uint32_t*>(bytes);
   const auto* runs = reinterpret_cast<const Run*>(bytes + rowBytes);
   const size_t n = (size - rowBytes) / sizeof(Run);
-  // A damaged block must never send a draw outside the picture.
+  // A damaged block must never send a draw outside the picture. The same pass tells whether
+  // the picture is opaque or one colour.
   if (rows[0] != 0 || rows[h] != n) return false;
+  const uint32_t first = n ? runs[0].argb : 0;
+  bool opaque = true, uniform = true;
   for (int y = 0; y < h; ++y) {
     if (rows[y + 1] < rows[y]) return false;
-    int edge = 0;
+    int edge = 0, covered = 0;
     for (uint32_t i = rows[y]; i < rows[y + 1]; ++i) {
       const Run& r = runs[i];
       if (r.len == 0 || r.x < edge || r.x + r.len > w) return false;
       edge = r.x + r.len;
+      covered += r.len;
+      opaque = opaque && (r.argb >> 24) == 0xFF;
+      uniform = uniform && r.argb == first;
     }
+    if (covered != w) opaque = uniform = false;
   }
   rows_ = rows;
   runs_ = runs;
   runCount_ = n;
   w_ = w;
   h_ = h;
-  describe();
+  opaque_ = opaque;
+  uniform_ = uniform;
+  first_ = first;
   return true;
 }
 
@@ -103,22 +112,6 @@ bool RunImage::adopt(std::vector<uint8_t> bytes, int w, int h) {
   if (!view(keep.data(), keep.size(), w, h)) return false;
   own_ = std::move(keep);  // moving a vector keeps its buffer, so the view stays valid
   return true;
-}
-
-void RunImage::describe() {
-  opaque_ = true;
-  uniform_ = true;
-  first_ = runCount_ ? runs_[0].argb : 0;
-  for (int y = 0; y < h_; ++y) {
-    int covered = 0;
-    for (uint32_t i = rows_[y]; i < rows_[y + 1]; ++i) {
-      const Run& r = runs_[i];
-      covered += r.len;
-      if ((r.argb >> 24) != 0xFF) opaque_ = false;
-      if (r.argb != first_) uniform_ = false;
-    }
-    if (covered != w_) opaque_ = uniform_ = false;
-  }
 }
 
 void RunImage::decode(uint32_t* out) const {
@@ -133,28 +126,89 @@ void RunImage::decode(uint32_t* out) const {
   }
 }
 
+namespace {
+// One colour over a span too short for blendSpan's set-up to pay.
+inline void blendShort(uint32_t* p, int n, uint32_t rgb, uint32_t alpha) {
+  const uint32_t a = alpha + (alpha >> 7), inv = 256 - a;
+  const uint32_t srb = (rgb & 0xFF00FF) * a, sg = (rgb & 0x00FF00) * a;
+  for (int k = 0; k < n; ++k) {
+    const uint32_t d = p[k];
+    p[k] = ((((d & 0xFF00FF) * inv + srb) >> 8) & 0xFF00FF) |
+           ((((d & 0x00FF00) * inv + sg) >> 8) & 0x00FF00);
+  }
+}
+
+inline void put(uint32_t* p, int n, uint32_t rgb, uint32_t alpha) {
+  if (alpha >= 255) {
+    if (n < 8) {
+      for (int k = 0; k < n; ++k) p[k] = rgb;
+    } else {
+      std::fill(p, p + n, rgb);
+    }
+  } else if (alpha != 0) {
+    if (n < 8) blendShort(p, n, rgb, alpha);
+    else blendSpan(p, n, rgb, alpha);
+  }
+}
+}  // namespace
+
 void RunImage::draw(uint32_t* frame, int pitch, Clip clip, int x, int y, Tint tint) const {
   if (empty() || !frame || tint.a == 0) return;
   const int y0 = std::max(clip.y0, y), y1 = std::min(clip.y1, y + h_);
   const int cx0 = std::max(clip.x0, x), cx1 = std::min(clip.x1, x + w_);
   if (y0 >= y1 || cx0 >= cx1) return;
   const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
-  for (int fy = y0; fy < y1; ++fy) {
-    const int sy = fy - y;
-    uint32_t* row = frame + static_cast<size_t>(fy) * pitch;
-    for (uint32_t i = rows_[sy]; i < rows_[sy + 1]; ++i) {
-      const Run& r = runs_[i];
-      const int a0 = std::max(cx0, x + r.x), a1 = std::min(cx1, x + r.x + r.len);
-      if (a0 >= a1) continue;
-      uint32_t c = r.argb, ca = c >> 24;
-      if (!plain) {
-        // Colour and alpha modulation, rounded as the blitters round them.
-        const uint32_t cr = ((c >> 16) & 0xFF) * tint.r / 255, cg = ((c >> 8) & 0xFF) * tint.g / 255,
-                       cb = (c & 0xFF) * tint.b / 255;
-        ca = (ca * tint.a + 127) / 255;
-        c = (cr << 16) | (cg << 8) | cb;
+  const bool whole = cx0 == x && cx1 == x + w_;
+  if (plain && whole) {
+    // Untinted and not cut at the sides, as backdrops are: most runs are a pixel or two.
+    for (int fy = y0; fy < y1; ++fy) {
+      uint32_t* row = frame + static_cast<size_t>(fy) * pitch + x;
+      const Run* r = runs_ + rows_[fy - y];
+      const Run* end = runs_ + rows_[fy - y + 1];
+      for (; r < end; ++r) {
+        const uint32_t c = r->argb, ca = c >> 24;
+        uint32_t* p = row + r->x;
+        if (ca == 255) {
+          const uint32_t rgb = c & 0x00FFFFFFu;
+          if (r->len < 8) {
+            for (int k = 0; k < r->len; ++k) p[k] = rgb;
+          } else {
+            std::fill(p, p + r->len, rgb);
+          }
+        } else {
+          put(p, r->len, c & 0x00FFFFFFu, ca);
+        }
       }
-      blendSpan(row + a0, a1 - a0, c, ca);
+    }
+    return;
+  }
+  // Colour modulation, rounded as the blitters round it; runs of a picture share few colours
+  // (words are one colour at many alphas), so the last one is remembered.
+  uint32_t lastIn = 0, lastOut = 0;
+  bool known = false;
+  for (int fy = y0; fy < y1; ++fy) {
+    uint32_t* row = frame + static_cast<size_t>(fy) * pitch;
+    const Run* r = runs_ + rows_[fy - y];
+    const Run* end = runs_ + rows_[fy - y + 1];
+    for (; r < end; ++r) {
+      int a0 = x + r->x, a1 = a0 + r->len;
+      if (!whole) {
+        a0 = std::max(a0, cx0);
+        a1 = std::min(a1, cx1);
+        if (a0 >= a1) continue;
+      }
+      uint32_t rgb = r->argb & 0x00FFFFFFu, ca = r->argb >> 24;
+      if (!plain) {
+        if (!known || rgb != lastIn) {
+          lastIn = rgb;
+          lastOut = ((((rgb >> 16) & 0xFF) * tint.r / 255) << 16) |
+                    ((((rgb >> 8) & 0xFF) * tint.g / 255) << 8) | ((rgb & 0xFF) * tint.b / 255);
+          known = true;
+        }
+        rgb = lastOut;
+        ca = (ca * tint.a + 127) / 255;
+      }
+      put(row + a0, a1 - a0, rgb, ca);
     }
   }
 }

@@ -67,7 +67,6 @@ class RunImage {
   void draw(uint32_t* frame, int pitch, Clip clip, int x, int y, Tint tint) const;
 
  private:
-  void describe();
   std::vector<uint8_t> own_;
   const uint32_t* rows_ = nullptr;
   const Run* runs_ = nullptr;
