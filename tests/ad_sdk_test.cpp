@@ -700,3 +700,24 @@ TEST(AdSdkNetwork, ClockNeverRunsBackwards) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+// A game left running for hours loads ads all along; the trace keeps only the latest events.
+TEST(AdSdkTrace, KeepsTheMostRecentEventsOnly) {
+  AdNetwork net;
+  net.configure(1.0f, 0.0f, 1);
+  const int loads = static_cast<int>(kKeptTraceEntries);  // a few trace lines each
+  for (int i = 1; i <= loads; ++i) {
+    InterstitialAd ad(net, "unit-a");
+    ad.load(plainRequest());
+    net.update(i, i);
+  }
+  EXPECT_EQ(net.trace().size(), kKeptTraceEntries);
+  EXPECT_EQ(net.trace().back().frame, loads);  // the newest is kept, the oldest went
+  EXPECT_GT(net.trace().front().frame, 1);
+}
+
+}  // namespace
+}  // namespace eng

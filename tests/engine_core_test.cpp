@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/number_text.h"
+#include "test_engines.h"
 
 using namespace eng;
 
@@ -363,3 +364,21 @@ TEST(NumberText, GeneralFormOfFloats) {
 }
 
 }  // namespace
+
+namespace eng {
+namespace {
+
+// The log the report reads keeps the latest lines; hours of fighting must not fill memory.
+TEST(EngineLog, KeepsTheMostRecentLinesAndCountsAll) {
+  auto engine = testing_engines::quietEngine();
+  const int lines = 5000;
+  for (int i = 0; i < lines; ++i) engine->log("line " + std::to_string(i));
+  EXPECT_EQ(engine->logCount(), lines);
+  ASSERT_LT(engine->logLines().size(), static_cast<size_t>(lines));
+  EXPECT_GE(engine->logLines().size(), 1000u);
+  EXPECT_EQ(engine->logLines().back(), "line 4999");
+  EXPECT_FALSE(engine->logContains("line 0"));
+}
+
+}  // namespace
+}  // namespace eng

@@ -2,12 +2,16 @@
 // and random play through every scene must never crash the game.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <unistd.h>
 #include <string>
 
 #include "app/fuzz_targets.h"
 #include "app/harness.h"
 #include "app/monkey.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -36,11 +40,23 @@ TEST(Robustness, GarbageScriptsAreRefusedOrPlayed) {
 
 TEST(Robustness, GarbageSettingsFilesStartFresh) {
   std::mt19937 rng(11);
-  // A real database file to damage, plus pure noise.
-  const std::string header = std::string("SQLite format 3") + '\0' + std::string(84, '\x01');
-  for (int i = 0; i < 40; ++i) {
-    std::vector<uint8_t> bytes = i % 2 ? mutate(header, rng) : std::vector<uint8_t>(rng() % 600);
-    if (i % 2 == 0)
+  // A real settings file, written by the game, to damage in small ways; plus pure noise.
+  const std::string dir = ::testing::TempDir() + "/herorun-garbage-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  {
+    eng::SettingsStore store;
+    ASSERT_TRUE(store.open(dir + "/settings.db"));
+    store.setFloat("gold", 120.5f);
+    store.setInt("countShophp", 2);
+    store.setString("name", "Ada");
+  }
+  std::ifstream in(dir + "/settings.db", std::ios::binary);
+  const std::string real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(real.size(), 100u);
+  std::filesystem::remove_all(dir);
+  for (int i = 0; i < 60; ++i) {
+    std::vector<uint8_t> bytes = i % 3 ? mutate(real, rng) : std::vector<uint8_t>(rng() % 600);
+    if (i % 3 == 0)
       for (auto& c : bytes) c = static_cast<uint8_t>(rng());
     EXPECT_NO_THROW(app::fuzzSettingsFile(bytes.data(), bytes.size()));
   }

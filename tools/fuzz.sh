@@ -14,6 +14,21 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DHERORUN_TESTS=OFF -DHERORUN_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target script_fuzz settings_fuzz
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# A real, small settings file to start from: random bytes alone hardly ever get past the header.
+mkdir -p build-fuzz/corpus-settings_fuzz
+python3 - build-fuzz/corpus-settings_fuzz/seed.db <<'PY'
+import sqlite3, sys, os
+if os.path.exists(sys.argv[1]): os.remove(sys.argv[1])
+db = sqlite3.connect(sys.argv[1])
+db.execute("PRAGMA page_size = 512")
+db.execute("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL "
+           "CHECK (type IN ('int', 'float', 'text')), value) WITHOUT ROWID")
+db.executemany("INSERT INTO settings VALUES (?, ?, ?)",
+               [("gold", "float", 120.5), ("countShophp", "int", 2), ("gdprok", "int", 1),
+                ("name", "text", "Ada")])
+db.commit()
+db.close()
+PY
 for t in script_fuzz settings_fuzz; do
   mkdir -p build-fuzz/corpus-$t
   build-fuzz/$t -max_total_time="$secs" -max_len=4096 build-fuzz/corpus-$t

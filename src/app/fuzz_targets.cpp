@@ -24,7 +24,14 @@ int fuzzScript(const uint8_t* data, size_t size) {
   for (const auto& l : lines)
     if (!checkCommand(l.command, &why)) throw std::logic_error("parsed line fails its own check");
   // Playing it must not crash either; frames are capped so one input stays quick.
+  // One game plays input after input, as a long session would; it is started afresh now and
+  // then because it keeps what the inputs leave behind (script errors, random setting keys).
   static Harness* h = nullptr;
+  static int played = 0;
+  if (h && ++played % 2000 == 0) {
+    delete h;
+    h = nullptr;
+  }
   if (!h) {
     h = new Harness(Harness::testConfig());
     h->load("Menu");

@@ -293,7 +293,7 @@ void Harness::execute(const std::string& line) {
     if (!any) return fail(line, "\"" + w[1] + "\" has no operation \"" + w[2] + "\"");
     obj->sendMessage(w[2]);
   } else if (v == "dump") {
-    snapshots_.push_back(snapshot());
+    snapshots_.push_back(snapshot().dump());
   } else if (v == "screenshot") {
     engine_->rendering().requestFrame();
     pendingShots_.push_back({w[1], line});
@@ -388,7 +388,8 @@ nlohmann::json Harness::report() const {
   j["run"] = runStateHook ? runStateHook() : nlohmann::json::object();
   j["settings"] = settingsJson(engine_->settings());
   j["objects"] = objectsJson(engine_->scene());
-  j["snapshots"] = snapshots_;
+  j["snapshots"] = nlohmann::json::array();
+  for (const std::string& s : snapshots_) j["snapshots"].push_back(nlohmann::json::parse(s));
   j["ads"] = engine_->ads().traceJson();
   j["bridge"] = engine_->bridge().toJson();
   j["urls"] = engine_->urls().urls();

@@ -111,7 +111,9 @@ class Harness {
   std::vector<Press> presses_;
   std::vector<int> scriptFingers_;  // fingers put down by `touch down`
   std::vector<std::string> scriptErrors_;
-  nlohmann::json snapshots_ = nlohmann::json::array();
+  // Kept as text: a tree of names and values costs several times its text, and an hour-long
+  // soak dumps every minute.
+  std::vector<std::string> snapshots_;
   std::vector<std::pair<std::string, std::string>> pendingShots_;  // path, line
   std::string exit_;
   long framesRun_ = 0;

@@ -193,8 +193,8 @@ void registerIconSprites(eng::RenderSystem& r) {
       {"iconopen", iconOpen},       {"iconclose", iconClose},   {"iconvideo", iconVideo},
       {"iconsound", iconSound},
   };
-  for (auto [name, fn] : icons) {
-    r.registerSprite(name, 64, 64, [fn](Canvas& c) {
+  for (const auto& icon : icons) {
+    r.registerSprite(icon.first, 64, 64, [fn = icon.second](Canvas& c) {
       // Drawn a little inside the box so the rim fits.
       Canvas ic(64, 64);
       fn(ic);

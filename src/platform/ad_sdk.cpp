@@ -54,7 +54,13 @@ struct NetworkState {
   float screenWidth = kAdScreenWidth;  // reference pixels across the screen (1280 at 16:9)
   std::vector<std::shared_ptr<AdSlot>> slots;  // live ads, in creation order
   std::vector<QueuedEvent> queue;
-  std::vector<AdTraceEntry> trace;
+  std::deque<AdTraceEntry> trace;
+  void record(AdTraceEntry e) {
+    trace.push_back(std::move(e));
+    // The most recent events are what a report is read for; a game left running for hours
+    // must not keep every one.
+    if (trace.size() > kKeptTraceEntries) trace.pop_front();
+  }
   std::unique_ptr<RewardedVideo> video;
 };
 
@@ -146,7 +152,7 @@ void requestLoad(AdSlot& s, const AdRequest& request) {
   }
   const bool ignored = !e.message.empty();
   if (ignored) e.event = "request-ignored";
-  st->trace.push_back(std::move(e));
+  st->record(std::move(e));
   if (ignored) return;
   s.state = SlotState::Loading;
   s.dueAt = st->now + st->latency;
@@ -174,7 +180,7 @@ void showModal(const std::shared_ptr<AdSlot>& s) {
   }
   const bool ignored = !e.message.empty();
   if (ignored) e.event = "show-ignored";
-  st->trace.push_back(std::move(e));
+  st->record(std::move(e));
   if (ignored) return;
   s->state = SlotState::Showing;
   s->shownAt = st->now;
@@ -185,7 +191,7 @@ void showModal(const std::shared_ptr<AdSlot>& s) {
 void destroySlot(const std::shared_ptr<AdSlot>& s, bool traced) {
   if (!s || s->destroyed) return;
   auto st = s->net.lock();
-  if (st && traced) st->trace.push_back(entryFor(*st, *s, "destroy"));
+  if (st && traced) st->record(entryFor(*st, *s, "destroy"));
   s->destroyed = true;
   s->banner = nullptr;
   s->interstitial = nullptr;
@@ -310,14 +316,14 @@ void BannerView::show() {
   if (!st) return;
   AdTraceEntry e = entryFor(*st, *slot_, slot_->destroyed ? "show-ignored" : "show");
   if (slot_->destroyed) e.message = "destroyed";
-  st->trace.push_back(std::move(e));
+  st->record(std::move(e));
   if (!slot_->destroyed) slot_->shown = true;
 }
 
 void BannerView::hide() {
   auto st = slot_->net.lock();
   if (!st || slot_->destroyed) return;
-  st->trace.push_back(entryFor(*st, *slot_, "hide"));
+  st->record(entryFor(*st, *slot_, "hide"));
   slot_->shown = false;
 }
 
@@ -494,7 +500,7 @@ void AdNetwork::update(double unscaledNow, int frame) {
       e.rewardType = q.rewardType;
       e.rewardAmount = q.rewardAmount;
     }
-    st->trace.push_back(std::move(e));
+    st->record(std::move(e));
     deliver(q);
   }
 }
@@ -572,7 +578,7 @@ bool AdNetwork::tap(Vec2 point) {
   return false;
 }
 
-const std::vector<AdTraceEntry>& AdNetwork::trace() const { return state_->trace; }
+const std::deque<AdTraceEntry>& AdNetwork::trace() const { return state_->trace; }
 
 nlohmann::json AdNetwork::traceJson() const {
   nlohmann::json out = nlohmann::json::array();

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+#include <deque>
 
 #include "platform/math.h"
 
@@ -57,6 +58,7 @@ const char* adPositionName(AdPosition position);  // "top-right", "bottom"
 // Reference screen the overlay rectangles are given in.
 constexpr float kAdScreenWidth = 1280.0f;
 constexpr float kAdScreenHeight = 720.0f;
+constexpr size_t kKeptTraceEntries = 256;  // ad trace lines kept for the report
 
 // One line of the ad trace. Events: "request", "loaded", "failed", "show", "opening", "started",
 // "rewarded", "closed", "leaving", "hide", "destroy", plus "request-ignored" and "show-ignored"
@@ -227,7 +229,7 @@ class AdNetwork {
   // Returns true when an ad took the tap, which is always the case while a full screen ad is up.
   bool tap(Vec2 point);
 
-  const std::vector<AdTraceEntry>& trace() const;
+  const std::deque<AdTraceEntry>& trace() const;  // the most recent kKeptTraceEntries
   nlohmann::json traceJson() const;
   void clearTrace();
 

@@ -162,8 +162,9 @@ void Engine::guarded(const char* what, GameObject* obj, const std::function<void
 void Engine::log(const std::string& line) {
   ++logCount_;
   log_.push_back(line);
-  // The report keeps the most recent lines; an hour-long soak must not grow without end.
-  if (log_.size() > 20000) log_.pop_front();
+  // The report keeps the most recent lines (the log file has them all): a fight logs a few
+  // lines a second, and hours of play must not grow without end.
+  if (log_.size() > kKeptLogLines) log_.pop_front();
   if (logFile_) {
     std::fputs(line.c_str(), logFile_);
     std::fputc('\n', logFile_);

@@ -161,6 +161,7 @@ class Engine {
   std::map<std::string, TemplateFactory> templates_;
   std::string pendingScene_;
   bool quitRequested_ = false;
+  static constexpr size_t kKeptLogLines = 2000;
   std::deque<std::string> log_;
   long logCount_ = 0;
   FILE* logFile_ = nullptr;
