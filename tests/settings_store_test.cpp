@@ -359,6 +359,12 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
          rawFile(p, "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
                     "INSERT INTO settings VALUES('lives', 'int', 'three');");
        }},
+      {"row whose key and type hold line breaks and control characters",
+       [](const std::string& p) {
+         rawFile(p, "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
+                    "INSERT INTO settings VALUES('a' || char(10) || 'b' || char(27) || '[2J', "
+                    "'x' || char(13) || char(10) || 'y', 1);");
+       }},
   };
   for (auto& [name, damage] : cases) {
     SCOPED_TRACE(name);
@@ -373,7 +379,9 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
       EXPECT_TRUE(s.persistent());
       ASSERT_EQ(s.problems().size(), 1u);
       EXPECT_EQ(problem, s.problems()[0]);
-      EXPECT_EQ(problem.find('\n'), std::string::npos);
+      EXPECT_TRUE(std::none_of(problem.begin(), problem.end(),
+                               [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+          << problem;
       EXPECT_NE(problem.find(path + " could not be read"), std::string::npos) << problem;
       EXPECT_NE(problem.find("started with fresh settings"), std::string::npos) << problem;
       EXPECT_TRUE(s.all().empty());

@@ -31,5 +31,5 @@ db.close()
 PY
 for t in script_fuzz settings_fuzz; do
   mkdir -p build-fuzz/corpus-$t
-  build-fuzz/$t -max_total_time="$secs" -max_len=4096 build-fuzz/corpus-$t
+  build-fuzz/$t -max_total_time="$secs" -max_len=4096 -artifact_prefix=build-fuzz/ build-fuzz/corpus-$t
 done

@@ -53,11 +53,21 @@ std::string oneLine(std::string text) {
   const std::string banner = "*** in database main ***";
   if (text.rfind(banner, 0) == 0) text.erase(0, banner.size());
   for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   size_t start = text.find_first_not_of(' ');
   text.erase(0, start == std::string::npos ? text.size() : start);
   if (text.size() > 160) text = text.substr(0, 157) + "...";
   return text;
+}
+
+// A key or type read from a damaged file, fit for a one-line message: control characters
+// (line breaks, terminal escapes) become '?', and a long one is cut.
+std::string shown(const std::string& text) {
+  std::string out = text.size() > 60 ? text.substr(0, 57) + "..." : text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
 }
 
 std::string columnText(sqlite3_stmt* st, int col) {
@@ -146,7 +156,7 @@ std::string loadRows(sqlite3* db, std::map<std::string, SettingsStore::Value>* o
     if (type == "int" && vt == SQLITE_INTEGER) {
       sqlite3_int64 n = sqlite3_column_int64(st, 2);
       if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
-        bad = "key '" + key + "' holds an int out of range";
+        bad = "key '" + shown(key) + "' holds an int out of range";
         break;
       }
       v.type = Type::Int;
@@ -162,7 +172,7 @@ std::string loadRows(sqlite3* db, std::map<std::string, SettingsStore::Value>* o
       v.type = Type::Text;
       v.s = columnText(st, 2);
     } else {
-      bad = "key '" + key + "' holds a value of unknown type '" + type + "'";
+      bad = "key '" + shown(key) + "' holds a value of unknown type '" + shown(type) + "'";
       break;
     }
     (*out)[std::move(key)] = std::move(v);
@@ -288,6 +298,7 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
   const std::string memoryOnly = "; settings will last only until the game closes";
 
   Attempt a = path.empty() ? Attempt{} : attach(path);
+  a.why = oneLine(a.why);  // SQLite's messages may quote names found in the damaged file
   if (a.kind == Attempt::Damaged) {
     values_.clear();
     std::string moved, why;
@@ -296,6 +307,7 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
       line += " and could not be moved aside (" + why + ")" + memoryOnly;
     } else {
       Attempt fresh = attach(path);
+      fresh.why = oneLine(fresh.why);
       line += "; kept it as " + moved;
       if (fresh.kind == Attempt::Ok)
         line += " and started with fresh settings";
