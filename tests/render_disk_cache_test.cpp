@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 #include "platform/renderer.h"
 #include "platform/sprite_cache.h"
 
@@ -16,18 +18,6 @@ using namespace eng;
 
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/herorun_render_cache_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    path = d ? d : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
 
 class RenderDiskCache : public ::testing::Test {
  protected:

@@ -2,16 +2,15 @@
 // and random play through every scene must never crash the game.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <random>
-#include <unistd.h>
 #include <string>
 
 #include "app/fuzz_targets.h"
 #include "app/harness.h"
 #include "app/monkey.h"
 #include "platform/settings_store.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -41,8 +40,9 @@ TEST(Robustness, GarbageScriptsAreRefusedOrPlayed) {
 TEST(Robustness, GarbageSettingsFilesStartFresh) {
   std::mt19937 rng(11);
   // A real settings file, written by the game, to damage in small ways; plus pure noise.
-  const std::string dir = ::testing::TempDir() + "/herorun-garbage-" + std::to_string(getpid());
-  std::filesystem::create_directories(dir);
+  const TempDir tmp;
+  const std::string& dir = tmp;
+  ASSERT_FALSE(dir.empty());
   {
     eng::SettingsStore store;
     ASSERT_TRUE(store.open(dir + "/settings.db"));
@@ -53,7 +53,6 @@ TEST(Robustness, GarbageSettingsFilesStartFresh) {
   std::ifstream in(dir + "/settings.db", std::ios::binary);
   const std::string real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(real.size(), 100u);
-  std::filesystem::remove_all(dir);
   for (int i = 0; i < 60; ++i) {
     std::vector<uint8_t> bytes = i % 3 ? mutate(real, rng) : std::vector<uint8_t>(rng() % 600);
     if (i % 3 == 0)

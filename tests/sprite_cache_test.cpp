@@ -12,22 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
-// A fresh folder, removed again when the test ends.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/herorun_sprite_cache_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    path = d ? d : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  operator const std::string&() const { return path; }  // NOLINT: reads as the folder
-};
 
 eng::Canvas picture(int w, int h) {
   eng::Canvas c(w, h);

@@ -48,7 +48,8 @@ std::string errorText(sqlite3* db) {
   return why;
 }
 
-// quick_check reports can span lines and run long; the report gets one short line.
+// quick_check reports can span lines and run long, and messages may quote bytes from a damaged
+// file: the report gets one short, printable line.
 std::string oneLine(std::string text) {
   const std::string banner = "*** in database main ***";
   if (text.rfind(banner, 0) == 0) text.erase(0, banner.size());
@@ -61,13 +62,10 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// A key or type read from a damaged file, fit for a one-line message: control characters
-// (line breaks, terminal escapes) become '?', and a long one is cut.
+// A key or type read from a damaged file, cut so the message still says what was wrong with it
+// (open() makes the whole message one printable line).
 std::string shown(const std::string& text) {
-  std::string out = text.size() > 60 ? text.substr(0, 57) + "..." : text;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return out;
+  return text.size() > 60 ? text.substr(0, 57) + "..." : text;
 }
 
 std::string columnText(sqlite3_stmt* st, int col) {
