@@ -2,8 +2,8 @@
 // what the engine itself costs per object per frame, before any game work.
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
-#include "platform/routine.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/routine.h"
 
 namespace {
 
@@ -34,8 +34,9 @@ void BM_EngineFrame(benchmark::State& state) {
   e.frame();
   for (auto _ : state) e.frame();
   // Seconds per object per frame (printed with an SI prefix, e.g. 120n).
-  state.counters["per_object"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_object"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EngineFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -9,10 +9,10 @@
 #include "baseline/baselines.h"
 #include "baseline/ratio_report.h"
 #include "core/player_control.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/storage/settings_store.h"
 #include "scenes/game_scenes.h"
 
 namespace {
@@ -76,7 +76,8 @@ void BM_RenderFrame(benchmark::State& state) {
     cam->addComponent<eng::Camera>();
     for (int i = 0; i < n; ++i) {
       auto* o = s.create("sprite");
-      o->localPosition = {-6.4f + 12.8f * ((i * 97) % 128) / 128.0f, -3.6f + 7.2f * ((i * 61) % 72) / 72.0f, 0};
+      o->localPosition = {-6.4f + 12.8f * ((i * 97) % 128) / 128.0f,
+                          -3.6f + 7.2f * ((i * 61) % 72) / 72.0f, 0};
       o->addComponent<eng::SpriteRenderer>("enemy1", eng::Vec2{0.96f, 0.96f}, "Enemy", i);
     }
   });

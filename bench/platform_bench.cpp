@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
 
 namespace {
 
@@ -100,7 +100,9 @@ void BM_RenderFrame300Sprites(benchmark::State& state) {
     c.clear({0, 0, 0, 0});
     c.fillCircle({48, 48}, 44, eng::Paint{eng::Color{0.9f, 0.6f, 0.3f, 1}});
   });
-  e.rendering().registerSprite("tile", 64, 64, [](eng::Canvas& c) { c.clear({0.3f, 0.5f, 0.8f, 1}); });
+  e.rendering().registerSprite("tile", 64, 64, [](eng::Canvas& c) {
+    c.clear({0.3f, 0.5f, 0.8f, 1});
+  });
   e.registerScene("bench", [&, rotate](eng::Scene& s) {
     addCamera(s);
     for (int i = 0; i < n; ++i) {
@@ -109,8 +111,8 @@ void BM_RenderFrame300Sprites(benchmark::State& state) {
       const float turn = 360 * e.random.value();
       o->localRotation = rotate && i % 4 == 0 ? turn : 0;
       const float size = 0.3f + 1.2f * e.random.value();
-      auto* sr = o->addComponent<eng::SpriteRenderer>(i % 2 ? "blob" : "tile", eng::Vec2{size, size},
-                                                      i % 3 ? "Enemy" : "Pickup", i % 7);
+      auto* sr = o->addComponent<eng::SpriteRenderer>(
+          i % 2 ? "blob" : "tile", eng::Vec2{size, size}, i % 3 ? "Enemy" : "Pickup", i % 7);
       sr->color = {1, 1, 1, i % 5 == 0 ? 0.6f : 1.0f};
     }
   });

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/harness.h"
-#include "platform/render_system.h"
+#include "engine/render/render_system.h"
 
 namespace {
 
@@ -42,9 +42,15 @@ void runScene(benchmark::State& state, const std::string& scene) {
   }
 }
 
-void BM_DrawPlay(benchmark::State& s) { runScene(s, "play"); }
-void BM_DrawMenu(benchmark::State& s) { runScene(s, "Menu"); }
-void BM_DrawShop(benchmark::State& s) { runScene(s, "shop"); }
+void BM_DrawPlay(benchmark::State& s) {
+  runScene(s, "play");
+}
+void BM_DrawMenu(benchmark::State& s) {
+  runScene(s, "Menu");
+}
+void BM_DrawShop(benchmark::State& s) {
+  runScene(s, "shop");
+}
 BENCHMARK(BM_DrawPlay)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DrawMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DrawShop)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/settings_store.h"
+#include "engine/storage/settings_store.h"
 
 namespace {
 

@@ -40,7 +40,8 @@ Launch launch(const std::vector<std::string>& args) {
   int status = 0;
   rusage u{};
   Launch out;
-  if (pid < 0 || wait4(pid, &status, 0, &u) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return out;
+  if (pid < 0 || wait4(pid, &status, 0, &u) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return out;
   out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   out.peakKb = u.ru_maxrss;
   return out;
@@ -91,7 +92,8 @@ void BM_StartupPairs(benchmark::State& state) {
     oursKb = std::max(oursKb, a.peakKb);
     baseKb = std::max(baseKb, b.peakKb);
   }
-  gFigures = {median(ours), median(base), static_cast<double>(oursKb), static_cast<double>(baseKb), true};
+  gFigures = {median(ours), median(base), static_cast<double>(oursKb), static_cast<double>(baseKb),
+              true};
   state.counters["herorun_ms"] = gFigures.ours;
   state.counters["minimal_ms"] = gFigures.base;
   state.counters["herorun_kb"] = gFigures.oursKb;
@@ -135,8 +137,8 @@ int main(int argc, char** argv) {
   if (!gFigures.ok) return 0;
   auto line = [](const char* what, double ours, double base, const char* unit) {
     const double r = ours / base;
-    std::printf("ratio herorun / minimal_sdl %s = %.1f %s / %.1f %s = %.2f (target <= 1.50) %s\n", what,
-                ours, unit, base, unit, r, r <= 1.5 ? "ok" : "OVER");
+    std::printf("ratio herorun / minimal_sdl %s = %.1f %s / %.1f %s = %.2f (target <= 1.50) %s\n",
+                what, ours, unit, base, unit, r, r <= 1.5 ? "ok" : "OVER");
   };
   line("[start-up, median of pairs]", gFigures.ours, gFigures.base, "ms");
   line("[peak memory]", gFigures.oursKb / 1024, gFigures.baseKb / 1024, "MB");

@@ -1,5 +1,7 @@
-// The simulated ad network: timing of answers, fill, event delivery at frame boundaries, lifetime of
-// ad objects, the trace the run report reads, and what is on screen.
+// The simulated ad network: timing of answers, fill, event delivery at frame boundaries, lifetime
+// of ad objects, the trace the run report reads, and what is on screen.
+#include "engine/services/ad_sdk.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ad_sdk.h"
-
 namespace eng {
 namespace {
 
-AdRequest plainRequest() { return AdRequest::Builder().build(); }
+AdRequest plainRequest() {
+  return AdRequest::Builder().build();
+}
 
 std::vector<std::string> eventsOf(const AdNetwork& net, const std::string& kind) {
   std::vector<std::string> out;
@@ -147,9 +149,8 @@ TEST(AdSdkFill, FullFillLoadsEveryKind) {
   RewardedVideo& video = RewardedVideo::shared(net);
   int loaded = 0, failed = 0;
   banner.onLoaded = inter.onLoaded = video.onLoaded = [&] { ++loaded; };
-  banner.onFailedToLoad = inter.onFailedToLoad = video.onFailedToLoad = [&](std::string) {
-    ++failed;
-  };
+  banner.onFailedToLoad = inter.onFailedToLoad =
+      video.onFailedToLoad = [&](std::string) { ++failed; };
   banner.load(plainRequest());
   inter.load(plainRequest());
   video.load(plainRequest(), "unit-v");
@@ -587,9 +588,8 @@ TEST(AdSdkBanner, HideShowAndDestroyControlTheOverlay) {
   EXPECT_TRUE(banner.isDestroyed());
   banner.load(plainRequest());
   EXPECT_EQ(net.trace().back().event, "request-ignored");
-  EXPECT_EQ(eventsOf(net, "banner"),
-            (std::vector<std::string>{"hide", "request", "loaded", "show", "destroy",
-                                      "request-ignored"}));
+  EXPECT_EQ(eventsOf(net, "banner"), (std::vector<std::string>{"hide", "request", "loaded", "show",
+                                                               "destroy", "request-ignored"}));
 }
 
 TEST(AdSdkBanner, RefreshKeepsTheOldAdUp) {
@@ -653,8 +653,8 @@ TEST(AdSdkNetwork, BadConfigurationIsClampedWithOneLine) {
     float fill, latency;
     bool complaint;
   };
-  const Case cases[] = {{0.5f, 0.5f, false},   {1.5f, 0.5f, true}, {-1.0f, 0.5f, true},
-                        {NAN, 0.5f, true},      {1.0f, -2.0f, true}, {1.0f, NAN, true},
+  const Case cases[] = {{0.5f, 0.5f, false}, {1.5f, 0.5f, true},  {-1.0f, 0.5f, true},
+                        {NAN, 0.5f, true},   {1.0f, -2.0f, true}, {1.0f, NAN, true},
                         {2.0f, -1.0f, true}};
   for (const Case& c : cases) {
     AdNetwork net;

@@ -9,11 +9,11 @@
 #include "ads/ads_manager.h"
 #include "ads/video_button.h"
 #include "app/harness.h"
-#include "platform/ad_sdk.h"
-#include "platform/camera.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/number_text.h"
+#include "engine/services/ad_sdk.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "scenes/parts.h"
 
 namespace {
@@ -275,11 +275,16 @@ TEST(UtcText, FixedFormatAndTolerantParse) {
     std::optional<UtcSeconds> value;
   };
   const Case cases[] = {
-      {"2026-12-23 12:05:00", kNoon + 300}, {"2026-12-23T12:05:00Z", kNoon + 300},
-      {"  2026-12-23 12:05:00 \n", kNoon + 300}, {"2000-02-29 00:00:00", 951782400},
-      {"12/23/2026 12:05:00 PM", std::nullopt}, {"23.12.2026 12:05:00", std::nullopt},
-      {"2026-02-30 00:00:00", std::nullopt},    {"2026-12-23 24:00:00", std::nullopt},
-      {"", std::nullopt},                        {"2026-12-23 12:05", std::nullopt},
+      {"2026-12-23 12:05:00", kNoon + 300},
+      {"2026-12-23T12:05:00Z", kNoon + 300},
+      {"  2026-12-23 12:05:00 \n", kNoon + 300},
+      {"2000-02-29 00:00:00", 951782400},
+      {"12/23/2026 12:05:00 PM", std::nullopt},
+      {"23.12.2026 12:05:00", std::nullopt},
+      {"2026-02-30 00:00:00", std::nullopt},
+      {"2026-12-23 24:00:00", std::nullopt},
+      {"", std::nullopt},
+      {"2026-12-23 12:05", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(game::parseUtc(c.text), c.value) << c.text;
 }
@@ -288,7 +293,8 @@ TEST_F(AdsFixture, RewardPaysGoldAndStoresTheCooldownEnd) {
   e().settings().setFloat("gold", 20);
   h->load("adshop");
   h->runFrames(1);
-  const std::string key = "CooldownTimeVideoButton" + std::to_string(e().scene().find("VideoButton")->id());
+  const std::string key =
+      "CooldownTimeVideoButton" + std::to_string(e().scene().find("VideoButton")->id());
   EXPECT_EQ(button()._keyCooldownTime, key);
   // Nothing stored: the end is the moment of creation, and nothing is written.
   EXPECT_EQ(button()._rewardCooldownTime, kNoon);
@@ -369,7 +375,8 @@ TEST_F(AdsFixture, DevelopmentBuildResetsACooldownFromBeforeTheLaunch) {
     h->load("adshop");  // the next launch, as far as the button can tell
     EXPECT_EQ(e().logContains("Cooldown time reset for: VideoButton"), c.reset);
     EXPECT_EQ(button()._rewardCooldownTime, c.reset ? kNoon : kNoon + c.storedEnd);
-    EXPECT_EQ(e().settings().getString(key), game::formatUtc(c.reset ? kNoon : kNoon + c.storedEnd));
+    EXPECT_EQ(e().settings().getString(key),
+              game::formatUtc(c.reset ? kNoon : kNoon + c.storedEnd));
   }
 }
 
@@ -449,13 +456,17 @@ TEST(AdsFlow, WholeFlowPlaysUnderABadNetwork) {
     h.runFrames(60);
     if (h.controlCenter("GDPROkButton")) h.command("tap GDPROkButton");
     h.runFrames(60);
-    if (h.controlCenter("PlayButton")) h.command("tap PlayButton");
-    else h.command("scene play");
+    if (h.controlCenter("PlayButton"))
+      h.command("tap PlayButton");
+    else
+      h.command("scene play");
     h.runFrames(120);
     EXPECT_EQ(e.scene().name(), "play");
     h.runFrames(45 * 60);
-    if (h.controlCenter("ShopButton")) h.command("tap ShopButton");
-    else h.command("scene shop");
+    if (h.controlCenter("ShopButton"))
+      h.command("tap ShopButton");
+    else
+      h.command("scene shop");
     h.runFrames(60);
     EXPECT_EQ(e.scene().name(), "shop");
     h.command("tap VideoButton");
@@ -474,7 +485,8 @@ TEST(AdsFlow, WholeFlowPlaysUnderABadNetwork) {
     for (const auto& t : e.ads().trace()) requests += t.event == "request";
     const double minutes = e.time.unscaledTime / 60;
     EXPECT_LT(requests, 12 * minutes + 6) << "requests in " << minutes << " minutes";
-    EXPECT_EQ(AdsManager::Instance().get(), e.scene().find("AdsManager")->getComponent<AdsManager>());
+    EXPECT_EQ(AdsManager::Instance().get(),
+              e.scene().find("AdsManager")->getComponent<AdsManager>());
   }
 }
 

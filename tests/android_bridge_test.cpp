@@ -1,11 +1,11 @@
-// The desktop side of the Android bridge: what the phone would be asked to do is written down call by
-// call, and the handles that come back can be passed on like real ones.
+// The desktop side of the Android bridge: what the phone would be asked to do is written down call
+// by call, and the handles that come back can be passed on like real ones.
+#include "engine/services/android_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/android_bridge.h"
 
 namespace eng {
 namespace {
@@ -42,22 +42,46 @@ TEST(AndroidBridge, ShareIntentIsRecordedInOrderWithArguments) {
   const std::vector<Want> want = {
       {"new", "android.content.Intent", "", "<init>", {}, intent},
       {"getStatic", "android.content.Intent", "", "ACTION_SEND", {}, "android.intent.action.SEND"},
-      {"call", "android.content.Intent", intent, "setAction", {"android.intent.action.SEND"},
+      {"call",
+       "android.content.Intent",
+       intent,
+       "setAction",
+       {"android.intent.action.SEND"},
        intent},
       {"callStatic", "android.net.Uri", "", "parse", {"file:///tmp/run.png"}, uri},
-      {"getStatic", "android.content.Intent", "", "EXTRA_STREAM", {},
+      {"getStatic",
+       "android.content.Intent",
+       "",
+       "EXTRA_STREAM",
+       {},
        "android.intent.extra.STREAM"},
-      {"call", "android.content.Intent", intent, "putExtra", {"android.intent.extra.STREAM", uri},
+      {"call",
+       "android.content.Intent",
+       intent,
+       "putExtra",
+       {"android.intent.extra.STREAM", uri},
        intent},
       {"call", "android.content.Intent", intent, "setType", {"image/png"}, intent},
       {"getStatic", "android.content.Intent", "", "FLAG_GRANT_READ_URI_PERMISSION", {}, "1"},
       {"call", "android.content.Intent", intent, "addFlags", {"1"}, intent},
-      {"getStatic", "com.herorun.GameActivity", "", "currentActivity", {},
+      {"getStatic",
+       "com.herorun.GameActivity",
+       "",
+       "currentActivity",
+       {},
        "android.app.Activity#3"},
-      {"callStatic", "android.content.Intent", "", "createChooser", {intent, "Share your run"},
+      {"callStatic",
+       "android.content.Intent",
+       "",
+       "createChooser",
+       {intent, "Share your run"},
        "android.content.Intent#4"},
-      {"call", "android.app.Activity", "android.app.Activity#3", "startActivity",
-       {"android.content.Intent#4"}, ""},
+      {"call",
+       "android.app.Activity",
+       "android.app.Activity#3",
+       "startActivity",
+       {"android.content.Intent#4"},
+       ""},
   };
   const std::vector<BridgeCall>& got = rec.calls();
   ASSERT_EQ(got.size(), want.size());
@@ -161,8 +185,8 @@ TEST(AndroidBridge, UrlIsRecordedWhenHeadless) {
 
 TEST(AndroidBridge, NonUrlsAreRefusedWithOneLine) {
   UrlOpener opener(true);
-  for (const std::string bad : {"", "hero.run", "://x", "1http://x", "https://a b", "https:",
-                                "ht tp://x", "https://x\n"}) {
+  for (const std::string bad :
+       {"", "hero.run", "://x", "1http://x", "https://a b", "https:", "ht tp://x", "https://x\n"}) {
     std::string problem;
     EXPECT_FALSE(opener.open(bad, &problem)) << bad;
     EXPECT_FALSE(problem.empty()) << bad;

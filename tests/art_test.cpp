@@ -2,6 +2,8 @@
 // something; every sound is registered and audible; the hero skeleton has its animations and
 // poses that stay together. With HERORUN_ART_SHEET=<dir> the tests also write contact sheets
 // (sprites on the dusk background, hero frames) for a person to look at.
+#include "art/art.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "art/art.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/renderer.h"
-#include "platform/skeleton.h"
+#include "engine/animation/skeleton.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 
 namespace {
 
@@ -26,45 +27,52 @@ struct Entry {
 
 // The sprite catalogue the scene files draw from.
 const std::vector<Entry> kWorld = {
-    {"enemy1", 96, 96},      {"enemy2", 110, 110},      {"enemy3", 130, 130},
-    {"boss1a", 220, 220},    {"boss1b", 220, 220},      {"boss1c", 220, 220},
-    {"bosspic1a", 400, 300}, {"bosspic1b", 400, 300},   {"bosspic1c", 400, 300},
-    {"ufo1", 160, 90},       {"skilufo", 48, 48},       {"norskill1", 64, 32},
-    {"kaltorskill1", 80, 40}, {"norskill2", 48, 24},    {"kaltorskill2", 48, 24},
-    {"norskill3", 900, 80},  {"kaltorskill3", 900, 110}, {"Naga", 300, 150},
-    {"effS", 220, 220},      {"tele", 160, 160},        {"coin", 40, 40},
-    {"coinsbig", 90, 90},    {"daumau", 50, 50},        {"daumana", 50, 50},
-    {"dau", 56, 56},         {"spark", 64, 64},         {"ring", 128, 128},
-    {"flash", 128, 128},     {"smoke", 96, 96},         {"particle", 16, 16},
-    {"bgfar", 1280, 720},    {"bgtile", 1280, 720},     {"ball", 100, 100},
-    {"toy", 100, 100},       {"telekaltor", 160, 160},
+    {"enemy1", 96, 96},       {"enemy2", 110, 110},       {"enemy3", 130, 130},
+    {"boss1a", 220, 220},     {"boss1b", 220, 220},       {"boss1c", 220, 220},
+    {"bosspic1a", 400, 300},  {"bosspic1b", 400, 300},    {"bosspic1c", 400, 300},
+    {"ufo1", 160, 90},        {"skilufo", 48, 48},        {"norskill1", 64, 32},
+    {"kaltorskill1", 80, 40}, {"norskill2", 48, 24},      {"kaltorskill2", 48, 24},
+    {"norskill3", 900, 80},   {"kaltorskill3", 900, 110}, {"Naga", 300, 150},
+    {"effS", 220, 220},       {"tele", 160, 160},         {"coin", 40, 40},
+    {"coinsbig", 90, 90},     {"daumau", 50, 50},         {"daumana", 50, 50},
+    {"dau", 56, 56},          {"spark", 64, 64},          {"ring", 128, 128},
+    {"flash", 128, 128},      {"smoke", 96, 96},          {"particle", 16, 16},
+    {"bgfar", 1280, 720},     {"bgtile", 1280, 720},      {"ball", 100, 100},
+    {"toy", 100, 100},        {"telekaltor", 160, 160},
 };
 
 const std::vector<Entry> kUi = {
-    {"joybase", 220, 220},      {"joyknob", 110, 110},     {"btnskill1", 120, 120},
-    {"btnskill2", 120, 120},    {"btnvexa", 120, 120},     {"btnultimate", 120, 120},
-    {"btnkaltor", 140, 140},    {"btnkaltorfill", 140, 140}, {"btnshield", 120, 120},
-    {"gaugeframe", 400, 40},    {"gaugeheart", 380, 28},   {"gaugemana", 380, 28},
-    {"iconheart", 48, 48},      {"iconmana", 48, 48},      {"icongold", 48, 48},
-    {"panel", 600, 420},        {"button", 260, 90},       {"buttongreen", 260, 90},
-    {"buttonblue", 260, 90},    {"roundbutton", 110, 110}, {"iconplay", 64, 64},
-    {"iconshop", 64, 64},       {"iconhome", 64, 64},      {"iconreplay", 64, 64},
-    {"iconrate", 64, 64},       {"iconshare", 64, 64},     {"iconleader", 64, 64},
-    {"iconarchive", 64, 64},    {"iconkal", 64, 64},       {"iconopen", 64, 64},
-    {"iconclose", 64, 64},      {"iconvideo", 64, 64},     {"iconsound", 64, 64},
-    {"logo", 560, 176},         {"dialog", 800, 450},      {"bossbar", 500, 36},
-    {"bossbarframe", 520, 50},  {"white", 8, 8},           {"gaugeheartv", 28, 380},
-    {"gaugemanav", 28, 380},    {"gaugegoldv", 28, 380},   {"btnmask", 120, 120},
+    {"joybase", 220, 220},     {"joyknob", 110, 110},
+    {"btnskill1", 120, 120},   {"btnskill2", 120, 120},
+    {"btnvexa", 120, 120},     {"btnultimate", 120, 120},
+    {"btnkaltor", 140, 140},   {"btnkaltorfill", 140, 140},
+    {"btnshield", 120, 120},   {"gaugeframe", 400, 40},
+    {"gaugeheart", 380, 28},   {"gaugemana", 380, 28},
+    {"iconheart", 48, 48},     {"iconmana", 48, 48},
+    {"icongold", 48, 48},      {"panel", 600, 420},
+    {"button", 260, 90},       {"buttongreen", 260, 90},
+    {"buttonblue", 260, 90},   {"roundbutton", 110, 110},
+    {"iconplay", 64, 64},      {"iconshop", 64, 64},
+    {"iconhome", 64, 64},      {"iconreplay", 64, 64},
+    {"iconrate", 64, 64},      {"iconshare", 64, 64},
+    {"iconleader", 64, 64},    {"iconarchive", 64, 64},
+    {"iconkal", 64, 64},       {"iconopen", 64, 64},
+    {"iconclose", 64, 64},     {"iconvideo", 64, 64},
+    {"iconsound", 64, 64},     {"logo", 560, 176},
+    {"dialog", 800, 450},      {"bossbar", 500, 36},
+    {"bossbarframe", 520, 50}, {"white", 8, 8},
+    {"gaugeheartv", 28, 380},  {"gaugemanav", 28, 380},
+    {"gaugegoldv", 28, 380},   {"btnmask", 120, 120},
 };
 
 const std::vector<std::string> kSounds = {
-    "step", "shot",  "burst", "beam",  "dragon",   "hit",  "enemydie", "bossdie", "pickup",
-    "coin", "bigcoin", "bean", "shield", "transform", "boss", "button", "buy",     "hurt",
-    "gameover", "tele", "ufo"};
+    "step",    "shot",   "burst", "beam",    "dragon",   "hit",    "enemydie",
+    "bossdie", "pickup", "coin",  "bigcoin", "bean",     "shield", "transform",
+    "boss",    "button", "buy",   "hurt",    "gameover", "tele",   "ufo"};
 
-const std::vector<std::string> kHeroAnimations = {
-    "norrun",    "norskill1",    "norskill2",    "norskill3",
-    "kaltorrun", "kaltorskill1", "kaltorskill2", "kaltorskill3"};
+const std::vector<std::string> kHeroAnimations = {"norrun",       "norskill1",   "norskill2",
+                                                  "norskill3",    "kaltorrun",   "kaltorskill1",
+                                                  "kaltorskill2", "kaltorskill3"};
 
 const eng::Color kDusk{0.16f, 0.20f, 0.42f, 1};
 
@@ -109,7 +117,8 @@ class Art : public ::testing::Test {
     r->draw(d);
     const auto rgb = r->readRGB();
     int n = 0;
-    const int br = static_cast<int>(kDusk.r * 255 + 0.5f), bg = static_cast<int>(kDusk.g * 255 + 0.5f),
+    const int br = static_cast<int>(kDusk.r * 255 + 0.5f),
+              bg = static_cast<int>(kDusk.g * 255 + 0.5f),
               bb = static_cast<int>(kDusk.b * 255 + 0.5f);
     for (size_t i = 0; i + 2 < rgb.size(); i += 3)
       if (std::abs(rgb[i] - br) + std::abs(rgb[i + 1] - bg) + std::abs(rgb[i + 2] - bb) > 12) ++n;
@@ -175,9 +184,13 @@ void drawPose(eng::Renderer& r, const eng::SkeletonData& d, const eng::Pose& pos
   }
 }
 
-TEST_F(Art, EveryWorldSpriteIsRegisteredAtItsSizeAndPaints) { checkCatalogue(kWorld); }
+TEST_F(Art, EveryWorldSpriteIsRegisteredAtItsSizeAndPaints) {
+  checkCatalogue(kWorld);
+}
 
-TEST_F(Art, EveryUiSpriteIsRegisteredAtItsSizeAndPaints) { checkCatalogue(kUi); }
+TEST_F(Art, EveryUiSpriteIsRegisteredAtItsSizeAndPaints) {
+  checkCatalogue(kUi);
+}
 
 // The near background scrolls as a repeating tile: its right edge must run on into its left.
 TEST(ArtBackground, NearTileJoinsSeamlessly) {
@@ -311,7 +324,8 @@ TEST(ArtSound, EverySoundIsAudibleAndShort) {
   const auto bank = art::soundBank();
   for (const auto& want : kSounds) {
     SCOPED_TRACE(want);
-    auto it = std::find_if(bank.begin(), bank.end(), [&](const auto& e) { return e.first == want; });
+    auto it =
+        std::find_if(bank.begin(), bank.end(), [&](const auto& e) { return e.first == want; });
     ASSERT_NE(it, bank.end());
     const auto& pcm = it->second;
     const float seconds = pcm.size() / 44100.0f;

@@ -1,15 +1,16 @@
 // The built-in player: from the menu into a run, attacks, the shield, dodging, and the next run
 // after a game over, all through the same fingers a person uses.
+#include "app/autoplay.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "app/autoplay.h"
 #include "app/harness.h"
 #include "core/player_control.h"
 #include "core/saved_settings.h"
-#include "platform/settings_store.h"
+#include "engine/storage/settings_store.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ struct Bot {
   bool inRun() { return h.engine().scene().name() == "play" && h.engine().scene().find("Hero"); }
   int used(const char* button) {
     auto run = player.currentRunJson(h);
-    return run.contains("uses") && run["uses"].contains(button) ? run["uses"][button].get<int>() : 0;
+    return run.contains("uses") && run["uses"].contains(button) ? run["uses"][button].get<int>()
+                                                                : 0;
   }
   app::Harness h{app::Harness::testConfig()};
   app::AutoPlayer player;
@@ -48,7 +50,8 @@ TEST(AutoPlay, StartsFromTheMenuAttacksAndGoesAgainAfterAGameOver) {
   // Enemies come after three seconds and the player shoots them; the transformation's button
   // is ready half a minute into the run and the player takes it.
   ASSERT_TRUE(b.runUntil(3000, [&] {
-    return b.used("Skill1Button") >= 2 && PlayerControl::countEnemy > 0 && PlayerControl::countKaltor > 0;
+    return b.used("Skill1Button") >= 2 && PlayerControl::countEnemy > 0 &&
+           PlayerControl::countKaltor > 0;
   })) << b.player.currentRunJson(b.h).dump();
   EXPECT_TRUE(b.h.scriptErrors().empty());
 
@@ -59,11 +62,13 @@ TEST(AutoPlay, StartsFromTheMenuAttacksAndGoesAgainAfterAGameOver) {
   const auto& runs = b.player.runsJson();
   ASSERT_EQ(runs.size(), 1u);
   const auto& run = runs[0];
-  for (const char* k : {"score", "countEnemy", "countBossdie", "countUFO", "countKaltor", "seconds"})
+  for (const char* k :
+       {"score", "countEnemy", "countBossdie", "countUFO", "countKaltor", "seconds"})
     EXPECT_TRUE(run.contains(k)) << k;
   EXPECT_GT(run["score"].get<float>(), 10);
   EXPECT_GE(run["uses"]["Skill1Button"].get<int>(), 2);
-  for (const char* k : {"Skill2Button", "SkillVexaButton", "SkillUltimateButton", "KaltorButton", "DeffenceButton"})
+  for (const char* k :
+       {"Skill2Button", "SkillVexaButton", "SkillUltimateButton", "KaltorButton", "DeffenceButton"})
     EXPECT_TRUE(run["uses"].contains(k)) << k;
   EXPECT_EQ(run["ended"], "death");
   // The new run starts from the run state's reset, not from where the last one ended.
@@ -80,11 +85,8 @@ TEST(AutoPlay, NothingPutInTheHerosWayTouchesIt) {
     bool blockOnly;  // attacks out of mana: only moving or the shield help
   };
   const Case cases[] = {
-      {"enemy1", 3.0f, false},
-      {"enemy3", 0.5f, false},
-      {"skilufo", 3.0f, false},
-      {"skilufo", -1.0f, true},
-      {"enemy2", 1.0f, true},
+      {"enemy1", 3.0f, false},  {"enemy3", 0.5f, false}, {"skilufo", 3.0f, false},
+      {"skilufo", -1.0f, true}, {"enemy2", 1.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.x));

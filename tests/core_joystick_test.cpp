@@ -20,10 +20,10 @@ TEST(CoreJoystick, KnobStaysInsideItsCircle) {
   };
   // Radius 90 * 1280 / 960 = 120 pixels; the knob sits 20 px left of and below the finger.
   const Case cases[] = {
-      {{140, 20}, {120, 0}},        // exactly on the circle: left there
-      {{50, 60}, {30, 40}},         // inside
-      {{320, 20}, {120, 0}},        // beyond: pulled back along the same direction
-      {{-100, -140}, {-72, -96}},   // beyond at an angle (-120, -160) -> length 200
+      {{140, 20}, {120, 0}},       // exactly on the circle: left there
+      {{50, 60}, {30, 40}},        // inside
+      {{320, 20}, {120, 0}},       // beyond: pulled back along the same direction
+      {{-100, -140}, {-72, -96}},  // beyond at an angle (-120, -160) -> length 200
   };
   for (const auto& c : cases) {
     PlayRun r;

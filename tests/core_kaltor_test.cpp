@@ -1,6 +1,5 @@
 // The powered mode (cost, gates, its end in game time) and what the hero picks up.
 #include "core_play_fixture.h"
-
 #include "opponents/spawm_boss.h"
 
 using namespace coretest;

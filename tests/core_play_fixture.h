@@ -12,14 +12,14 @@
 #include "core/outside.h"
 #include "core/player_control.h"
 #include "core/run_state_json.h"
+#include "engine/animation/skeleton.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
 #include "opponents/hit_areas.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
-#include "platform/skeleton.h"
-#include "platform/ui.h"
 #include "presentation/joystick_move.h"
 
 namespace coretest {
@@ -34,7 +34,8 @@ struct Maxima {
 
 class PlayRun {
  public:
-  explicit PlayRun(Maxima m = {}, bool quiet = true, eng::EngineConfig cfg = app::Harness::testConfig())
+  explicit PlayRun(Maxima m = {}, bool quiet = true,
+                   eng::EngineConfig cfg = app::Harness::testConfig())
       : h(cfg) {
     app::Harness::runStateHook = game::runStateJson;
     game::outside::setDragCanMove(true);  // a beam of an earlier run may have left it off
@@ -49,8 +50,8 @@ class PlayRun {
 
   // Everything that would send enemies, shots or pickups at the hero stops.
   void silenceOpponents() {
-    for (const char* name : {"SpawmEnemy", "SpawmEnemy2", "SpawmGold", "SpawmDau", "UFOSpawm",
-                             "SpawmBoss"})
+    for (const char* name :
+         {"SpawmEnemy", "SpawmEnemy2", "SpawmGold", "SpawmDau", "UFOSpawm", "SpawmBoss"})
       if (auto* o = scene().findAny(name)) o->setActive(false);
   }
 

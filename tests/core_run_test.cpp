@@ -1,8 +1,7 @@
 // The run itself: start from the saved maxima, distance and its label, steering inside the
 // view, mana regeneration, lane steps and the end of the run.
 #include "core_play_fixture.h"
-
-#include "platform/number_text.h"
+#include "engine/objects/number_text.h"
 
 using namespace coretest;
 using game::PlayerControl;
@@ -90,10 +89,8 @@ TEST(CoreRun, HeroIsKeptInsideTheView) {
   };
   // Collider 0.8 x 1.5 in a view of x -6.4..6.4, y -3.6..3.6.
   const Case cases[] = {
-      {{-20, 0.5f, 3}, {-6.0f, 0.5f, 0}},
-      {{20, -1, 0}, {6.0f, -1, 0}},
-      {{1, -9, 2}, {1, -2.85f, 0}},
-      {{1, 9, 0}, {1, 2.85f, 0}},
+      {{-20, 0.5f, 3}, {-6.0f, 0.5f, 0}}, {{20, -1, 0}, {6.0f, -1, 0}},
+      {{1, -9, 2}, {1, -2.85f, 0}},       {{1, 9, 0}, {1, 2.85f, 0}},
       {{-30, 30, 0}, {-6.0f, 2.85f, 0}},
   };
   PlayRun r;

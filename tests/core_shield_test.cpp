@@ -5,9 +5,13 @@ using namespace coretest;
 using game::PlayerControl;
 
 namespace {
-eng::GameObject* shield(PlayRun& r) { return game::DeffenceController::instance->Deffence.get(); }
+eng::GameObject* shield(PlayRun& r) {
+  return game::DeffenceController::instance->Deffence.get();
+}
 // In the shield's reach but clear of the hero's own box.
-eng::Vec3 besideHero(PlayRun& r) { return r.hero()->position() + eng::Vec3{0.95f, 0, 0}; }
+eng::Vec3 besideHero(PlayRun& r) {
+  return r.hero()->position() + eng::Vec3{0.95f, 0, 0};
+}
 }  // namespace
 
 TEST(CoreShield, StopsAnEnemyAtItsOwnCost) {

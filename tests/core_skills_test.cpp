@@ -7,7 +7,9 @@ using game::PlayerControl;
 
 namespace {
 // Mana kept where a test puts it: the saved maximum is the same amount, so nothing regenerates.
-Maxima manaAt(float m) { return Maxima{100, m, 10}; }
+Maxima manaAt(float m) {
+  return Maxima{100, m, 10};
+}
 }  // namespace
 
 TEST(CoreSkills, NormalModeCostsAndThresholds) {
@@ -64,8 +66,10 @@ TEST(CoreSkills, PoweredModeAttacksAreFreeWithAnyMana) {
     r.cmd(std::string("call Hero ") + op);
     r.frames(1);
     EXPECT_EQ(PlayerControl::mana, 0) << op;
-    if (std::string(op) == "SkillUltimate") EXPECT_EQ(r.countNamed("Naga"), 1);
-    else EXPECT_NE(r.pc()._stt, Stt::run) << op;
+    if (std::string(op) == "SkillUltimate")
+      EXPECT_EQ(r.countNamed("Naga"), 1);
+    else
+      EXPECT_NE(r.pc()._stt, Stt::run) << op;
     if (std::string(op) == "Skill1") EXPECT_EQ(r.anim(), "kaltorskill1");
   }
 }
@@ -193,7 +197,8 @@ TEST(CoreSkills, BeamLeavesTheSkeletonAtTimeScaleFour) {
   r.cmd("call Hero Skillvexa");
   r.frames(1);
   EXPECT_TRUE(r.pc().EffSkillVexa->activeSelf());
-  EXPECT_EQ(r.pc().EffSkillVexa->getComponent<eng::AnimatorPlayer>()->player.currentState(), "vexa");
+  EXPECT_EQ(r.pc().EffSkillVexa->getComponent<eng::AnimatorPlayer>()->player.currentState(),
+            "vexa");
   EXPECT_TRUE(r.logged("Can Move = False"));
   r.seconds(0.25);
   EXPECT_EQ(r.ske().timeScale(), 0);

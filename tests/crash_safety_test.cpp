@@ -13,12 +13,14 @@
 #include <sstream>
 
 #include "app/harness.h"
-#include "platform/ad_sdk.h"
-#include "platform/settings_store.h"
+#include "engine/services/ad_sdk.h"
+#include "engine/storage/settings_store.h"
 
 namespace {
 
-std::string valueText(const eng::SettingsStore::Value& v) { return eng::SettingsStore::describe(v); }
+std::string valueText(const eng::SettingsStore::Value& v) {
+  return eng::SettingsStore::describe(v);
+}
 
 // The child: real game, real writes, one acknowledgement line per frame ("key\tvalue" lines
 // then an empty line), written after the frame's writes have returned.
@@ -82,7 +84,8 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
     // Every complete acknowledgement, in order; the history of each key's values.
     std::string all;
     char buf[65536];
-    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;)
+      all.append(buf, static_cast<size_t>(n));
     close(pipefd[0]);
     std::map<std::string, std::string> last;
     {

@@ -1,4 +1,6 @@
 // The drag helpers, driven with the harness's touch commands as a player's fingers would.
+#include "presentation/drag.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,9 +8,8 @@
 #include <string>
 
 #include "app/harness.h"
-#include "platform/camera.h"
-#include "platform/physics2d.h"
-#include "presentation/drag.h"
+#include "engine/objects/camera.h"
+#include "engine/physics/physics2d.h"
 #include "presentation/drag_drop.h"
 #include "presentation/drag_script.h"
 #include "presentation/dragging_script.h"
@@ -107,7 +108,8 @@ TEST_F(DragFixture, DragDropLogsItsPressAndRelease) {
     const char* tag;  // nullptr: no target at all
     bool drags;
   };
-  for (const Case& c : {Case{"TouchController", true}, Case{"Untagged", false}, Case{nullptr, false}}) {
+  for (const Case& c :
+       {Case{"TouchController", true}, Case{"Untagged", false}, Case{nullptr, false}}) {
     SCOPED_TRACE(c.tag ? c.tag : "no target");
     SetUp();
     scene([&](eng::Scene& s) {

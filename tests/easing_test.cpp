@@ -1,4 +1,4 @@
-#include "platform/easing.h"
+#include "engine/animation/easing.h"
 
 #include <gtest/gtest.h>
 

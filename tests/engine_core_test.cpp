@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/number_text.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
 #include "test_engines.h"
 
 using namespace eng;
@@ -78,8 +78,8 @@ TEST_F(EngineCore, LifecycleOrderAtCopyAndFirstFrame) {
   // Created and enabled at copy time, nothing else yet.
   EXPECT_EQ(trace, (std::vector<std::string>{"p:awake", "p:enable"}));
   frames(2);
-  EXPECT_EQ(trace, (std::vector<std::string>{"p:awake", "p:enable", "p:start", "p:update",
-                                              "p:update"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"p:awake", "p:enable", "p:start", "p:update", "p:update"}));
 }
 
 TEST_F(EngineCore, InactiveObjectsRunNoHooksUntilActivated) {
@@ -265,7 +265,9 @@ TEST_F(EngineCore, EndOfFrameRoutineRunsAfterUpdates) {
 
 struct Talker : Component {
   int heard = 0;
-  Talker() { expose("Hello", [this] { ++heard; }); }
+  Talker() {
+    expose("Hello", [this] { ++heard; });
+  }
 };
 
 TEST_F(EngineCore, MessagesByNameReachEveryHandlerAndDropOthers) {
@@ -354,9 +356,17 @@ TEST(NumberText, GeneralFormOfFloats) {
     float v;
     const char* text;
   } cases[] = {
-      {300.0f, "300"},       {0.5f, "0.5"},     {57.8f, "57.8"},       {1234567.0f, "1234567"},
-      {0.1f + 0.2f, "0.3"},  {-2.5f, "-2.5"},   {0.0f, "0"},           {-0.0f, "0"},
-      {12345678.0f, "1.234568E+07"},           {200.05f, "200.05"},    {1.0f / 3, "0.3333333"},
+      {300.0f, "300"},
+      {0.5f, "0.5"},
+      {57.8f, "57.8"},
+      {1234567.0f, "1234567"},
+      {0.1f + 0.2f, "0.3"},
+      {-2.5f, "-2.5"},
+      {0.0f, "0"},
+      {-0.0f, "0"},
+      {12345678.0f, "1.234568E+07"},
+      {200.05f, "200.05"},
+      {1.0f / 3, "0.3333333"},
   };
   for (auto& c : cases) EXPECT_EQ(numText(c.v), c.text) << c.v;
   EXPECT_EQ(numText(57), "57");

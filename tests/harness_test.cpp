@@ -1,14 +1,15 @@
 // The harness contract: script lines, the command line, scripted input reaching controls, and
 // the report a headless run writes.
+#include "app/harness.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "app/harness.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST(ScriptParse, RefusesBadLinesNamingTheLine) {
 
 TEST(CommandLine, BadArgumentsStopWithStatusTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--size", "12x7"}, {"--size", "wide"}, {"--fps", "0"}, {"--frames", "-5"},
+      {"--size", "12x7"},  {"--size", "wide"},   {"--fps", "0"},      {"--frames", "-5"},
       {"--ads", "fill=2"}, {"--ads", "latency"}, {"--ads", "fill=x"}, {"--bogus"}};
   for (const auto& args : cases) {
     std::vector<std::string> all = {"herorun", "--headless"};
@@ -80,7 +81,8 @@ TEST(CommandLine, BadArgumentsStopWithStatusTwo) {
     for (auto& a : all) argv.push_back(a.data());
     app::Options opt;
     std::string out, err;
-    auto status = app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), opt, &out, &err);
+    auto status =
+        app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), opt, &out, &err);
     ASSERT_TRUE(status.has_value()) << args[0];
     EXPECT_EQ(*status, 2) << args[0];
     EXPECT_EQ(err.rfind("herorun: ", 0), 0u) << err;
@@ -90,7 +92,7 @@ TEST(CommandLine, BadArgumentsStopWithStatusTwo) {
 
 TEST(CommandLine, HeadlessDefaults) {
   std::vector<std::string> all = {"herorun", "--headless", "--ads", "fill=0.25,latency=2",
-                                  "--size", "640x360"};
+                                  "--size",  "640x360"};
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   app::Options opt;
@@ -231,7 +233,9 @@ TEST(HerorunBinary, ScreenshotIsExactlyTheRequestedSizeInRgb) {
   ASSERT_TRUE(in);
   unsigned char head[26] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
-  auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+  auto be32 = [&](int at) {
+    return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+  };
   EXPECT_EQ(std::string(reinterpret_cast<char*>(head + 12), 4), "IHDR");
   EXPECT_EQ(be32(16), 640);
   EXPECT_EQ(be32(20), 360);

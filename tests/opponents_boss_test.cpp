@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "core/player_control.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
 #include "opponents/spawm_boss.h"
 #include "opponents/ufo_control.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "test_engines.h"
-#include "platform/render_system.h"
-#include "platform/ui.h"
 #include "scenes/parts.h"
+#include "test_engines.h"
 
 using namespace eng;
 using game::BossControl;
@@ -55,9 +55,10 @@ class BossField : public ::testing::Test {
   Scene& scene() { return engine->scene(); }
   // Only the spawners a test is about keep running.
   void only(std::initializer_list<const char*> keep) {
-    for (const char* sp : {"SpawmEnemy", "SpawmEnemy2", "SpawmGold", "SpawmDau", "UFOSpawm", "SpawmBoss"}) {
-      bool on = std::find_if(keep.begin(), keep.end(), [&](const char* k) { return std::string(k) == sp; }) !=
-                keep.end();
+    for (const char* sp :
+         {"SpawmEnemy", "SpawmEnemy2", "SpawmGold", "SpawmDau", "UFOSpawm", "SpawmBoss"}) {
+      bool on = std::find_if(keep.begin(), keep.end(),
+                             [&](const char* k) { return std::string(k) == sp; }) != keep.end();
       if (!on) scene().findAny(sp)->setActive(false);
     }
   }
@@ -102,7 +103,8 @@ std::vector<Shot> watchShots(Engine& e, const std::string& owner, int nFrames,
       if (o->isDestroyed() || seen.count(o->id())) continue;
       seen.insert(o->id());
       if (o->name != "skilufo") continue;
-      shots.push_back({f, o->position(), own ? own->position() : Vec3{}, o->getComponent<enemyControl>()->dame,
+      shots.push_back({f, o->position(), own ? own->position() : Vec3{},
+                       o->getComponent<enemyControl>()->dame,
                        o->getComponent<SpriteRenderer>()->sortingOrder});
     }
   }
@@ -119,7 +121,8 @@ std::vector<std::vector<Shot>> bursts(const std::vector<Shot>& shots) {
   return out;
 }
 
-// ---- trigger -------------------------------------------------------------------------------------------
+// ---- trigger
+// -------------------------------------------------------------------------------------------
 
 struct TriggerCase {
   float score;
@@ -138,9 +141,9 @@ TEST_P(BossTrigger, OnlyAtScoresEndingIn99) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BossField, BossTrigger,
-                         ::testing::Values(TriggerCase{99, true}, TriggerCase{199, true}, TriggerCase{999, true},
-                                           TriggerCase{98, false}, TriggerCase{100, false},
-                                           TriggerCase{150, false}));
+                         ::testing::Values(TriggerCase{99, true}, TriggerCase{199, true},
+                                           TriggerCase{999, true}, TriggerCase{98, false},
+                                           TriggerCase{100, false}, TriggerCase{150, false}));
 
 TEST_F(BossField, OneBossAtATimeAndTheNextOnTheFrameAfterOneIsRemoved) {
   GameObject* first = startBoss(0);
@@ -164,7 +167,8 @@ TEST_F(BossField, OneBossAtATimeAndTheNextOnTheFrameAfterOneIsRemoved) {
   EXPECT_FLOAT_EQ(scene().findAny("BossBarFill")->getComponent<Image>()->fillAmount(), 1);
 }
 
-// ---- strength and looks by ordinal ------------------------------------------------------------------------
+// ---- strength and looks by ordinal
+// ------------------------------------------------------------------------
 
 struct OrdinalCase {
   int earlier;
@@ -200,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OrdinalCase{2, 36, 21, 2, "boss1c", "bosspic1c", {440, 330}},
                       OrdinalCase{6, 84, 49, 2, "boss1c", "bosspic1c", {440, 330}}));
 
-// ---- the boss in action -----------------------------------------------------------------------------------
+// ---- the boss in action
+// -----------------------------------------------------------------------------------
 
 TEST_F(BossField, BossBurstsAreFiveOrSixShotsAtItsPlaceCarryingItsDame) {
   GameObject* boss = startBoss(0);
@@ -247,15 +252,17 @@ TEST_P(BossPace, RestAfterEachBurstByOrdinal) {
   for (size_t i = 1; i < groups.size(); ++i) {
     // Burst start to burst start: the previous burst's shots 0.04 s apart (3 frames each at
     // 60 fps), the rest, then 1 s after the hop.
-    long expect = static_cast<long>(groups[i - 1].size()) * 3 + std::lround(GetParam().timemove * 60) + 60;
+    long expect =
+        static_cast<long>(groups[i - 1].size()) * 3 + std::lround(GetParam().timemove * 60) + 60;
     long got = groups[i][0].frame - groups[i - 1][0].frame;
     EXPECT_NEAR(got, expect, 1) << i;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(BossField, BossPace,
-                         ::testing::Values(PaceCase{1, 3}, PaceCase{3, 3}, PaceCase{4, 1.8f}, PaceCase{5, 1.8f},
-                                           PaceCase{6, 1.3f}, PaceCase{9, 1.3f}));
+                         ::testing::Values(PaceCase{1, 3}, PaceCase{3, 3}, PaceCase{4, 1.8f},
+                                           PaceCase{5, 1.8f}, PaceCase{6, 1.3f},
+                                           PaceCase{9, 1.3f}));
 
 TEST_F(BossField, HitsDoNotDelayTheBossesHopsOrBursts) {
   auto run = [&](bool hitting) {
@@ -324,7 +331,8 @@ TEST_F(BossField, ThePanelFreezesTheGameWhenTheBossArrivesAndResumes) {
   EXPECT_NE(boss->position(), at);
 }
 
-// ---- UFO ---------------------------------------------------------------------------------------------------
+// ---- UFO
+// ---------------------------------------------------------------------------------------------------
 
 TEST_F(BossField, NoUfoBeforeTenSecondsThenOneAtATime) {
   only({"UFOSpawm"});
@@ -363,7 +371,8 @@ TEST_F(BossField, UfoShotsStartAtItsPlaceWithTheirOwnDamageAndItNeverHopsToItsOw
   frames(600);
   auto shots = watchShots(*engine, "ufo1", 60 * 60);
   ASSERT_GE(shots.size(), 7u);
-  float templateDame = scene().instantiate("skilufo", {0, 0, 0})->getComponent<enemyControl>()->dame;
+  float templateDame =
+      scene().instantiate("skilufo", {0, 0, 0})->getComponent<enemyControl>()->dame;
   for (size_t i = 0; i < shots.size(); ++i) {
     EXPECT_EQ(shots[i].pos, (Vec3{shots[i].ownerPos.x, shots[i].ownerPos.y, 0}));
     EXPECT_FLOAT_EQ(shots[i].dame, templateDame);

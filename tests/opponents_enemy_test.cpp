@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "core/player_control.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
 #include "opponents/enemy_control.h"
 #include "opponents/hit_areas.h"
 #include "opponents/spawm_boss.h"
 #include "opponents/spawm_enemy.h"
-#include "platform/engine.h"
-#include "test_engines.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
 #include "presentation/camera_effect.h"
+#include "test_engines.h"
 
 using namespace eng;
 using game::enemyControl;
@@ -154,9 +154,10 @@ TEST_F(OpponentUnits, BadSpawnerDataIsOneLineAndTheRunGoesOn) {
   int lines = 0;
   for (auto& p : engine->problems()) lines += p.find("nosuchenemy") != std::string::npos;
   EXPECT_EQ(lines, 1);
-  EXPECT_EQ(std::count_if(engine->problems().begin(), engine->problems().end(),
-                          [](const std::string& p) { return p.find("\"waves\"") != std::string::npos; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(engine->problems().begin(), engine->problems().end(),
+                    [](const std::string& p) { return p.find("\"waves\"") != std::string::npos; }),
+      1);
 }
 
 struct SpeedCase {
@@ -180,8 +181,8 @@ TEST_P(SpeedDraw, AroundTheTemplateSpeedByBossCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpponentUnits, SpeedDraw,
-                         ::testing::Values(SpeedCase{0, 3, 5}, SpeedCase{3, 3, 5}, SpeedCase{4, 4, 6},
-                                           SpeedCase{7, 4, 6}));
+                         ::testing::Values(SpeedCase{0, 3, 5}, SpeedCase{3, 3, 5},
+                                           SpeedCase{4, 4, 6}, SpeedCase{7, 4, 6}));
 
 TEST_F(OpponentUnits, EnemiesDriftLeftAtTheirSpeedAndLeaveWithTheCameraArea) {
   auto* o = enemyAt("foe", {5, 0, 0});
@@ -251,7 +252,8 @@ TEST_P(KillCounters, ByNameOfTheKilledObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpponentUnits, KillCounters,
-                         ::testing::Values(KillCase{"foe", 1, 0, 0, 0}, KillCase{"boss1", 1, 0, 1, 1},
+                         ::testing::Values(KillCase{"foe", 1, 0, 0, 0},
+                                           KillCase{"boss1", 1, 0, 1, 1},
                                            KillCase{"ufo1", 1, 1, 0, 0}),
                          [](const auto& info) { return info.param.name; });
 

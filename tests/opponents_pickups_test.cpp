@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "core/player_control.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
+#include "engine/ui/ui.h"
 #include "opponents/pickups.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "test_engines.h"
-#include "platform/physics2d.h"
-#include "platform/ui.h"
 #include "scenes/parts.h"
+#include "test_engines.h"
 
 using namespace eng;
 
@@ -36,7 +36,8 @@ class Pickups : public ::testing::Test {
     game::registerOpponentTemplates(*engine);
     engine->registerScene("field", [](Scene& s) {
       testing_engines::opponentField(s);
-      for (const char* sp : {"SpawmEnemy", "SpawmEnemy2", "UFOSpawm", "SpawmBoss"}) s.findAny(sp)->setActive(false);
+      for (const char* sp : {"SpawmEnemy", "SpawmEnemy2", "UFOSpawm", "SpawmBoss"})
+        s.findAny(sp)->setActive(false);
     });
     engine->loadSceneNow("field");
   }
@@ -58,7 +59,9 @@ class Pickups : public ::testing::Test {
   std::unique_ptr<Engine> engine;
 };
 
-bool onLane(float y) { return y == 1.5f || y == -0.3f || y == -2.1f; }
+bool onLane(float y) {
+  return y == 1.5f || y == -0.3f || y == -2.1f;
+}
 
 TEST_F(Pickups, FirstCoinAfterThreeSecondsThenEveryPointSixToOnePointEight) {
   engine->scene().findAny("SpawmDau")->setActive(false);
@@ -97,7 +100,8 @@ TEST_F(Pickups, BeansComeInWholeSecondsFromFifteenToTwentyFour) {
     EXPECT_EQ(beans[i].pos.z, 0);
     if (i > 0) gaps.insert(beans[i].frame - beans[i - 1].frame);
   }
-  EXPECT_EQ(tags, (std::map<std::string, std::string>{{"daumau", "daumau"}, {"daumana", "daumana"}, {"dau", "dau"}}));
+  EXPECT_EQ(tags, (std::map<std::string, std::string>{
+                      {"daumau", "daumau"}, {"daumana", "daumana"}, {"dau", "dau"}}));
   EXPECT_GE(*gaps.begin(), 15);
   EXPECT_LE(*gaps.rbegin(), 24);
   EXPECT_EQ(gaps.size(), 10u);  // every whole second of the range turns up

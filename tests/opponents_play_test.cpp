@@ -9,10 +9,10 @@
 #include "app/harness.h"
 #include "core/player_control.h"
 #include "core/run_state_json.h"
+#include "engine/objects/engine.h"
+#include "engine/storage/settings_store.h"
 #include "opponents/enemy_control.h"
 #include "opponents/spawm_boss.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
 #include "presentation/camera_effect.h"
 
 using game::PlayerControl;
@@ -100,7 +100,8 @@ struct CoinCase {
 class BigCoin : public PlayOpponents, public ::testing::WithParamInterface<CoinCase> {};
 
 TEST_P(BigCoin, PaysFiftyTimesTheBossesSoFar) {
-  for (const char* sp : {"SpawmEnemy", "SpawmEnemy2", "SpawmGold", "SpawmDau", "UFOSpawm", "SpawmBoss"})
+  for (const char* sp :
+       {"SpawmEnemy", "SpawmEnemy2", "SpawmGold", "SpawmDau", "UFOSpawm", "SpawmBoss"})
     scene().findAny(sp)->setActive(false);
   SpawmBoss::countboss = GetParam().bosses;
   auto& s = h->engine().settings();

@@ -1,4 +1,4 @@
-#include "platform/physics_world.h"
+#include "engine/physics/physics_world.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +46,24 @@ enum class Role { Hero, Enemy, Shot, Pickup, Attack, Shield, Camera, Ball, Wall 
 
 const char* roleName(Role r) {
   switch (r) {
-    case Role::Hero: return "hero";
-    case Role::Enemy: return "enemy";
-    case Role::Shot: return "shot";
-    case Role::Pickup: return "pickup";
-    case Role::Attack: return "attack";
-    case Role::Shield: return "shield";
-    case Role::Camera: return "camera";
-    case Role::Ball: return "ball";
-    case Role::Wall: return "wall";
+    case Role::Hero:
+      return "hero";
+    case Role::Enemy:
+      return "enemy";
+    case Role::Shot:
+      return "shot";
+    case Role::Pickup:
+      return "pickup";
+    case Role::Attack:
+      return "attack";
+    case Role::Shield:
+      return "shield";
+    case Role::Camera:
+      return "camera";
+    case Role::Ball:
+      return "ball";
+    case Role::Wall:
+      return "wall";
   }
   return "?";
 }
@@ -191,7 +200,9 @@ struct TeleportCase {
   Role a, b;
 };
 
-void PrintTo(const TeleportCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TeleportCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PhysicsWorldTeleport : public testing::TestWithParam<TeleportCase> {};
 
@@ -329,7 +340,7 @@ TEST(PhysicsWorldEvents, DisabledShapeReportsNothingUntilEnabled) {
     w.step(kDt);
   }
   EXPECT_TRUE(w.takeEvents().empty());
-  EXPECT_EQ(w.shapeAtPoint({0.45f, 0}), -1);        // inside the pickup only
+  EXPECT_EQ(w.shapeAtPoint({0.45f, 0}), -1);         // inside the pickup only
   EXPECT_EQ(w.shapeAtPoint({0.2f, 0}), hero.shape);  // the later pickup would win here
 
   w.setShapeEnabled(pickup.shape, true);
@@ -361,7 +372,7 @@ TEST(PhysicsWorldEvents, KindSwitchKeepsOngoingPairs) {
 
 TEST(PhysicsWorldEvents, ResizeKeepsOrEndsOverlap) {
   PhysicsWorld w;
-  Thing hero = make(w, Role::Hero, {0, 0}, 1);   // x -0.4..0.4
+  Thing hero = make(w, Role::Hero, {0, 0}, 1);         // x -0.4..0.4
   Thing shield = make(w, Role::Shield, {1.2f, 0}, 2);  // circle 0.9: reaches x 0.3
   w.step(kDt);
   ASSERT_EQ(w.takeEvents().size(), 1u);
@@ -390,8 +401,8 @@ TEST(PhysicsWorldEvents, ResizeKeepsOrEndsOverlap) {
 // Box2D's polygon skin would make these boxes touch across a gap of 0.012.
 TEST(PhysicsWorldGeometry, SensorOverlapUsesExactSizes) {
   PhysicsWorld w;
-  Thing hero = make(w, Role::Hero, {0, 0}, 1);          // right edge 0.4
-  Thing enemy = make(w, Role::Enemy, {0.912f, 0}, 2);   // left edge 0.412
+  Thing hero = make(w, Role::Hero, {0, 0}, 1);         // right edge 0.4
+  Thing enemy = make(w, Role::Enemy, {0.912f, 0}, 2);  // left edge 0.412
   w.step(kDt);
   EXPECT_TRUE(w.takeEvents().empty());
   w.setTransform(enemy.body, {0.895f, 0}, 0);  // left edge 0.395
@@ -464,10 +475,12 @@ TEST(PhysicsWorldGeometry, PointQuery) {
     ShapeId want;
   };
   const Case cases[] = {
-      {{1, 1}, box},        {{1.5f, 1.25f}, box},   {{0.5f, 0.75f}, box},  {{1.51f, 1}, -1},
-      {{1, 1.26f}, -1},     {{4.5f, 0.5f}, circle}, {{4, 0}, circle},      {{3.99f, 0}, -1},
-      {{4.85f, 0.35f}, circle}, {{4.9f, 0.4f}, -1}, {{-3, 0.9f}, turned},  {{-2.5f, 0}, -1},
-      {{10, 0}, over},      {{11.5f, 0}, under},    {{20, 0}, -1},         {{50, 50}, -1},
+      {{1, 1}, box},      {{1.5f, 1.25f}, box}, {{0.5f, 0.75f}, box},
+      {{1.51f, 1}, -1},   {{1, 1.26f}, -1},     {{4.5f, 0.5f}, circle},
+      {{4, 0}, circle},   {{3.99f, 0}, -1},     {{4.85f, 0.35f}, circle},
+      {{4.9f, 0.4f}, -1}, {{-3, 0.9f}, turned}, {{-2.5f, 0}, -1},
+      {{10, 0}, over},    {{11.5f, 0}, under},  {{20, 0}, -1},
+      {{50, 50}, -1},
   };
   for (const Case& k : cases)
     EXPECT_EQ(w.shapeAtPoint(k.p), k.want) << "at (" << k.p.x << ", " << k.p.y << ")";
@@ -508,7 +521,9 @@ struct MoveCase {
   Vec2 delta;
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PhysicsWorldMove : public testing::TestWithParam<MoveCase> {};
 
@@ -540,8 +555,8 @@ INSTANTIATE_TEST_SUITE_P(
     PhysicsWorldDrag, PhysicsWorldMove,
     testing::Values(MoveCase{"Kinematic", BodyKind::Kinematic, {0, 0}, 0, {0.5f, -0.3f}},
                     MoveCase{"Dynamic", BodyKind::Dynamic, {0, 0}, 0, {0.5f, -0.3f}},
-                    MoveCase{"DynamicSpinningOffCentre", BodyKind::Dynamic, {1, 0}, 3,
-                             {-0.4f, 0.6f}},
+                    MoveCase{
+                        "DynamicSpinningOffCentre", BodyKind::Dynamic, {1, 0}, 3, {-0.4f, 0.6f}},
                     MoveCase{"FarTarget", BodyKind::Dynamic, {0, 0}, 0, {6, -2}}),
     [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
@@ -580,14 +595,16 @@ struct BounceCase {
   float wantRatio;  // outgoing / incoming speed
 };
 
-void PrintTo(const BounceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BounceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PhysicsWorldBounce : public testing::TestWithParam<BounceCase> {};
 
 TEST_P(PhysicsWorldBounce, AgainstStaticWall) {
   const BounceCase c = GetParam();
   PhysicsWorld w;
-  Thing wall = make(w, Role::Wall, {2, 0}, 1);  // face at x 1.75
+  Thing wall = make(w, Role::Wall, {2, 0}, 1);                  // face at x 1.75
   BodyId ball = w.createBody(BodyKind::Dynamic, {1.3f, 0}, 0);  // 0.15 short of the wall
   w.setGravityScale(ball, 0);
   ShapeId shape = w.addCircle(ball, 0.3f, {0, 0}, false, 2, c.created);
@@ -603,14 +620,13 @@ TEST_P(PhysicsWorldBounce, AgainstStaticWall) {
 
 INSTANTIATE_TEST_SUITE_P(
     PhysicsWorldBall, PhysicsWorldBounce,
-    testing::Values(
-        BounceCase{"Fast", 20, PhysicsMaterial{0.75f, 0.4f}, {}, false, 0.75f},
-        BounceCase{"Slow", 0.6f, PhysicsMaterial{0.75f, 0.4f}, {}, false, 0.75f},
-        BounceCase{"NoBounciness", 5, std::nullopt, {}, false, 0},
-        BounceCase{"MaterialSetLater", 5, std::nullopt, PhysicsMaterial{0.75f, 0.4f}, true,
-                   0.75f},
-        BounceCase{"MaterialResetToDefault", 5, PhysicsMaterial{0.75f, 0.4f}, std::nullopt, true,
-                   0}),
+    testing::Values(BounceCase{"Fast", 20, PhysicsMaterial{0.75f, 0.4f}, {}, false, 0.75f},
+                    BounceCase{"Slow", 0.6f, PhysicsMaterial{0.75f, 0.4f}, {}, false, 0.75f},
+                    BounceCase{"NoBounciness", 5, std::nullopt, {}, false, 0},
+                    BounceCase{"MaterialSetLater", 5, std::nullopt, PhysicsMaterial{0.75f, 0.4f},
+                               true, 0.75f},
+                    BounceCase{"MaterialResetToDefault", 5, PhysicsMaterial{0.75f, 0.4f},
+                               std::nullopt, true, 0}),
     [](const testing::TestParamInfo<BounceCase>& info) { return std::string(info.param.name); });
 
 TEST(PhysicsWorldBounceDrop, DroppedBallBouncesOffFloor) {

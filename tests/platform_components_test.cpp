@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 #include "test_engines.h"
-#include "platform/render_system.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
 
 using namespace eng;
 
@@ -50,7 +50,8 @@ void listen(AnimRig& r, Log& log, Engine& e) {
     log.push_back("end " + t.name() + " " + std::to_string(track));
   });
   r.ske->state.onComplete([&log, &r, &e](TrackEntry& t, int track, int loops) {
-    log.push_back("complete " + t.name() + " " + std::to_string(track) + " #" + std::to_string(loops));
+    log.push_back("complete " + t.name() + " " + std::to_string(track) + " #" +
+                  std::to_string(loops));
     r.completeFrames.push_back(static_cast<int>(e.time.frameCount));
   });
 }
@@ -73,7 +74,8 @@ TEST_F(PlatformComponents, SkeletonEventsInOrderAtTimeScaleOneAndFour) {
     const long base = engine->time.frameCount;
     r.ske->state.setAnimation(0, "norskill1", false);
     frames(60);
-    EXPECT_EQ(log, (Log{"start norrun 0", "end norrun 0", "start norskill1 0", "complete norskill1 0 #1"}));
+    EXPECT_EQ(log, (Log{"start norrun 0", "end norrun 0", "start norskill1 0",
+                        "complete norskill1 0 #1"}));
     ASSERT_EQ(r.completeFrames.size(), 1u);
     EXPECT_EQ(r.completeFrames[0] - base, c.completeAtFrame);
     EXPECT_EQ(r.ske->state.currentName(0), "norskill1");
@@ -105,7 +107,8 @@ TEST_F(PlatformComponents, SkeletonFrozenByItsOwnOrTheGamesTimeScale) {
 // ---- tweens ------------------------------------------------------------------------------
 
 TEST_F(PlatformComponents, TweensLandExactlyOnTheirTargetsForEveryCurve) {
-  const Ease curves[] = {Ease::Default, Ease::ElasticOut, Ease::ElasticInOut, Ease::BackOut, Ease::BackIn};
+  const Ease curves[] = {Ease::Default, Ease::ElasticOut, Ease::ElasticInOut, Ease::BackOut,
+                         Ease::BackIn};
   for (Ease e : curves) {
     SCOPED_TRACE(easeName(e));
     GameObject* o = sc().create("t");
@@ -207,8 +210,13 @@ TEST_F(PlatformUI, FillAmountIsKeptWithinZeroAndOne) {
   Image img;
   const struct {
     float in, out;
-  } cases[] = {{0.25f, 0.25f}, {1.5f, 1}, {-0.2f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
-               {std::numeric_limits<float>::infinity(), 1}, {0, 0}, {1, 1}};
+  } cases[] = {{0.25f, 0.25f},
+               {1.5f, 1},
+               {-0.2f, 0},
+               {std::numeric_limits<float>::quiet_NaN(), 0},
+               {std::numeric_limits<float>::infinity(), 1},
+               {0, 0},
+               {1, 1}};
   for (auto c : cases) {
     img.setFillAmount(c.in);
     EXPECT_EQ(img.fillAmount(), c.out) << c.in;

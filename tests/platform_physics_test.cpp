@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
 #include "test_engines.h"
-#include "platform/physics2d.h"
 
 using namespace eng;
 
@@ -36,11 +36,12 @@ struct Recorder : Component {
 enum class Kind { Hero, Enemy, Shot, Pickup, Attack, Beam, Shield, CameraArea, KinematicArea };
 
 // How each kind moves in a run: by its transform, or (projectiles) by its body's velocity.
-bool movesByVelocity(Kind k) { return k == Kind::Attack || k == Kind::KinematicArea; }
+bool movesByVelocity(Kind k) {
+  return k == Kind::Attack || k == Kind::KinematicArea;
+}
 
 class PlatformPhysics : public testing_engines::EmptySceneTest {
  protected:
-
   // The object that moves, found under the returned root (the shield and beam ride on a parent).
   struct Made {
     GameObject* root;
@@ -168,15 +169,23 @@ const PairCase kPairs[] = {
 
 const char* tagOf(Kind k) {
   switch (k) {
-    case Kind::Hero: return "Player";
+    case Kind::Hero:
+      return "Player";
     case Kind::Enemy:
-    case Kind::Shot: return "enemy";
-    case Kind::Pickup: return "gold";
-    case Kind::Attack: return "bulletskill";
-    case Kind::Beam: return "Untagged";
-    case Kind::Shield: return "shield";
-    case Kind::CameraArea: return "MainCamera";
-    case Kind::KinematicArea: return "kinematic";
+    case Kind::Shot:
+      return "enemy";
+    case Kind::Pickup:
+      return "gold";
+    case Kind::Attack:
+      return "bulletskill";
+    case Kind::Beam:
+      return "Untagged";
+    case Kind::Shield:
+      return "shield";
+    case Kind::CameraArea:
+      return "MainCamera";
+    case Kind::KinematicArea:
+      return "kinematic";
   }
   return "";
 }
@@ -269,7 +278,9 @@ TEST_F(PlatformPhysics, DeferredRemovalStillDeliversThisFrameThenGoesQuietly) {
   // hears this contact (as both sides of a contact do), and nobody hears of it afterwards.
   Made hero = make(Kind::Hero, "H", {5, 0, 0});
   Made gold = make(Kind::Pickup, "G", {0, 0, 0});
-  hero.root->getComponent<Recorder>()->onEnter = [&](Collider2D& o) { sc().destroy(o.gameObject()); };
+  hero.root->getComponent<Recorder>()->onEnter = [&](Collider2D& o) {
+    sc().destroy(o.gameObject());
+  };
   Ref<GameObject> coin(gold.root);
   frames(1);
   hero.root->setPosition({0, 0, 0});

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ad_sdk.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/services/ad_sdk.h"
 
 using namespace eng;
 
@@ -75,7 +75,8 @@ TEST_F(PlatformRender, CaptureIsExactlyWidthTimesHeightRgb) {
 TEST_F(PlatformRender, ScreenshotIsAnRgbPngOfTheScreenSize) {
   start(256, 144);
   frames(1);
-  const auto path = std::filesystem::temp_directory_path() / ("platform_shot_" + std::to_string(::getpid()) + ".png");
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("platform_shot_" + std::to_string(::getpid()) + ".png");
   std::string why;
   ASSERT_TRUE(engine->rendering().screenshot(path.string(), &why)) << why;
   std::ifstream in(path, std::ios::binary);
@@ -85,7 +86,9 @@ TEST_F(PlatformRender, ScreenshotIsAnRgbPngOfTheScreenSize) {
   const unsigned char sig[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   EXPECT_TRUE(std::equal(std::begin(sig), std::end(sig), png.begin()));
   EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
-  auto be32 = [&](size_t o) { return (png[o] << 24) | (png[o + 1] << 16) | (png[o + 2] << 8) | png[o + 3]; };
+  auto be32 = [&](size_t o) {
+    return (png[o] << 24) | (png[o + 1] << 16) | (png[o + 2] << 8) | png[o + 3];
+  };
   EXPECT_EQ(be32(16), 256);
   EXPECT_EQ(be32(20), 144);
   EXPECT_EQ(png[24], 8);  // bit depth
@@ -125,7 +128,8 @@ TEST_F(PlatformRender, ColourAndSortingDecideWhichSpriteShows) {
 
 TEST_F(PlatformRender, AdOverlaysAreDrawnOverTheGameAndCloseWhereTheXIs) {
   start(640, 360);  // reference pixels are half a screen pixel here
-  engine->scene().create("cover")->addComponent<SpriteRenderer>("square", Vec2{20, 20})->color = {0, 1, 0, 1};
+  engine->scene().create("cover")->addComponent<SpriteRenderer>("square", Vec2{20, 20})->color = {
+      0, 1, 0, 1};
   BannerView banner("test-banner", AdSize::Standard, AdPosition::Bottom);
   banner.load(AdRequest::Builder().build());
   InterstitialAd inter("test-inter");

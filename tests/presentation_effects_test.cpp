@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core/player_control.h"
-#include "platform/engine.h"
-#include "test_engines.h"
-#include "platform/render_system.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 #include "presentation/bg_move.h"
 #include "presentation/camera_effect.h"
 #include "presentation/effect_behaviours.h"
 #include "presentation/panel_eff_control.h"
+#include "test_engines.h"
 
 using namespace eng;
 using game::CameraEffect;
@@ -133,7 +133,8 @@ TEST_P(ShortShakes, MoveNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PresentationEffects, ShortShakes,
-                         ::testing::Values(ShortShake{0, 0}, ShortShake{-1, 0}, ShortShake{0.005f, 1}));
+                         ::testing::Values(ShortShake{0, 0}, ShortShake{-1, 0},
+                                           ShortShake{0.005f, 1}));
 
 TEST_F(PresentationEffects, TheMovingCameraTravelsAtItsSpeedEvenAfterTheRun) {
   auto* cam = scene().create("cam");
@@ -149,7 +150,8 @@ struct JumpCase {
   float x;
   float expectX;
 };
-class BackgroundJump : public PresentationEffects, public ::testing::WithParamInterface<JumpCase> {};
+class BackgroundJump : public PresentationEffects,
+                       public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(BackgroundJump, OnlyOnceFurtherLeftThanItsSize) {
   auto* tile = scene().create("tile");
@@ -166,8 +168,8 @@ TEST_P(BackgroundJump, OnlyOnceFurtherLeftThanItsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PresentationEffects, BackgroundJump,
-                         ::testing::Values(JumpCase{-10, -10}, JumpCase{-9.5f, -9.5f}, JumpCase{-10.25f, 9.75f},
-                                           JumpCase{-15, 5}));
+                         ::testing::Values(JumpCase{-10, -10}, JumpCase{-9.5f, -9.5f},
+                                           JumpCase{-10.25f, 9.75f}, JumpCase{-15, 5}));
 
 TEST_F(PresentationEffects, TheJumpTakesTheWorldYOfAChildTile) {
   auto* holder = scene().create("holder");
@@ -200,7 +202,8 @@ TEST_F(PresentationEffects, TwoTilesScrollWithoutAGapAndStopWhenTheRunEnds) {
   EXPECT_EQ(a->localPosition, pa);
 }
 
-// ---- boss announcement panel ----------------------------------------------------------------------
+// ---- boss announcement panel
+// ----------------------------------------------------------------------
 
 struct Panel {
   GameObject* holder;
@@ -299,7 +302,8 @@ TEST_F(PresentationEffects, ASceneLoadDuringThePanelStartsTheNextSceneUnfrozen) 
   EXPECT_GT(engine->time.time, before);
 }
 
-// ---- effect behaviours ------------------------------------------------------------------------------
+// ---- effect behaviours
+// ------------------------------------------------------------------------------
 
 struct ModeCase {
   PlayerControl::kaltor mode;
@@ -326,9 +330,10 @@ TEST_P(ModeColours, BeamAndFirstSkillParticlesTakeTheHerosModeColour) {
   EXPECT_EQ(ps->startColor(), GetParam().color);
 }
 
-INSTANTIATE_TEST_SUITE_P(PresentationEffects, ModeColours,
-                         ::testing::Values(ModeCase{PlayerControl::kaltor::nor, {0.76f, 0.89f, 1, 1}},
-                                           ModeCase{PlayerControl::kaltor::kaltor, {1, 0.75f, 0.3f, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    PresentationEffects, ModeColours,
+    ::testing::Values(ModeCase{PlayerControl::kaltor::nor, {0.76f, 0.89f, 1, 1}},
+                      ModeCase{PlayerControl::kaltor::kaltor, {1, 0.75f, 0.3f, 1}}));
 
 TEST_F(PresentationEffects, TheFlashGrowsToSixOverHalfASecondThenGoes) {
   auto* flash = scene().create("flash");

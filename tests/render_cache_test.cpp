@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/renderer.h"
+#include "engine/render/renderer.h"
 
 using namespace eng;
 
@@ -130,7 +130,7 @@ TEST_F(RenderCache, TintedOneColourSpriteBlendsAndBlitsKeepTheClip) {
   disc.sprite = "disc";
   disc.center = {100, 60};
   r.draw(disc);
-  EXPECT_GT(at(95, 60).g, 200);    // inside the clip: drawn
+  EXPECT_GT(at(95, 60).g, 200);        // inside the clip: drawn
   EXPECT_NEAR(at(105, 60).r, 128, 3);  // outside: untouched
   EXPECT_EQ(at(105, 60).g, 0);
 }
@@ -140,7 +140,7 @@ TEST_F(RenderCache, VerticalFillTurnedAQuarterKeepsItsShadingAcross) {
   DrawSprite d;
   d.sprite = "gauge";
   d.center = {100, 60};
-  d.size = {30, 60};  // not its painted size
+  d.size = {30, 60};   // not its painted size
   d.rotationDeg = 90;  // its top now points left
   d.fill = FillMethod::Vertical;
   d.fillAmount = 0.9f;

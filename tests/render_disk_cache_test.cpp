@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/renderer.h"
+#include "engine/render/sprite_cache.h"
 #include "temp_dir.h"
-
-#include "platform/renderer.h"
-#include "platform/sprite_cache.h"
 
 using namespace eng;
 
 namespace {
-
 
 class RenderDiskCache : public ::testing::Test {
  protected:
@@ -56,18 +54,18 @@ class RenderDiskCache : public ::testing::Test {
     DrawSprite d;
     d.sprite = "panelart";
     d.center = {100, 90};
-    r.draw(d);                       // 1:1
+    r.draw(d);  // 1:1
     d.center = {250, 60};
     d.size = {110, 70};
     d.tint = {1, 0.6f, 0.6f, 0.8f};
-    r.draw(d);                       // resized and tinted
+    r.draw(d);  // resized and tinted
     d = DrawSprite{};
     d.sprite = "busyart";
     d.center = {260, 140};
     r.draw(d);
     d.center = {40, 40};
     d.rotationDeg = 30;
-    r.draw(d);                       // turned
+    r.draw(d);  // turned
     r.drawText("Hero Run 42", {160, 160}, 24, {1, 1, 1, 1}, Align::Center, true);
     r.drawText("two\nlines", {60, 120}, 18, {1, 0.9f, 0.3f, 1}, Align::Left, false);
     return r.readRGB();
@@ -90,7 +88,8 @@ TEST_F(RenderDiskCache, CachedStartDrawsTheSamePictureWithoutPainting) {
   int runs = 0, pixels = 0, words = 0;
   for (const auto& f : files()) {
     const std::string n = f.filename().string();
-    if (n.rfind("panelart-", 0) == 0) runs += n.find(std::to_string(0x534E5552u)) != std::string::npos;
+    if (n.rfind("panelart-", 0) == 0)
+      runs += n.find(std::to_string(0x534E5552u)) != std::string::npos;
     if (n.rfind("busyart-", 0) == 0) ++pixels;
     if (n.rfind("text-", 0) == 0) ++words;
   }

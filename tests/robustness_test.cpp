@@ -9,7 +9,7 @@
 #include "app/fuzz_targets.h"
 #include "app/harness.h"
 #include "app/monkey.h"
-#include "platform/settings_store.h"
+#include "engine/storage/settings_store.h"
 #include "temp_dir.h"
 
 namespace {
@@ -19,16 +19,20 @@ std::vector<uint8_t> mutate(std::string seed, std::mt19937& rng) {
   const int edits = 1 + static_cast<int>(rng() % 8);
   for (int i = 0; i < edits; ++i) {
     const uint32_t r = rng();
-    if (b.empty() || r % 3 == 0) b.insert(b.begin() + (b.empty() ? 0 : rng() % b.size()), static_cast<uint8_t>(rng()));
-    else if (r % 3 == 1) b[rng() % b.size()] = static_cast<uint8_t>(rng());
-    else b.erase(b.begin() + rng() % b.size());
+    if (b.empty() || r % 3 == 0)
+      b.insert(b.begin() + (b.empty() ? 0 : rng() % b.size()), static_cast<uint8_t>(rng()));
+    else if (r % 3 == 1)
+      b[rng() % b.size()] = static_cast<uint8_t>(rng());
+    else
+      b.erase(b.begin() + rng() % b.size());
   }
   return b;
 }
 
 TEST(Robustness, GarbageScriptsAreRefusedOrPlayed) {
   std::mt19937 rng(7);
-  const std::string seeds[] = {"0 tap PlayButton\n1 key down Space\n", "5 drag Joystick 100 -20 10\n",
+  const std::string seeds[] = {"0 tap PlayButton\n1 key down Space\n",
+                               "5 drag Joystick 100 -20 10\n",
                                "0 set gold float 1e38\n2 scene play\n", "3 touch down 0 1e30 -5\n",
                                "9 call AdsManager RequestInterstitial\n"};
   for (int i = 0; i < 300; ++i) {

@@ -1,7 +1,7 @@
 // Pictures kept as runs: they come back pixel for pixel, draw as SDL's blitter draws the same
 // pixels (tint, alpha, clip), refuse to pay when runs would be many, and a damaged block is
 // refused rather than drawn outside the picture.
-#include "platform/run_image.h"
+#include "engine/render/run_image.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -22,10 +22,14 @@ std::vector<uint32_t> sample(int w = 60, int h = 30) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint32_t& p = px[static_cast<size_t>(y) * w + x];
-      if (x < w / 4) p = 0;
-      else if (y < h / 3) p = 0xFFFF2010u;
-      else if (y < 2 * h / 3) p = 0x802040FFu;
-      else p = 0xFF000000u | (static_cast<uint32_t>(x * 4) << 8);
+      if (x < w / 4)
+        p = 0;
+      else if (y < h / 3)
+        p = 0xFFFF2010u;
+      else if (y < 2 * h / 3)
+        p = 0x802040FFu;
+      else
+        p = 0xFF000000u | (static_cast<uint32_t>(x * 4) << 8);
     }
   px[static_cast<size_t>(h / 2) * w + w / 2] = 0;
   return px;
@@ -40,7 +44,8 @@ std::vector<uint8_t> encoded(const std::vector<uint32_t>& px, int w, int h) {
 int channelGap(uint32_t a, uint32_t b) {
   int worst = 0;
   for (int s = 0; s < 24; s += 8)
-    worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
+    worst = std::max(
+        worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
   return worst;
 }
 
@@ -67,11 +72,13 @@ TEST(RunImage, ComesBackPixelForPixelAndDescribesItself) {
 TEST(RunImage, RefusesWhenRunsWouldBeTooMany) {
   const int w = 64, h = 4;
   std::vector<uint32_t> noisy(static_cast<size_t>(w) * h);
-  for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
+  for (size_t i = 0; i < noisy.size(); ++i)
+    noisy[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
   std::vector<uint8_t> bytes;
   EXPECT_FALSE(RunImage::encode(noisy.data(), w, h, noisy.size() / 8, &bytes));
   EXPECT_TRUE(RunImage::encode(noisy.data(), w, h, noisy.size(), &bytes));
-  EXPECT_FALSE(RunImage::encode(noisy.data(), 70000, 1, 1u << 30, &bytes));  // wider than a run can say
+  EXPECT_FALSE(
+      RunImage::encode(noisy.data(), 70000, 1, 1u << 30, &bytes));  // wider than a run can say
 }
 
 // Against SDL's own blit of the same pixels with the same colour and alpha modulation, the
@@ -81,7 +88,8 @@ TEST(RunImage, DrawsAsTheBlitterDrawsTheSamePixels) {
   auto px = sample(w, h);
   RunImage img;
   ASSERT_TRUE(img.adopt(encoded(px, w, h), w, h));
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* src =
+      SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(src, nullptr);
   SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
   struct Case {
@@ -89,28 +97,30 @@ TEST(RunImage, DrawsAsTheBlitterDrawsTheSamePixels) {
     int x, y;
     SDL_Rect clip;
   } cases[] = {
-      {{255, 255, 255, 255}, 10, 5, {0, 0, fw, fh}},
-      {{255, 128, 64, 200}, 10, 5, {0, 0, fw, fh}},
-      {{255, 255, 255, 90}, -20, -8, {0, 0, fw, fh}},     // off the top-left corner
-      {{200, 255, 255, 255}, 70, 35, {0, 0, fw, fh}},     // off the bottom-right corner
-      {{255, 255, 255, 255}, 10, 5, {30, 12, 25, 9}},     // clipped inside
+      {{255, 255, 255, 255}, 10, 5, {0, 0, fw, fh}},  {{255, 128, 64, 200}, 10, 5, {0, 0, fw, fh}},
+      {{255, 255, 255, 90}, -20, -8, {0, 0, fw, fh}},  // off the top-left corner
+      {{200, 255, 255, 255}, 70, 35, {0, 0, fw, fh}},  // off the bottom-right corner
+      {{255, 255, 255, 255}, 10, 5, {30, 12, 25, 9}},  // clipped inside
   };
   for (const auto& c : cases) {
     SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_RGB888);
     std::vector<uint32_t> got(static_cast<size_t>(fw) * fh);
     for (int i = 0; i < fw * fh; ++i) got[i] = static_cast<uint32_t>(i * 7919) & 0xFFFFFF;
     for (int y = 0; y < fh; ++y)
-      std::memcpy(static_cast<uint8_t*>(want->pixels) + y * want->pitch, &got[static_cast<size_t>(y) * fw], fw * 4);
+      std::memcpy(static_cast<uint8_t*>(want->pixels) + y * want->pitch,
+                  &got[static_cast<size_t>(y) * fw], fw * 4);
     SDL_SetSurfaceColorMod(src, c.tint.r, c.tint.g, c.tint.b);
     SDL_SetSurfaceAlphaMod(src, c.tint.a);
     SDL_SetClipRect(want, &c.clip);
     SDL_Rect dst{c.x, c.y, w, h};
     ASSERT_EQ(SDL_BlitSurface(src, nullptr, want, &dst), 0);
-    img.draw(got.data(), fw, {c.clip.x, c.clip.y, c.clip.x + c.clip.w, c.clip.y + c.clip.h}, c.x, c.y, c.tint);
+    img.draw(got.data(), fw, {c.clip.x, c.clip.y, c.clip.x + c.clip.w, c.clip.y + c.clip.h}, c.x,
+             c.y, c.tint);
     int worst = 0;
     for (int y = 0; y < fh; ++y)
       for (int x = 0; x < fw; ++x) {
-        const uint32_t a = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(want->pixels) + y * want->pitch)[x];
+        const uint32_t a = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(want->pixels) +
+                                                             y * want->pitch)[x];
         worst = std::max(worst, channelGap(a, got[static_cast<size_t>(y) * fw + x]));
       }
     EXPECT_LE(worst, 2) << "tint a=" << int(c.tint.a) << " at " << c.x << "," << c.y;
@@ -123,7 +133,9 @@ TEST(RunImage, DamagedBlocksAreRefused) {
   const int w = 60, h = 30;
   const std::vector<uint8_t> good = encoded(sample(w, h), w, h);
   const size_t rowBytes = (h + 1) * 4;
-  auto u32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  auto u32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+  };
   auto run = [&](std::vector<uint8_t>& b, size_t i, uint16_t x, uint16_t len) {
     std::memcpy(b.data() + rowBytes + i * 8, &x, 2);
     std::memcpy(b.data() + rowBytes + i * 8 + 2, &len, 2);

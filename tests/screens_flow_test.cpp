@@ -9,14 +9,15 @@
 #include <regex>
 
 #include "app/harness.h"
-#include "platform/ad_sdk.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/services/ad_sdk.h"
+#include "engine/storage/settings_store.h"
 
 namespace {
 
 // SHOTS is replaced by the screenshot folder; without one the screenshot lines are dropped.
-constexpr const char* kWalk = R"(# A new player walks through every screen. Full-screen ads close by themselves after 2 s.
+constexpr const char* kWalk =
+    R"(# A new player walks through every screen. Full-screen ads close by themselves after 2 s.
 1 screenshot SHOTS/01_consent.png
 2 tap GDPROkButton
 150 screenshot SHOTS/02_menu.png

@@ -6,10 +6,9 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "platform/engine.h"
-#include "test_engines.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "presentation/buttonsprcontrol.h"
 #include "presentation/goldtext_control.h"
 #include "presentation/heart_control.h"
@@ -18,6 +17,7 @@
 #include "presentation/manacontrol.h"
 #include "presentation/mokaltorcontrol.h"
 #include "presentation/slide_control.h"
+#include "test_engines.h"
 
 using game::PlayerControl;
 
@@ -63,7 +63,11 @@ TEST_F(Hud, GaugesClampAtTheirEnds) {
   mana->gameObject()->addComponent<game::Manacontrol>();
   struct Case {
     float heart, mana, heartFill, manaFill;
-  } cases[] = {{100, 200, 1, 1}, {150, 230, 1, 1}, {50, 50, 0.5f, 0.25f}, {-7, 0, 0, 0}, {0.5f, 199, 0.005f, 0.995f}};
+  } cases[] = {{100, 200, 1, 1},
+               {150, 230, 1, 1},
+               {50, 50, 0.5f, 0.25f},
+               {-7, 0, 0, 0},
+               {0.5f, 199, 0.005f, 0.995f}};
   for (const auto& c : cases) {
     PlayerControl::heart = c.heart;
     PlayerControl::mana = c.mana;
@@ -82,10 +86,10 @@ TEST_F(Hud, SkillButtonsDimOnlyWhenManaIsShortInTheNormalMode) {
     float mana;
     bool powered;
     float buttonAlpha, dimAlpha;
-  } cases[] = {{35, false, 1, 0},       // equal is enough (the test is strictly greater)
+  } cases[] = {{35, false, 1, 0},  // equal is enough (the test is strictly greater)
                {34.99f, false, 0.7f, 0.3f},
                {200, false, 1, 0},
-               {0, true, 1, 0},         // powered: every attack is free
+               {0, true, 1, 0},  // powered: every attack is free
                {34, true, 1, 0}};
   for (const auto& c : cases) {
     PlayerControl::mana = c.mana;
@@ -98,7 +102,8 @@ TEST_F(Hud, SkillButtonsDimOnlyWhenManaIsShortInTheNormalMode) {
 
 TEST_F(Hud, KaltorOverlayCoversAtStartEmptiesIn30SecondsAndGrowsThroughThePoweredMode) {
   auto* cover = image("KaltorButton");
-  cover->fillMethod = eng::FillMethod::Vertical;  // not radial: the first frame makes it a full cover
+  cover->fillMethod =
+      eng::FillMethod::Vertical;  // not radial: the first frame makes it a full cover
   cover->setFillAmount(0);
   auto* k = cover->gameObject()->addComponent<game::KaltorButtonControl>();
   frames(1);

@@ -7,11 +7,11 @@
 #include <regex>
 
 #include "app/harness.h"
-#include "platform/ad_sdk.h"
-#include "platform/android_bridge.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/services/ad_sdk.h"
+#include "engine/services/android_bridge.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "screens/button_control.h"
 #include "screens/button_grupucontrol.h"
 
@@ -89,8 +89,8 @@ TEST_F(MenuScreen, StoredMaximaAreKeptUnlessZero) {
     const char* key;
     float stored;
     float expected;
-  } cases[] = {{"mana", 350, 350}, {"mana", 0, 200}, {"hp", 0, 100}, {"hp", 130, 130}, {"kaltor", 0, 10},
-               {"kaltor", 14, 14}};
+  } cases[] = {{"mana", 350, 350}, {"mana", 0, 200},  {"hp", 0, 100},
+               {"hp", 130, 130},   {"kaltor", 0, 10}, {"kaltor", 14, 14}};
   for (const auto& c : cases) {
     prefs().setFloat(c.key, c.stored);
     h.load("Menu");
@@ -222,7 +222,8 @@ TEST(ScreenshotName, LocalDateAndTimeWithHyphensOnlyBetweenTheParts) {
 }
 
 TEST(MenuShare, SavesAnRgbPngOfTheScreenAndRecordsTheShareIntent) {
-  auto dir = std::filesystem::temp_directory_path() / ("herorun_share_" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("herorun_share_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   auto cfg = app::Harness::testConfig();
@@ -258,7 +259,9 @@ TEST(MenuShare, SavesAnRgbPngOfTheScreenAndRecordsTheShareIntent) {
     std::ifstream in(pngs[0], std::ios::binary);
     std::vector<unsigned char> head(26);
     in.read(reinterpret_cast<char*>(head.data()), 26);
-    auto be32 = [&](int o) { return (head[o] << 24) | (head[o + 1] << 16) | (head[o + 2] << 8) | head[o + 3]; };
+    auto be32 = [&](int o) {
+      return (head[o] << 24) | (head[o + 1] << 16) | (head[o + 2] << 8) | head[o + 3];
+    };
     EXPECT_EQ(head[1], 'P');
     EXPECT_EQ(be32(16), 1280);
     EXPECT_EQ(be32(20), 720);
@@ -277,7 +280,8 @@ TEST(MenuShare, SavesAnRgbPngOfTheScreenAndRecordsTheShareIntent) {
     ASSERT_NE(find("getUriForFile"), nullptr);
     bool fileOfTheShot = false;
     for (const auto& c : calls)
-      if (c.op == "new" && c.className == "java.io.File") fileOfTheShot = c.args.at(0) == pngs[0].string();
+      if (c.op == "new" && c.className == "java.io.File")
+        fileOfTheShot = c.args.at(0) == pngs[0].string();
     EXPECT_TRUE(fileOfTheShot);
     EXPECT_EQ(find("parse"), nullptr);  // no file:// address is handed out
     ASSERT_NE(find("putExtra"), nullptr);

@@ -6,11 +6,11 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 
 namespace {
 
@@ -45,9 +45,7 @@ TEST(GameOver, BestScoreRule) {
       {57.8f, 40, "57.8", "57"},  // beaten: the truncated score is stored
       {57.9f, 57, "57.9", "57"},  // equal after truncation: stays
       {0.5f, -1, "0.5", "0"},     // below 1 with nothing stored: nothing written
-      {0, -1, "0", "0"},
-      {212, 150, "212", "212"},
-      {212, 300, "212", "300"},
+      {0, -1, "0", "0"},         {212, 150, "212", "212"}, {212, 300, "212", "300"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.score) + " over " + std::to_string(c.storedBest));

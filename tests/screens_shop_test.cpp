@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/harness.h"
-#include "platform/ad_sdk.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/services/ad_sdk.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 
 namespace {
 
@@ -47,13 +47,12 @@ TEST_F(Shop, PurchasesAtTheLevelAndGoldEdges) {
     float goldAfter;
     float maxAfter;  // the stored maximum after the press
   } cases[] = {
-      {"BuyHp", "hp", 0, 150, true, 50, 125},       // price 100
-      {"BuyHp", "hp", 0, 100, true, 0, 125},        // exactly the price is enough
+      {"BuyHp", "hp", 0, 150, true, 50, 125},        // price 100
+      {"BuyHp", "hp", 0, 100, true, 0, 125},         // exactly the price is enough
       {"BuyHp", "hp", 0, 99.5f, false, 99.5f, 100},  // too little
-      {"BuyHp", "hp", 4, 1000, true, 500, 250},     // level 4 -> 5 stores the top value
-      {"BuyHp", "hp", 5, 1000, false, 1000, 100},   // at the top nothing happens
-      {"BuyMana", "mana", 1, 150, true, 0, 260},
-      {"BuyKaltor", "kaltor", 0, 149, false, 149, 10},
+      {"BuyHp", "hp", 4, 1000, true, 500, 250},      // level 4 -> 5 stores the top value
+      {"BuyHp", "hp", 5, 1000, false, 1000, 100},    // at the top nothing happens
+      {"BuyMana", "mana", 1, 150, true, 0, 260},    {"BuyKaltor", "kaltor", 0, 149, false, 149, 10},
       {"BuyKaltor", "kaltor", 3, 450, true, 0, 18},
   };
   for (const auto& c : cases) {
@@ -120,7 +119,7 @@ TEST_F(Shop, GoldBalanceAndValueBarsFollowTheSettings) {
   tap("BuyHp");
   EXPECT_EQ(text("ShopGold"), "220");
   // What the gold still buys shows at full strength; the rest is faded.
-  EXPECT_EQ(obj("BuyHp")->getComponent<eng::Image>()->color.a, 1);     // 150 of 220
+  EXPECT_EQ(obj("BuyHp")->getComponent<eng::Image>()->color.a, 1);      // 150 of 220
   EXPECT_EQ(obj("BuyKaltor")->getComponent<eng::Image>()->color.a, 1);  // 150 of 220
   prefs().setFloat("gold", 120);
   h.runFrames(1);
@@ -134,7 +133,9 @@ TEST_F(Shop, GoldBalanceAndValueBarsFollowTheSettings) {
 TEST_F(Shop, GlitterRateGrowsWithTheLevelsBought) {
   prefs().setFloat("gold", 1000);
   open();
-  auto rate = [&](const char* eff) { return obj(eff)->getComponent<eng::ParticleSystem>()->emissionRate(); };
+  auto rate = [&](const char* eff) {
+    return obj(eff)->getComponent<eng::ParticleSystem>()->emissionRate();
+  };
   EXPECT_EQ(rate("BuyHpEff"), 5);
   tap("BuyHp");
   EXPECT_EQ(rate("BuyHpEff"), 6);
@@ -151,8 +152,10 @@ TEST_F(Shop, EnteringHidesTheBannerAndAsksForAnInterstitial) {
   open();
   bool interstitial = false;
   for (const auto& t : e().ads().trace())
-    if (t.kind == "interstitial" && (t.event == "request" || t.event == "show")) interstitial = true;
-  EXPECT_TRUE(interstitial) << e().ads().traceJson().dump() << " mgr=" << (e().scene().findAny("AdsManager") != nullptr);
+    if (t.kind == "interstitial" && (t.event == "request" || t.event == "show"))
+      interstitial = true;
+  EXPECT_TRUE(interstitial) << e().ads().traceJson().dump()
+                            << " mgr=" << (e().scene().findAny("AdsManager") != nullptr);
 }
 
 TEST_F(Shop, EscapeAndTheHomeButtonReturnToTheMenu) {

@@ -1,4 +1,4 @@
-#include "platform/settings_store.h"
+#include "engine/storage/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -122,9 +122,11 @@ class SettingsStoreTest : public ::testing::Test {
 
 TEST_F(SettingsStoreTest, EveryTypeRoundTripsExactlyAcrossReopen) {
   const float inf = std::numeric_limits<float>::infinity();
-  const std::vector<std::pair<std::string, int>> ints = {
-      {"i.zero", 0}, {"i.minus", -1}, {"i.min", std::numeric_limits<int>::min()},
-      {"i.max", std::numeric_limits<int>::max()}, {"i.score", 123456}};
+  const std::vector<std::pair<std::string, int>> ints = {{"i.zero", 0},
+                                                         {"i.minus", -1},
+                                                         {"i.min", std::numeric_limits<int>::min()},
+                                                         {"i.max", std::numeric_limits<int>::max()},
+                                                         {"i.score", 123456}};
   const std::vector<std::pair<std::string, float>> floats = {
       {"f.tenth", 0.1f},
       {"f.negzero", -0.0f},
@@ -181,8 +183,8 @@ TEST_F(SettingsStoreTest, WritingAnotherTypeReplacesTheValue) {
     for (auto& [from, setFrom] : setters)
       for (auto& [to, setTo] : setters) {
         if (from == to) continue;
-        std::string key = std::string(SettingsStore::typeName(from)) + "->" +
-                          SettingsStore::typeName(to);
+        std::string key =
+            std::string(SettingsStore::typeName(from)) + "->" + SettingsStore::typeName(to);
         setFrom(s, key);
         setTo(s, key);
         cases.emplace_back(key, from, to);
@@ -346,24 +348,28 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
        }},
       {"settings table without a unique key",
        [](const std::string& p) {
-         rawFile(p, "CREATE TABLE settings(key TEXT, type TEXT, value);"
-                    "INSERT INTO settings VALUES('a', 'int', 1);");
+         rawFile(p,
+                 "CREATE TABLE settings(key TEXT, type TEXT, value);"
+                 "INSERT INTO settings VALUES('a', 'int', 1);");
        }},
       {"row of an unknown type",
        [](const std::string& p) {
-         rawFile(p, "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
-                    "INSERT INTO settings VALUES('music', 'bool', 1);");
+         rawFile(p,
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
+                 "INSERT INTO settings VALUES('music', 'bool', 1);");
        }},
       {"int row holding text",
        [](const std::string& p) {
-         rawFile(p, "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
-                    "INSERT INTO settings VALUES('lives', 'int', 'three');");
+         rawFile(p,
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
+                 "INSERT INTO settings VALUES('lives', 'int', 'three');");
        }},
       {"row whose key and type hold line breaks and control characters",
        [](const std::string& p) {
-         rawFile(p, "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
-                    "INSERT INTO settings VALUES('a' || char(10) || 'b' || char(27) || '[2J', "
-                    "'x' || char(13) || char(10) || 'y', 1);");
+         rawFile(p,
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
+                 "INSERT INTO settings VALUES('a' || char(10) || 'b' || char(27) || '[2J', "
+                 "'x' || char(13) || char(10) || 'y', 1);");
        }},
   };
   for (auto& [name, damage] : cases) {
@@ -379,9 +385,9 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
       EXPECT_TRUE(s.persistent());
       ASSERT_EQ(s.problems().size(), 1u);
       EXPECT_EQ(problem, s.problems()[0]);
-      EXPECT_TRUE(std::none_of(problem.begin(), problem.end(),
-                               [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
-          << problem;
+      EXPECT_TRUE(std::none_of(problem.begin(), problem.end(), [](unsigned char c) {
+        return c < 0x20 || c == 0x7f;
+      })) << problem;
       EXPECT_NE(problem.find(path + " could not be read"), std::string::npos) << problem;
       EXPECT_NE(problem.find("started with fresh settings"), std::string::npos) << problem;
       EXPECT_TRUE(s.all().empty());
@@ -524,8 +530,8 @@ TEST_F(SettingsStoreTest, InMemoryStoreNeverWrites) {
     check(setrlimit(RLIMIT_FSIZE, &none) == 0, "setrlimit");
     for (int i = 1; i <= 20; ++i) s.setFloat("volume", i * 0.05f);
     s.setString("name", "Ada");
-    check(s.problems().size() == 1, "one line for 21 failed writes, got " +
-                                        std::to_string(s.problems().size()));
+    check(s.problems().size() == 1,
+          "one line for 21 failed writes, got " + std::to_string(s.problems().size()));
     check(s.problems()[0].find("saving to " + path + " failed") != std::string::npos,
           s.problems()[0]);
     check(s.getFloat("volume") == 20 * 0.05f && s.getString("name") == "Ada",

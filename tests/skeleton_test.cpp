@@ -1,4 +1,4 @@
-#include "platform/skeleton.h"
+#include "engine/animation/skeleton.h"
 
 #include <gtest/gtest.h>
 

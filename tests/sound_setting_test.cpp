@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "app/harness.h"
-#include "platform/audio.h"
-#include "platform/settings_store.h"
+#include "engine/audio/audio.h"
+#include "engine/storage/settings_store.h"
 
 namespace {
 

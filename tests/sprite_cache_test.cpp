@@ -1,6 +1,6 @@
 // The on-disk cache of painted sprites: what is stored comes back byte for byte, and anything
 // doubtful (other size, damaged file, no place to write) is a miss, never a wrong picture.
-#include "platform/sprite_cache.h"
+#include "engine/render/sprite_cache.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,6 @@
 #include "temp_dir.h"
 
 namespace {
-
 
 eng::Canvas picture(int w, int h) {
   eng::Canvas c(w, h);

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/ui/ui.h"
 #include "scenes/parts.h"
 
 namespace testing_engines {

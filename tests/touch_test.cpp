@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/harness.h"
-#include "platform/camera.h"
-#include "platform/physics2d.h"
+#include "engine/objects/camera.h"
+#include "engine/physics/physics2d.h"
 #include "presentation/touch_drag.h"
 #include "presentation/touch_manager.h"
 
@@ -105,7 +105,8 @@ TEST_F(TouchFixture, MessagesByPhaseForBothFingers) {
   int lines = 0;
   for (const auto& l : e().logLines()) lines += l.rfind("OnSecond", 0) == 0;
   EXPECT_EQ(lines, 0);
-  EXPECT_EQ(frame({at("up", 1, -0.5f, 0.5f)}), (V{"OnFirstTouchStayed", "OnFirstTouch", "OnSecondTouchEnded"}));
+  EXPECT_EQ(frame({at("up", 1, -0.5f, 0.5f)}),
+            (V{"OnFirstTouchStayed", "OnFirstTouch", "OnSecondTouchEnded"}));
   EXPECT_FALSE(TouchManager::guiTouch);
   EXPECT_EQ(frame({at("up", 0, 0.5f, 0)}), (V{"OnFirstTouchEnded"}));
   EXPECT_EQ(frame({}), V{});

@@ -36,11 +36,16 @@ Box2DField::Box2DField(int n) : impl_(new Impl) {
     b->CreateFixture(&fd);
     return b;
   };
-  for (int i = 0; i < n; ++i) impl_->movers.push_back(make(-6.4f + 12.8f * ((i * 37) % 100) / 100.0f, -3.2f + 6.4f * ((i * 53) % 100) / 100.0f, 0.3f));
-  for (int i = 0; i < n / 4; ++i) make(-5 + 10.0f * ((i * 29) % 100) / 100.0f, -3 + 6.0f * ((i * 71) % 100) / 100.0f, 0.4f);
+  for (int i = 0; i < n; ++i)
+    impl_->movers.push_back(make(-6.4f + 12.8f * ((i * 37) % 100) / 100.0f,
+                                 -3.2f + 6.4f * ((i * 53) % 100) / 100.0f, 0.3f));
+  for (int i = 0; i < n / 4; ++i)
+    make(-5 + 10.0f * ((i * 29) % 100) / 100.0f, -3 + 6.0f * ((i * 71) % 100) / 100.0f, 0.4f);
 }
 
-Box2DField::~Box2DField() { delete impl_; }
+Box2DField::~Box2DField() {
+  delete impl_;
+}
 
 long Box2DField::step() {
   // Moved by their transform each frame, as the game's objects are, then one step.
@@ -73,7 +78,8 @@ SdlQuads::SdlQuads(int n, int width, int height) : impl_(new Impl) {
     for (int x = 0; x < 96; ++x) {
       const int dx = x - 48, dy = y - 48;
       const Uint32 a = dx * dx + dy * dy < 46 * 46 ? 255 : 0;
-      static_cast<Uint32*>(img->pixels)[y * (img->pitch / 4) + x] = (a << 24) | (x * 2 << 16) | (y * 2 << 8) | 128;
+      static_cast<Uint32*>(img->pixels)[y * (img->pitch / 4) + x] =
+          (a << 24) | (x * 2 << 16) | (y * 2 << 8) | 128;
     }
   impl_->tex = SDL_CreateTextureFromSurface(impl_->r, img);
   SDL_SetTextureBlendMode(impl_->tex, SDL_BLENDMODE_BLEND);
@@ -93,7 +99,8 @@ void SdlQuads::frame() {
   SDL_RenderClear(d->r);
   ++d->frameNo;
   for (int i = 0; i < d->n; ++i) {
-    SDL_Rect dst{static_cast<int>((i * 97 + d->frameNo * 3) % d->w) - 48, (i * 61) % d->h - 48, 96, 96};
+    SDL_Rect dst{static_cast<int>((i * 97 + d->frameNo * 3) % d->w) - 48, (i * 61) % d->h - 48, 96,
+                 96};
     SDL_RenderCopy(d->r, d->tex, nullptr, &dst);
   }
   SDL_RenderPresent(d->r);

@@ -23,6 +23,7 @@ class SdlQuads {
   SdlQuads(int n, int width = 1280, int height = 720);
   ~SdlQuads();
   void frame();
+
  private:
   struct Impl;
   Impl* impl_;

@@ -21,7 +21,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, benchmark::BenchmarkReporter::Run> runs;
   void ReportRuns(const std::vector<Run>& report) override {
     for (const auto& r : report)
-      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") runs[r.benchmark_name()] = r;
+      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+        runs[r.benchmark_name()] = r;
     ConsoleReporter::ReportRuns(report);
   }
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/storage/settings_store.h"
 
 namespace game {
 
@@ -141,8 +141,8 @@ void AdsManager::ShowBanner(const std::string& position) {
     bannerView = std::make_unique<eng::BannerView>(eng::E().ads(), bannerID, eng::AdSize::Standard,
                                                    eng::AdPosition::TopRight);
   else
-    bannerView = std::make_unique<eng::BannerView>(eng::E().ads(), bannerID,
-                                                   eng::AdSize::SmartBanner, eng::AdPosition::Bottom);
+    bannerView = std::make_unique<eng::BannerView>(
+        eng::E().ads(), bannerID, eng::AdSize::SmartBanner, eng::AdPosition::Bottom);
   attachBannerHandlers(*bannerView);
   bannerView->load(buildRequest());
 }
@@ -169,9 +169,13 @@ void AdsManager::ShowInterstitial() {
   RequestInterstitial();
 }
 
-void AdsManager::LoadInterstitial() { RequestInterstitial(); }
+void AdsManager::LoadInterstitial() {
+  RequestInterstitial();
+}
 
-bool AdsManager::isVideoReady() const { return rewardVideo && rewardVideo->isLoaded(); }
+bool AdsManager::isVideoReady() const {
+  return rewardVideo && rewardVideo->isLoaded();
+}
 
 void AdsManager::ShowVideoReward(RewardCallback callback) {
   rewardCallback_ = std::move(callback);

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ad_sdk.h"
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
+#include "engine/services/ad_sdk.h"
 
 namespace game {
 
@@ -74,7 +74,7 @@ class AdsManager : public eng::Behaviour {
 
   RewardCallback rewardCallback_;
   AdReward lastReward_;
-  int rewardsOwed_ = 0;      // rewards the SDK reported, paid on our next update
+  int rewardsOwed_ = 0;        // rewards the SDK reported, paid on our next update
   bool videoShowing_ = false;  // one payment per video that we showed
   bool videoRequested_ = false;
   bool retryPending_ = false;

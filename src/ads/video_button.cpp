@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/storage/settings_store.h"
 
 namespace game {
 
@@ -34,7 +34,9 @@ void civilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
   y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
 }
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 unsigned daysInMonth(int y, unsigned m) {
   static const unsigned k[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && leap(y) ? 29 : k[m - 1];
@@ -93,7 +95,9 @@ UtcSeconds buttonshowvideo::systemUtcNow() {
 std::function<UtcSeconds()> buttonshowvideo::utcNow = &buttonshowvideo::systemUtcNow;
 
 namespace {
-UtcSeconds now() { return buttonshowvideo::utcNow ? buttonshowvideo::utcNow() : buttonshowvideo::systemUtcNow(); }
+UtcSeconds now() {
+  return buttonshowvideo::utcNow ? buttonshowvideo::utcNow() : buttonshowvideo::systemUtcNow();
+}
 }  // namespace
 
 void buttonshowvideo::awake() {
@@ -116,8 +120,7 @@ UtcSeconds buttonshowvideo::GetCooldownTime() {
   auto parsed = parseUtc(text);
   if (!parsed) {
     // Left as it is; the next reward writes a good one over it.
-    eng::log("Cooldown time of " + obj().name + " cannot be read (\"" + text +
-             "\"); no cooldown");
+    eng::log("Cooldown time of " + obj().name + " cannot be read (\"" + text + "\"); no cooldown");
     _rewardCooldownTime = now();
     return *_rewardCooldownTime;
   }
@@ -152,7 +155,8 @@ bool buttonshowvideo::IsReady() const {
 }
 
 buttonshowvideo::State buttonshowvideo::state() const {
-  if (_rewardCooldownTime && now() <= *_rewardCooldownTime && secondsLeft() > 0) return State::Cooldown;
+  if (_rewardCooldownTime && now() <= *_rewardCooldownTime && secondsLeft() > 0)
+    return State::Cooldown;
   auto m = AdsManager::Instance();
   if (m && m->isVideoReady()) return State::Ready;
   if (m && m->isVideoLoading()) return State::Loading;
@@ -165,8 +169,10 @@ std::string buttonshowvideo::stateText() const {
       auto m = AdsManager::Instance();
       return "+" + eng::numText(m ? m->rewardAmount : 0.0f);
     }
-    case State::Loading: return "Loading...";
-    case State::NoVideo: return "No video";
+    case State::Loading:
+      return "Loading...";
+    case State::NoVideo:
+      return "No video";
     case State::Cooldown: {
       long s = secondsLeft();
       char buf[32];
@@ -190,8 +196,10 @@ void buttonshowvideo::ShowAd() {
   const float cooldown = cooldownTime;
   // Not loaded: this asks the manager for one, and nothing is shown now.
   m->ShowVideoReward([self, key, cooldown](AdsManager& sender, const AdReward& reward) {
-    if (auto* b = self.get()) b->OnRewarded(sender, reward);
-    else payOrphan(key, cooldown);
+    if (auto* b = self.get())
+      b->OnRewarded(sender, reward);
+    else
+      payOrphan(key, cooldown);
   });
 }
 

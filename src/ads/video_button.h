@@ -10,8 +10,8 @@
 #include <string>
 
 #include "ads/ads_manager.h"
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 
@@ -29,8 +29,8 @@ class buttonshowvideo : public eng::Behaviour {
   // Configuration.
   float cooldownTime = 300;
   std::string _keyCooldownTime = "CooldownTime";
-  eng::Ref<eng::Label> label;   // shows ready / loading / time left; may be unset
-  eng::Ref<eng::Image> image;   // dimmed while the button cannot be used; may be unset
+  eng::Ref<eng::Label> label;  // shows ready / loading / time left; may be unset
+  eng::Ref<eng::Image> image;  // dimmed while the button cannot be used; may be unset
 
   std::optional<UtcSeconds> _rewardCooldownTime;
 

@@ -7,11 +7,11 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
 #include "presentation/joystick_move.h"
 
 namespace app {
@@ -58,15 +58,16 @@ Vec2 halfExtents(eng::GameObject& o) {
     return {r, r};
   }
   if (auto* b = o.getComponent<eng::BoxCollider2D>())
-    return {b->size.x * 0.5f * std::fabs(o.lossyScale().x), b->size.y * 0.5f * std::fabs(o.lossyScale().y)};
+    return {b->size.x * 0.5f * std::fabs(o.lossyScale().x),
+            b->size.y * 0.5f * std::fabs(o.lossyScale().y)};
   return {0.4f, 0.4f};
 }
-
 
 }  // namespace
 
 AutoPlayer::AutoPlayer(uint64_t seed, float skill)
-    : rng_(seed * 6364136223846793005ULL + 1442695040888963407ULL), skill_(std::clamp(skill, 0.0f, 1.0f)) {}
+    : rng_(seed * 6364136223846793005ULL + 1442695040888963407ULL),
+      skill_(std::clamp(skill, 0.0f, 1.0f)) {}
 
 void AutoPlayer::planLapse() {
   if (skill_ >= 1) {
@@ -110,9 +111,12 @@ void AutoPlayer::step(Harness& h) {
   // A key is let go whatever scene its press led to, so the next press is a press again.
   if (escapeLift_ > 0 && --escapeLift_ == 0) e.input.keyEvent(eng::KeyCode::Escape, false);
   if (!e.pendingScene().empty()) return;
-  if (name == "play") play(h);
-  else if (name == "Menu") menu(h);
-  else if (name == "shop") shop(h);
+  if (name == "play")
+    play(h);
+  else if (name == "Menu")
+    menu(h);
+  else if (name == "shop")
+    shop(h);
 }
 
 bool AutoPlayer::tap(Harness& h, const char* control) {
@@ -335,7 +339,8 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
         if (done[i]) continue;
         const Thing& th = threats_[i];
         const float x = th.pos.x + th.vel.x * t;
-        float weight = 1.6f - 0.5f * t / kHorizon;  // the sooner the worse: a late one may still be dodged
+        float weight =
+            1.6f - 0.5f * t / kHorizon;  // the sooner the worse: a late one may still be dodged
         if (shielded) {
           // The shield takes whatever enters its circle, at its own small price.
           const float r = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
@@ -420,13 +425,15 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
       nearest = th.pos.x;
       int flying = 0;
       for (const Vec2& s : myShots_)
-        if (s.x > hand.x - 0.2f && s.x < th.pos.x && std::fabs(s.y - th.pos.y) < th.half.y + 0.2f) ++flying;
+        if (s.x > hand.x - 0.2f && s.x < th.pos.x && std::fabs(s.y - th.pos.y) < th.half.y + 0.2f)
+          ++flying;
       need = th.heart - flying * shotDamage;
     }
   }
 
   // The transformation: when there is much to fight, or the mana would go to waste.
-  if (kaltorReady && (boss_ || onScreen >= 2 || mana >= std::max(90.0f, eng::prefs().getFloat("mana", 200) - 8))) {
+  if (kaltorReady &&
+      (boss_ || onScreen >= 2 || mana >= std::max(90.0f, eng::prefs().getFloat("mana", 200) - 8))) {
     if (tap(h, "KaltorButton")) return;
   }
   if (shieldHeld_ || !pc->canHit() || !running) return;
@@ -458,7 +465,8 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
   }
   // Single shots too leave the reserve alone, unless the one in line is close.
   const bool close = nearest - hp.x < 4.5f;
-  if (mana >= 8 && (mana >= reserve + 8 || close) && inLine >= 1 && need > 0) tap(h, "Skill1Button");
+  if (mana >= 8 && (mana >= reserve + 8 || close) && inLine >= 1 && need > 0)
+    tap(h, "Skill1Button");
 }
 
 void AutoPlayer::countUses(Harness& h) {

@@ -5,13 +5,12 @@
 // pickups, the run's gauges) but moves nothing itself.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/math.h"
+#include "engine/objects/math.h"
 
 namespace eng {
 class GameObject;

@@ -10,12 +10,24 @@ namespace {
 const char* buttonForKey(eng::KeyCode k) {
   using K = eng::KeyCode;
   switch (k) {
-    case K::J: case K::Num1: return "Skill1Button";
-    case K::K: case K::Num2: return "Skill2Button";
-    case K::L: case K::Num3: return "SkillVexaButton";
-    case K::I: case K::Num4: return "SkillUltimateButton";
-    case K::U: case K::Q: case K::Num5: return "KaltorButton";
-    default: return nullptr;
+    case K::J:
+    case K::Num1:
+      return "Skill1Button";
+    case K::K:
+    case K::Num2:
+      return "Skill2Button";
+    case K::L:
+    case K::Num3:
+      return "SkillVexaButton";
+    case K::I:
+    case K::Num4:
+      return "SkillUltimateButton";
+    case K::U:
+    case K::Q:
+    case K::Num5:
+      return "KaltorButton";
+    default:
+      return nullptr;
   }
 }
 }  // namespace
@@ -23,12 +35,29 @@ const char* buttonForKey(eng::KeyCode k) {
 void DesktopControls::key(eng::KeyCode k, bool down) {
   using K = eng::KeyCode;
   switch (k) {
-    case K::Left: case K::A: left_ = down; return;
-    case K::Right: case K::D: right_ = down; return;
-    case K::Up: case K::W: up_ = down; return;
-    case K::Down: case K::S: down_ = down; return;
-    case K::O: case K::E: case K::Num6: shieldKey_ = down; return;
-    default: break;
+    case K::Left:
+    case K::A:
+      left_ = down;
+      return;
+    case K::Right:
+    case K::D:
+      right_ = down;
+      return;
+    case K::Up:
+    case K::W:
+      up_ = down;
+      return;
+    case K::Down:
+    case K::S:
+      down_ = down;
+      return;
+    case K::O:
+    case K::E:
+    case K::Num6:
+      shieldKey_ = down;
+      return;
+    default:
+      break;
   }
   if (down)
     if (const char* b = buttonForKey(k)) pendingTap_ = b;

@@ -5,8 +5,8 @@
 // sees exactly what a finger would do.
 #include <SDL.h>
 
-#include "platform/input.h"
-#include "platform/math.h"
+#include "engine/input/input.h"
+#include "engine/objects/math.h"
 
 namespace app {
 

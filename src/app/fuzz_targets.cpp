@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/harness.h"
-#include "platform/settings_store.h"
+#include "engine/storage/settings_store.h"
 
 namespace app {
 
@@ -62,7 +62,8 @@ int fuzzSettingsFile(const uint8_t* data, size_t size) {
   eng::SettingsStore store;
   std::string problem;
   store.open(file.string(), &problem);
-  if (problem.find('\n') != std::string::npos) throw std::logic_error("problem is more than one line");
+  if (problem.find('\n') != std::string::npos)
+    throw std::logic_error("problem is more than one line");
   // Whatever was read, the store must keep working and keep what it is given.
   for (const auto& [k, v] : store.all()) (void)eng::SettingsStore::describe(v);
   store.setFloat("gold", 12.5f);

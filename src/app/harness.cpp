@@ -8,13 +8,13 @@
 #include <map>
 #include <sstream>
 
-#include "platform/ad_sdk.h"
-#include "platform/android_bridge.h"
-#include "platform/camera.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
 #include "core/run_state_json.h"
+#include "engine/objects/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/services/ad_sdk.h"
+#include "engine/services/android_bridge.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "scenes/game_scenes.h"
 
 namespace app {
@@ -49,10 +49,10 @@ struct Verb {
   int args;
   bool atLeast;
 };
-constexpr Verb kVerbs[] = {{"set", 3, true},    {"scene", 1, false},  {"key", 2, false},
-                           {"touch", 4, false}, {"tap", 1, false},    {"press", 1, false},
-                           {"release", 1, false}, {"drag", 4, false}, {"call", 2, false},
-                           {"dump", 0, false},  {"screenshot", 1, false}, {"quit", 0, false}};
+constexpr Verb kVerbs[] = {{"set", 3, true},      {"scene", 1, false},      {"key", 2, false},
+                           {"touch", 4, false},   {"tap", 1, false},        {"press", 1, false},
+                           {"release", 1, false}, {"drag", 4, false},       {"call", 2, false},
+                           {"dump", 0, false},    {"screenshot", 1, false}, {"quit", 0, false}};
 
 }  // namespace
 
@@ -82,8 +82,10 @@ bool checkCommand(const std::string& command, std::string* error) {
     if (w[2] == "float" && (n != 3 || !toFloat(w[3], f)))
       return bad("set: \"" + w[3] + "\" is not a number");
   } else if (v == "key") {
-    if (w[1] != "down" && w[1] != "up") return bad("key: expected down or up, not \"" + w[1] + "\"");
-    if (eng::keyFromName(w[2]) == eng::KeyCode::Unknown) return bad("key: unknown key \"" + w[2] + "\"");
+    if (w[1] != "down" && w[1] != "up")
+      return bad("key: expected down or up, not \"" + w[1] + "\"");
+    if (eng::keyFromName(w[2]) == eng::KeyCode::Unknown)
+      return bad("key: unknown key \"" + w[2] + "\"");
   } else if (v == "touch") {
     if (w[1] != "down" && w[1] != "move" && w[1] != "up")
       return bad("touch: expected down, move or up, not \"" + w[1] + "\"");
@@ -113,7 +115,9 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::str
     if (w.empty()) continue;
     long frame;
     if (!toLong(w[0], frame) || frame < 0) {
-      if (error) *error = "script line " + std::to_string(number) + ": expected a frame number, got \"" + w[0] + "\"";
+      if (error)
+        *error = "script line " + std::to_string(number) + ": expected a frame number, got \"" +
+                 w[0] + "\"";
       return false;
     }
     std::string rest;
@@ -163,7 +167,9 @@ void Harness::load(const std::string& scene) {
   engine_->loadSceneNow(scene);
 }
 
-bool Harness::command(const std::string& line) { return commandAt(engine_->time.frameCount + 1, line); }
+bool Harness::command(const std::string& line) {
+  return commandAt(engine_->time.frameCount + 1, line);
+}
 
 bool Harness::commandAt(long frame, const std::string& line) {
   std::string why;
@@ -198,7 +204,8 @@ std::optional<eng::Vec2> Harness::controlCenter(const std::string& name) const {
 int Harness::freeFinger() const {
   for (int id = 0; id < 10; ++id) {
     if (engine_->input.fingerIsDown(id)) continue;
-    bool used = std::any_of(presses_.begin(), presses_.end(), [&](const Press& p) { return p.finger == id; });
+    bool used = std::any_of(presses_.begin(), presses_.end(),
+                            [&](const Press& p) { return p.finger == id; });
     if (!used) return id;
   }
   return -1;
@@ -227,8 +234,9 @@ void Harness::beforeFrame() {
     if (q.frame <= frame) due.push_back(q);
   if (due.empty()) return;
   std::erase_if(queue_, [&](const Queued& q) { return q.frame <= frame; });
-  std::stable_sort(due.begin(), due.end(),
-                   [](const Queued& a, const Queued& b) { return a.frame < b.frame || (a.frame == b.frame && a.seq < b.seq); });
+  std::stable_sort(due.begin(), due.end(), [](const Queued& a, const Queued& b) {
+    return a.frame < b.frame || (a.frame == b.frame && a.seq < b.seq);
+  });
   for (const auto& q : due) {
     if (!exit_.empty()) break;
     execute(q.line);
@@ -243,9 +251,12 @@ void Harness::execute(const std::string& line) {
     std::string value;
     for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];
     auto& s = engine_->settings();
-    if (w[2] == "int") s.setInt(w[1], static_cast<int>(std::stol(w[3])));
-    else if (w[2] == "float") s.setFloat(w[1], std::strtof(w[3].c_str(), nullptr));
-    else s.setString(w[1], value);
+    if (w[2] == "int")
+      s.setInt(w[1], static_cast<int>(std::stol(w[3])));
+    else if (w[2] == "float")
+      s.setFloat(w[1], std::strtof(w[3].c_str(), nullptr));
+    else
+      s.setString(w[1], value);
   } else if (v == "scene") {
     if (!engine_->hasScene(w[1])) return fail(line, "no scene named \"" + w[1] + "\"");
     engine_->loadScene(w[1]);
@@ -279,7 +290,8 @@ void Harness::execute(const std::string& line) {
     in.fingerDown(finger, p.pos);
     presses_.push_back(p);
   } else if (v == "release") {
-    auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.control == w[1]; });
+    auto it = std::find_if(presses_.begin(), presses_.end(),
+                           [&](const Press& p) { return p.control == w[1]; });
     if (it == presses_.end()) return fail(line, "\"" + w[1] + "\" is not pressed");
     in.fingerUp(it->finger, it->pos);
     presses_.erase(it);
@@ -307,8 +319,10 @@ bool Harness::step(float unscaledDt) {
   // Commands of a frame run before it; a `quit` among them ends the run before the frame.
   beforeFrame();
   if (!exit_.empty()) return false;
-  if (unscaledDt > 0) engine_->frame(unscaledDt);
-  else engine_->frame();
+  if (unscaledDt > 0)
+    engine_->frame(unscaledDt);
+  else
+    engine_->frame();
   ++framesRun_;
   if (exit_.empty() && engine_->quitRequested()) exit_ = "application";
   return exit_.empty();
@@ -324,9 +338,15 @@ nlohmann::json settingsJson(const eng::SettingsStore& s) {
   nlohmann::json out = nlohmann::json::object();
   for (const auto& [k, v] : s.all()) {
     switch (v.type) {
-      case eng::SettingsStore::Type::Int: out[k] = {{"int", v.i}}; break;
-      case eng::SettingsStore::Type::Float: out[k] = {{"float", v.f}}; break;
-      case eng::SettingsStore::Type::Text: out[k] = {{"text", v.s}}; break;
+      case eng::SettingsStore::Type::Int:
+        out[k] = {{"int", v.i}};
+        break;
+      case eng::SettingsStore::Type::Float:
+        out[k] = {{"float", v.f}};
+        break;
+      case eng::SettingsStore::Type::Text:
+        out[k] = {{"text", v.s}};
+        break;
     }
   }
   return out;

@@ -4,13 +4,12 @@
 // game through the same input state a player's fingers and keys feed.
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 
 namespace app {
 
@@ -30,11 +29,11 @@ bool checkCommand(const std::string& command, std::string* error);
 struct Options {
   eng::EngineConfig engine;
   std::string scene = "Menu";
-  long frames = -1;          // -1: until quit (window) or 600 (headless)
+  long frames = -1;  // -1: until quit (window) or 600 (headless)
   std::string scriptPath;
-  std::string reportPath;    // "" none, "-" stdout
+  std::string reportPath;  // "" none, "-" stdout
   bool autoplay = false;
-  bool monkey = false;       // random input (robustness runs)
+  bool monkey = false;  // random input (robustness runs)
 };
 
 // Parses the command line. Returns the exit status to end with (0 for --help) when the process

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,15 +9,13 @@
 #include <iostream>
 #include <sstream>
 
-#include <CLI/CLI.hpp>
-
 #include "app/autoplay.h"
 #include "app/desktop_controls.h"
 #include "app/harness.h"
 #include "app/monkey.h"
-#include "platform/ad_sdk.h"
-#include "platform/render_system.h"
-#include "platform/renderer.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/services/ad_sdk.h"
 
 namespace app {
 
@@ -25,7 +24,8 @@ namespace {
 bool parseSize(const std::string& s, int& w, int& h) {
   int a = 0, b = 0;
   char x = 0, extra = 0;
-  if (std::sscanf(s.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X'))
+    return false;
   if (a < 160 || b < 90 || a > 7680 || b > 4320) return false;
   w = a;
   h = b;
@@ -47,8 +47,10 @@ bool parseAds(const std::string& s, float& fill, float& latency, std::string* wh
       *why = "--ads: \"" + v + "\" is not a number";
       return false;
     }
-    if (k == "fill" && f >= 0 && f <= 1) fill = f;
-    else if (k == "latency" && f >= 0 && f <= 3600) latency = f;
+    if (k == "fill" && f >= 0 && f <= 1)
+      fill = f;
+    else if (k == "latency" && f >= 0 && f <= 3600)
+      latency = f;
     else {
       *why = "--ads: " + k + "=" + v + " is out of range (fill 0..1, latency 0..3600 seconds)";
       return false;
@@ -66,37 +68,69 @@ std::string defaultDataDir() {
 // Desktop keys that the game reads through the same input state as the script's `key` command.
 eng::KeyCode mapKey(SDL_Keycode k) {
   switch (k) {
-    case SDLK_ESCAPE: case SDLK_AC_BACK: return eng::KeyCode::Escape;
-    case SDLK_SPACE: return eng::KeyCode::Space;
-    case SDLK_RETURN: return eng::KeyCode::Return;
-    case SDLK_UP: return eng::KeyCode::Up;
-    case SDLK_DOWN: return eng::KeyCode::Down;
-    case SDLK_LEFT: return eng::KeyCode::Left;
-    case SDLK_RIGHT: return eng::KeyCode::Right;
-    case SDLK_w: return eng::KeyCode::W;
-    case SDLK_a: return eng::KeyCode::A;
-    case SDLK_s: return eng::KeyCode::S;
-    case SDLK_d: return eng::KeyCode::D;
-    case SDLK_j: return eng::KeyCode::J;
-    case SDLK_k: return eng::KeyCode::K;
-    case SDLK_l: return eng::KeyCode::L;
-    case SDLK_i: return eng::KeyCode::I;
-    case SDLK_u: return eng::KeyCode::U;
-    case SDLK_o: return eng::KeyCode::O;
-    case SDLK_q: return eng::KeyCode::Q;
-    case SDLK_e: return eng::KeyCode::E;
-    case SDLK_r: return eng::KeyCode::R;
-    case SDLK_f: return eng::KeyCode::F;
-    case SDLK_m: return eng::KeyCode::M;
-    case SDLK_p: return eng::KeyCode::P;
-    case SDLK_1: return eng::KeyCode::Num1;
-    case SDLK_2: return eng::KeyCode::Num2;
-    case SDLK_3: return eng::KeyCode::Num3;
-    case SDLK_4: return eng::KeyCode::Num4;
-    case SDLK_5: return eng::KeyCode::Num5;
-    case SDLK_6: return eng::KeyCode::Num6;
-    case SDLK_F11: return eng::KeyCode::F11;
-    default: return eng::KeyCode::Unknown;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      return eng::KeyCode::Escape;
+    case SDLK_SPACE:
+      return eng::KeyCode::Space;
+    case SDLK_RETURN:
+      return eng::KeyCode::Return;
+    case SDLK_UP:
+      return eng::KeyCode::Up;
+    case SDLK_DOWN:
+      return eng::KeyCode::Down;
+    case SDLK_LEFT:
+      return eng::KeyCode::Left;
+    case SDLK_RIGHT:
+      return eng::KeyCode::Right;
+    case SDLK_w:
+      return eng::KeyCode::W;
+    case SDLK_a:
+      return eng::KeyCode::A;
+    case SDLK_s:
+      return eng::KeyCode::S;
+    case SDLK_d:
+      return eng::KeyCode::D;
+    case SDLK_j:
+      return eng::KeyCode::J;
+    case SDLK_k:
+      return eng::KeyCode::K;
+    case SDLK_l:
+      return eng::KeyCode::L;
+    case SDLK_i:
+      return eng::KeyCode::I;
+    case SDLK_u:
+      return eng::KeyCode::U;
+    case SDLK_o:
+      return eng::KeyCode::O;
+    case SDLK_q:
+      return eng::KeyCode::Q;
+    case SDLK_e:
+      return eng::KeyCode::E;
+    case SDLK_r:
+      return eng::KeyCode::R;
+    case SDLK_f:
+      return eng::KeyCode::F;
+    case SDLK_m:
+      return eng::KeyCode::M;
+    case SDLK_p:
+      return eng::KeyCode::P;
+    case SDLK_1:
+      return eng::KeyCode::Num1;
+    case SDLK_2:
+      return eng::KeyCode::Num2;
+    case SDLK_3:
+      return eng::KeyCode::Num3;
+    case SDLK_4:
+      return eng::KeyCode::Num4;
+    case SDLK_5:
+      return eng::KeyCode::Num5;
+    case SDLK_6:
+      return eng::KeyCode::Num6;
+    case SDLK_F11:
+      return eng::KeyCode::F11;
+    default:
+      return eng::KeyCode::Unknown;
   }
 }
 
@@ -133,12 +167,15 @@ void runWindow(Harness& h, const Options& opt) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       switch (ev.type) {
-        case SDL_QUIT: e.quit(); break;
+        case SDL_QUIT:
+          e.quit();
+          break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
           if (ev.key.repeat) break;
           const eng::KeyCode k = mapKey(ev.key.keysym.sym);
-          if (k == eng::KeyCode::F11 && ev.type == SDL_KEYDOWN && r) r->setFullscreen(!r->isFullscreen());
+          if (k == eng::KeyCode::F11 && ev.type == SDL_KEYDOWN && r)
+            r->setFullscreen(!r->isFullscreen());
           if (k != eng::KeyCode::Unknown) e.input.keyEvent(k, ev.type == SDL_KEYDOWN);
           desk.key(k, ev.type == SDL_KEYDOWN);
           break;
@@ -153,7 +190,8 @@ void runWindow(Harness& h, const Options& opt) {
           const eng::Vec2 p = r ? r->windowToScreen(wx, wy) : eng::Vec2{float(wx), float(wy)};
           // A tap on an ad overlay belongs to the ad, not to the game underneath.
           const float refScale = static_cast<float>(opt.engine.height) / 720.0f;
-          if (ev.type == SDL_MOUSEBUTTONDOWN && e.ads().tap({p.x / refScale, p.y / refScale})) break;
+          if (ev.type == SDL_MOUSEBUTTONDOWN && e.ads().tap({p.x / refScale, p.y / refScale}))
+            break;
           if (ev.type == SDL_MOUSEBUTTONDOWN && !mouseDown) {
             mouseDown = true;
             e.input.fingerDown(0, p);
@@ -180,12 +218,14 @@ void runWindow(Harness& h, const Options& opt) {
           if (!pad) pad = SDL_GameControllerOpen(ev.cdevice.which);
           break;
         case SDL_CONTROLLERDEVICEREMOVED:
-          if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == ev.cdevice.which) {
+          if (pad &&
+              SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == ev.cdevice.which) {
             SDL_GameControllerClose(pad);
             pad = nullptr;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (!focused) {
@@ -200,7 +240,8 @@ void runWindow(Harness& h, const Options& opt) {
     desk.apply(h, pad);
     if (!h.step(static_cast<float>(dt))) break;
     if (opt.frames >= 0 && h.framesRun() >= opt.frames) break;
-    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
     if (!r || !r->isWindow()) {
       if (spent < frameBudget) SDL_Delay(static_cast<Uint32>((frameBudget - spent) * 1000));
     }
@@ -217,11 +258,15 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   long seed = 1;
   int fps = 60;
   bool headless = false, dev = false;
-  cli.add_flag("--headless", headless, "No window: offscreen rendering, dummy audio, fixed step 1/fps");
+  cli.add_flag("--headless", headless,
+               "No window: offscreen rendering, dummy audio, fixed step 1/fps");
   cli.add_option("--scene", opt.scene, "First scene: Menu, play or shop")->capture_default_str();
   cli.add_option("--seed", seed, "Seed of the game's random draws")->capture_default_str();
-  cli.add_option("--fps", fps, "Frames per second (headless step 1/fps)")->check(CLI::Range(1, 1000))->capture_default_str();
-  cli.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")->check(CLI::Range(0L, 1000000000L));
+  cli.add_option("--fps", fps, "Frames per second (headless step 1/fps)")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  cli.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")
+      ->check(CLI::Range(0L, 1000000000L));
   cli.add_option("--size", size, "Rendering size WxH")->capture_default_str();
   cli.add_option("--script", opt.scriptPath, "Script of timed commands");
   cli.add_option("--report", opt.reportPath, "Write the JSON report to FILE, or - for stdout");
@@ -229,7 +274,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   cli.add_option("--log", logPath, "Write the diagnostic log to FILE, or - for stderr");
   cli.add_flag("--autoplay", opt.autoplay, "A built-in player plays the game");
   cli.add_flag("--dev", dev, "Development build");
-  cli.add_flag("--monkey", opt.monkey, "Random touches, taps, keys and scene loads (robustness runs)");
+  cli.add_flag("--monkey", opt.monkey,
+               "Random touches, taps, keys and scene loads (robustness runs)");
   cli.add_option("--ads", ads, "Simulated ad network: fill=F,latency=S");
   try {
     cli.parse(argc, argv);
@@ -266,7 +312,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
              "; settings are kept in memory only";
       c.dataDir.clear();
     }
-    if (c.logPath.empty() && !headless && !c.dataDir.empty()) c.logPath = c.dataDir + "/herorun.log";
+    if (c.logPath.empty() && !headless && !c.dataDir.empty())
+      c.logPath = c.dataDir + "/herorun.log";
   }
   if (opt.frames < 0 && headless) opt.frames = 600;
   return std::nullopt;
@@ -303,7 +350,8 @@ int runMain(int argc, char** argv) {
   eng::Renderer::useDiskCache(true);
   Harness h(opt.engine);
   if (!h.engine().hasScene(opt.scene)) {
-    std::fprintf(stderr, "herorun: no scene named \"%s\" (Menu, play or shop)\n", opt.scene.c_str());
+    std::fprintf(stderr, "herorun: no scene named \"%s\" (Menu, play or shop)\n",
+                 opt.scene.c_str());
     return 2;
   }
   h.engine().loadScene(opt.scene);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/harness.h"
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace app {
 
@@ -59,8 +59,9 @@ void Monkey::step(Harness& h) {
   }
 
   // Keys. Escape on the menu quits the game, which would end the run: kept for other scenes.
-  static const eng::KeyCode keys[6] = {eng::KeyCode::Space, eng::KeyCode::Escape, eng::KeyCode::Left,
-                                       eng::KeyCode::Up, eng::KeyCode::J, eng::KeyCode::Return};
+  static const eng::KeyCode keys[6] = {eng::KeyCode::Space, eng::KeyCode::Escape,
+                                       eng::KeyCode::Left,  eng::KeyCode::Up,
+                                       eng::KeyCode::J,     eng::KeyCode::Return};
   for (int k = 0; k < 6; ++k) {
     if (keyHeld_[k]) {
       if (next() % 100 < 30) {

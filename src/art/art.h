@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/math.h"
+#include "engine/objects/math.h"
 
 namespace eng {
 class RenderSystem;

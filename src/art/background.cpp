@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "art/style.h"
-#include "platform/render_system.h"
+#include "engine/render/render_system.h"
 
 namespace art {
 
@@ -53,10 +53,11 @@ void skyGradient(Canvas& c, const Paint& sky) {
 }
 
 void drawFar(Canvas& c) {
-  skyGradient(c, Paint::linear({0, 0}, {0, kH}, {{0, {0.07f, 0.08f, 0.25f, 1}},
-                                                 {0.45f, {0.17f, 0.20f, 0.45f, 1}},
-                                                 {0.75f, {0.42f, 0.30f, 0.55f, 1}},
-                                                 {1, {0.85f, 0.50f, 0.45f, 1}}}));
+  skyGradient(c, Paint::linear({0, 0}, {0, kH},
+                               {{0, {0.07f, 0.08f, 0.25f, 1}},
+                                {0.45f, {0.17f, 0.20f, 0.45f, 1}},
+                                {0.75f, {0.42f, 0.30f, 0.55f, 1}},
+                                {1, {0.85f, 0.50f, 0.45f, 1}}}));
   // Stars, fewer near the horizon.
   Lcg rng{7};
   for (int i = 0; i < 140; ++i) {
@@ -68,13 +69,14 @@ void drawFar(Canvas& c) {
   // Moon with a soft halo and a few craters.
   const Vec2 m{1010, 150};
   c.glow(m, 170, withA({0.85f, 0.85f, 1, 1}, 0.35f));
-  c.fillCircle(m, 62, Paint::radial({990, 130}, 80, {1, 0.99f, 0.92f, 1}, {0.85f, 0.84f, 0.90f, 1}));
-  for (auto [p, r] : std::vector<std::pair<Vec2, float>>{{{985, 165}, 12}, {{1030, 125}, 9},
-                                                         {{1035, 180}, 6}, {{975, 120}, 5}})
+  c.fillCircle(m, 62,
+               Paint::radial({990, 130}, 80, {1, 0.99f, 0.92f, 1}, {0.85f, 0.84f, 0.90f, 1}));
+  for (auto [p, r] : std::vector<std::pair<Vec2, float>>{
+           {{985, 165}, 12}, {{1030, 125}, 9}, {{1035, 180}, 6}, {{975, 120}, 5}})
     c.fillCircle(p, r, withA({0.72f, 0.72f, 0.82f, 1}, 0.6f));
   // Thin clouds drifting across the moon.
-  for (auto [p, s] : std::vector<std::pair<Vec2, float>>{{{900, 210}, 1.0f}, {{300, 170}, 1.3f},
-                                                         {{620, 260}, 0.8f}}) {
+  for (auto [p, s] : std::vector<std::pair<Vec2, float>>{
+           {{900, 210}, 1.0f}, {{300, 170}, 1.3f}, {{620, 260}, 0.8f}}) {
     for (int k = 0; k < 4; ++k)
       c.fillEllipse(p + Vec2{k * 55 * s - 80 * s, (k % 2) * 6.0f}, 70 * s, 14 * s,
                     withA({0.75f, 0.70f, 0.95f, 1}, 0.18f));
@@ -94,7 +96,8 @@ void drawFar(Canvas& c) {
     return pts;
   };
   const auto far = range(470, 0.15f);
-  c.fillPolygon(far, Paint::linear({0, 360}, {0, kH}, {0.36f, 0.32f, 0.60f, 1}, {0.45f, 0.35f, 0.60f, 1}));
+  c.fillPolygon(
+      far, Paint::linear({0, 360}, {0, kH}, {0.36f, 0.32f, 0.60f, 1}, {0.45f, 0.35f, 0.60f, 1}));
   // Snow on the summits: from the ridge down to a wavy line around the snow line.
   {
     const float snowLine = 452;
@@ -122,11 +125,12 @@ void drawFar(Canvas& c) {
     }
     flush();
   }
-  c.fillPolygon(range(545, 0.62f),
-                Paint::linear({0, 450}, {0, kH}, {0.25f, 0.22f, 0.47f, 1}, {0.30f, 0.25f, 0.48f, 1}));
+  c.fillPolygon(range(545, 0.62f), Paint::linear({0, 450}, {0, kH}, {0.25f, 0.22f, 0.47f, 1},
+                                                 {0.30f, 0.25f, 0.48f, 1}));
   // Low mist over the valley.
-  c.fillRect(0, 560, kW, 160, Paint::linear({0, 560}, {0, kH}, withA({0.85f, 0.6f, 0.7f, 1}, 0),
-                                            withA({0.85f, 0.6f, 0.7f, 1}, 0.35f)));
+  c.fillRect(0, 560, kW, 160,
+             Paint::linear({0, 560}, {0, kH}, withA({0.85f, 0.6f, 0.7f, 1}, 0),
+                           withA({0.85f, 0.6f, 0.7f, 1}, 0.35f)));
 }
 
 void pine(Canvas& c, Vec2 base, float h, Color col) {
@@ -134,8 +138,8 @@ void pine(Canvas& c, Vec2 base, float h, Color col) {
   for (int k = 0; k < 3; ++k) {
     const float y = base.y - h * (0.25f + k * 0.25f);
     const float ww = w * (1 - k * 0.25f);
-    c.fillPolygon({{base.x - ww, y + h * 0.18f}, {base.x, y - h * 0.3f}, {base.x + ww, y + h * 0.18f}},
-                  col);
+    c.fillPolygon(
+        {{base.x - ww, y + h * 0.18f}, {base.x, y - h * 0.3f}, {base.x + ww, y + h * 0.18f}}, col);
   }
   c.fillRect(base.x - h * 0.04f, base.y - h * 0.12f, h * 0.08f, h * 0.14f, col);
 }
@@ -161,7 +165,8 @@ void drawNear(Canvas& c) {
   }
   // Rim light on the middle hills, from the moon.
   std::vector<Vec2> rim;
-  for (float x = 0; x <= kW; x += 8) rim.push_back({x, ridge(x, 630, {{1, 18}, {4, 14}, {9, 6}}, 2.1f)});
+  for (float x = 0; x <= kW; x += 8)
+    rim.push_back({x, ridge(x, 630, {{1, 18}, {4, 14}, {9, 6}}, 2.1f)});
   c.stroke(rim, 1.5f, withA({0.55f, 0.6f, 0.95f, 1}, 0.3f));
   // Front ground with grass tufts and a path line.
   c.fillPolygon(ridgePolygon(688, {{2, 6}, {5, 4}}, 0.4f), hillFront);
@@ -169,8 +174,11 @@ void drawNear(Canvas& c) {
     const float x = i * (kW / 64) + rng.next() * 10;
     const float y = ridge(x, 688, {{2, 6}, {5, 4}}, 0.4f) + 2;
     for (float dx : {-kW, 0.0f, kW})
-      c.fillPolygon({{x + dx - 6, y}, {x + dx - 2, y - 10 - rng.next() * 6}, {x + dx, y},
-                     {x + dx + 4, y - 8}, {x + dx + 6, y}},
+      c.fillPolygon({{x + dx - 6, y},
+                     {x + dx - 2, y - 10 - rng.next() * 6},
+                     {x + dx, y},
+                     {x + dx + 4, y - 8},
+                     {x + dx + 6, y}},
                     hillFront);
   }
   // Fireflies over the forest.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "art/style.h"
-#include "platform/render_system.h"
+#include "engine/render/render_system.h"
 
 namespace art {
 
@@ -27,7 +27,8 @@ void drawBolt(Canvas& c, const Energy& e, bool flames) {
            withA(e.mid, 0.6f));
   if (flames) {
     for (int i = -1; i <= 1; i += 2)
-      c.fillPolygon({{w * 0.55f, cy + i * h * 0.1f}, {w * 0.18f, cy + i * h * 0.4f},
+      c.fillPolygon({{w * 0.55f, cy + i * h * 0.1f},
+                     {w * 0.18f, cy + i * h * 0.4f},
                      {w * 0.38f, cy + i * h * 0.16f}},
                     withA(e.outer, 0.9f));
   }
@@ -99,8 +100,11 @@ void drawBeam(Canvas& c, const Energy& e, bool lightning) {
 
 void drawShield(Pen& p) {
   const Vec2 c{110, 110};
-  p.circle(c, 100, p.rad(c, 100, {{0, withA(pal::cyan, 0.05f)}, {0.75f, withA(pal::cyan, 0.18f)},
-                                   {1, withA(pal::cyan, 0.5f)}}));
+  p.circle(c, 100,
+           p.rad(c, 100,
+                 {{0, withA(pal::cyan, 0.05f)},
+                  {0.75f, withA(pal::cyan, 0.18f)},
+                  {1, withA(pal::cyan, 0.5f)}}));
   // Hexagon cells, faint.
   for (int row = -4; row <= 4; ++row)
     for (int col = -4; col <= 4; ++col) {
@@ -178,7 +182,8 @@ void drawBean(Pen& p, float size, const Paint& fill, Color shade, int emblem) {
     const Vec2 local{20 * std::cos(a), (14 - dent) * std::sin(a)};
     const float rot = -35 * 3.14159f / 180.0f;
     b.push_back(Vec2{25 + local.x * std::cos(rot) - local.y * std::sin(rot),
-                     26 + local.x * std::sin(rot) + local.y * std::cos(rot)} * k);
+                     26 + local.x * std::sin(rot) + local.y * std::cos(rot)} *
+                k);
   }
   auto v = [k](float x, float y) { return Vec2{x * k, y * k}; };
   p.poly(b, fill);
@@ -191,7 +196,8 @@ void drawBean(Pen& p, float size, const Paint& fill, Color shade, int emblem) {
     const float hr = emblem == 2 ? r * 0.7f : r;
     p.circle(hc + Vec2{-hr * 0.45f, -hr * 0.2f}, hr * 0.5f, pal::white);
     p.circle(hc + Vec2{hr * 0.45f, -hr * 0.2f}, hr * 0.5f, pal::white);
-    p.poly({hc + Vec2{-hr * 0.92f, 0}, hc + Vec2{hr * 0.92f, 0}, hc + Vec2{0, hr * 0.95f}}, pal::white);
+    p.poly({hc + Vec2{-hr * 0.92f, 0}, hc + Vec2{hr * 0.92f, 0}, hc + Vec2{0, hr * 0.95f}},
+           pal::white);
   }
   if (emblem == 1) {
     // Mana drop.
@@ -212,9 +218,14 @@ void drawSpark(Canvas& c) {
 }
 
 void drawSmoke(Pen& p) {
-  const Paint puff = p.lin({0, 10}, {0, 90}, Color{0.93f, 0.93f, 0.96f, 1}, Color{0.6f, 0.6f, 0.68f, 1});
-  for (auto [c, r] : std::vector<std::pair<Vec2, float>>{
-           {{48, 56}, 28}, {{28, 60}, 18}, {{70, 60}, 19}, {{38, 36}, 20}, {{60, 34}, 18}, {{48, 24}, 14}})
+  const Paint puff =
+      p.lin({0, 10}, {0, 90}, Color{0.93f, 0.93f, 0.96f, 1}, Color{0.6f, 0.6f, 0.68f, 1});
+  for (auto [c, r] : std::vector<std::pair<Vec2, float>>{{{48, 56}, 28},
+                                                         {{28, 60}, 18},
+                                                         {{70, 60}, 19},
+                                                         {{38, 36}, 20},
+                                                         {{60, 34}, 18},
+                                                         {{48, 24}, 14}})
     p.circle(c, r, puff);
   p.circle({40, 30}, 7, withA(pal::white, 0.6f));
   p.outline(2.5f, withA(pal::greyDeep, 0.9f));
@@ -260,7 +271,10 @@ void registerEffectSprites(eng::RenderSystem& r) {
   r.registerSprite("kaltorskill2", 48, 24, [](Canvas& c) { drawBolt(c, kGold, true); });
   r.registerSprite("norskill3", 900, 80, [](Canvas& c) { drawBeam(c, kBlue, false); });
   r.registerSprite("kaltorskill3", 900, 110, [](Canvas& c) { drawBeam(c, kGold, true); });
-  r.registerSprite("effS", 220, 220, [](Canvas& c) { Pen p(c, 220); drawShield(p); });
+  r.registerSprite("effS", 220, 220, [](Canvas& c) {
+    Pen p(c, 220);
+    drawShield(p);
+  });
   r.registerSprite("tele", 160, 160, [](Canvas& c) {
     Pen p(c, 160);
     drawTele(p, pal::purple, pal::cyan, {0.85f, 0.6f, 1, 1});
@@ -269,8 +283,14 @@ void registerEffectSprites(eng::RenderSystem& r) {
     Pen p(c, 160);
     drawTele(p, pal::orange, pal::gold, {1, 0.98f, 0.8f, 1});
   });
-  r.registerSprite("coin", 40, 40, [](Canvas& c) { Pen p(c, 40); drawCoin(p); });
-  r.registerSprite("coinsbig", 90, 90, [](Canvas& c) { Pen p(c, 90); drawCoinPile(p); });
+  r.registerSprite("coin", 40, 40, [](Canvas& c) {
+    Pen p(c, 40);
+    drawCoin(p);
+  });
+  r.registerSprite("coinsbig", 90, 90, [](Canvas& c) {
+    Pen p(c, 90);
+    drawCoinPile(p);
+  });
   r.registerSprite("daumau", 50, 50, [](Canvas& c) {
     Pen p(c, 50);
     drawBean(p, 50, p.rad({20, 16}, 36, {1, 0.55f, 0.5f, 1}, pal::redDeep), pal::redDeep, 0);
@@ -281,26 +301,38 @@ void registerEffectSprites(eng::RenderSystem& r) {
   });
   r.registerSprite("dau", 56, 56, [](Canvas& c) {
     Pen p(c, 56);
-    drawBean(p, 56, p.lin({6, 6}, {50, 50}, {{0, {1, 0.5f, 0.7f, 1}}, {0.5f, pal::purple},
-                                             {1, {0.3f, 0.7f, 1, 1}}}),
+    drawBean(p, 56,
+             p.lin({6, 6}, {50, 50},
+                   {{0, {1, 0.5f, 0.7f, 1}}, {0.5f, pal::purple}, {1, {0.3f, 0.7f, 1, 1}}}),
              pal::purpleDeep, 2);
   });
   r.registerSprite("spark", 64, 64, drawSpark);
   r.registerSprite("ring", 128, 128, [](Canvas& c) {
     c.glow({64, 64}, 63, withA(pal::white, 0.0f));
-    c.ring({64, 64}, 48, 62, Paint::radial({64, 64}, 62, {{0, withA(pal::white, 0)},
-                                                         {0.78f, withA(pal::white, 0.2f)},
-                                                         {0.9f, pal::white},
-                                                         {1, withA(pal::white, 0.6f)}}));
+    c.ring({64, 64}, 48, 62,
+           Paint::radial({64, 64}, 62,
+                         {{0, withA(pal::white, 0)},
+                          {0.78f, withA(pal::white, 0.2f)},
+                          {0.9f, pal::white},
+                          {1, withA(pal::white, 0.6f)}}));
   });
   r.registerSprite("flash", 128, 128, [](Canvas& c) { c.glow({64, 64}, 64, pal::white); });
-  r.registerSprite("smoke", 96, 96, [](Canvas& c) { Pen p(c, 96); drawSmoke(p); });
+  r.registerSprite("smoke", 96, 96, [](Canvas& c) {
+    Pen p(c, 96);
+    drawSmoke(p);
+  });
   r.registerSprite("particle", 16, 16, [](Canvas& c) {
     c.glow({8, 8}, 8, pal::white);
     c.fillCircle({8, 8}, 3, pal::white);
   });
-  r.registerSprite("ball", 100, 100, [](Canvas& c) { Pen p(c, 100); drawBall(p); });
-  r.registerSprite("toy", 100, 100, [](Canvas& c) { Pen p(c, 100); drawStarToy(p); });
+  r.registerSprite("ball", 100, 100, [](Canvas& c) {
+    Pen p(c, 100);
+    drawBall(p);
+  });
+  r.registerSprite("toy", 100, 100, [](Canvas& c) {
+    Pen p(c, 100);
+    drawStarToy(p);
+  });
 }
 
 }  // namespace art

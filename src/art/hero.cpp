@@ -7,8 +7,8 @@
 
 #include "art/art.h"
 #include "art/style.h"
-#include "platform/render_system.h"
-#include "platform/skeleton.h"
+#include "engine/animation/skeleton.h"
+#include "engine/render/render_system.h"
 
 namespace art {
 
@@ -55,8 +55,9 @@ void drawTorso(Pen& p) {
   Path body;
   body.moveTo({6, 12}).quadTo({6, 4}, {15, 4}).lineTo({33, 4}).quadTo({41, 4}, {41, 12});
   body.lineTo({38, 44}).lineTo({9, 44}).close();
-  p.fill(body, p.lin({0, 0}, {46, 0}, {{0, pal::orangeDeep}, {0.45f, pal::orange},
-                                       {1, lighter(pal::orange, 0.25f)}}));
+  p.fill(body,
+         p.lin({0, 0}, {46, 0},
+               {{0, pal::orangeDeep}, {0.45f, pal::orange}, {1, lighter(pal::orange, 0.25f)}}));
   // Collar: skin V at the neck, white lapel edge.
   p.poly({{22, 4}, {36, 4}, {31, 16}}, pal::skin);
   p.stroke({{22, 4}, {31, 16}, {36, 4}}, 2.2f, pal::cream);
@@ -130,8 +131,8 @@ void drawHair(Pen& p) {
 
 void drawHairKal(Pen& p) {
   // Head centre here is (55, 65): tall golden spikes blowing up and back.
-  const Paint gold = p.lin({0, 0}, {0, 80}, {{0, pal::goldHi}, {0.5f, pal::gold},
-                                             {1, pal::goldDeep}});
+  const Paint gold =
+      p.lin({0, 0}, {0, 80}, {{0, pal::goldHi}, {0.5f, pal::gold}, {1, pal::goldDeep}});
   p.circle({55, 62}, 26, gold);
   p.poly({{34, 56}, {6, 44}, {34, 44}}, gold);
   p.poly({{34, 48}, {10, 20}, {42, 38}}, gold);
@@ -167,10 +168,11 @@ void drawAura(Pen& p) {
   flame.lineTo({160, 28}).lineTo({154, 80}).lineTo({180, 62}).lineTo({164, 104});
   flame.cubicTo({180, 150}, {160, 214}, {95, 216});
   flame.close();
-  p.fill(flame, p.rad({95, 135}, 105, {{0, withA({1, 1, 0.85f, 1}, 0.85f)},
-                                       {0.4f, withA({1, 0.93f, 0.35f, 1}, 0.8f)},
-                                       {0.8f, withA({1, 0.72f, 0.1f, 1}, 0.75f)},
-                                       {1, withA({1, 0.45f, 0.05f, 1}, 0.7f)}}));
+  p.fill(flame, p.rad({95, 135}, 105,
+                      {{0, withA({1, 1, 0.85f, 1}, 0.85f)},
+                       {0.4f, withA({1, 0.93f, 0.35f, 1}, 0.8f)},
+                       {0.8f, withA({1, 0.72f, 0.1f, 1}, 0.75f)},
+                       {1, withA({1, 0.45f, 0.05f, 1}, 0.7f)}}));
   p.canvas().blur(p.s(1.5f));
   // A brighter inner flame.
   Path inner;
@@ -317,7 +319,9 @@ void buildRun(eng::SkeletonData& d, const std::string& name, bool kal) {
   a.rotate("thighF", 0, swing, io).rotate("thighF", 2 * q, -swing, io).rotate("thighF", len, swing);
   a.rotate("shinF", 0, -12, io).rotate("shinF", q, -22, io).rotate("shinF", 2 * q, -35, io);
   a.rotate("shinF", 3 * q, -100, io).rotate("shinF", len, -12);
-  a.rotate("thighB", 0, -swing, io).rotate("thighB", 2 * q, swing, io).rotate("thighB", len, -swing);
+  a.rotate("thighB", 0, -swing, io)
+      .rotate("thighB", 2 * q, swing, io)
+      .rotate("thighB", len, -swing);
   a.rotate("shinB", 0, -35, io).rotate("shinB", q, -100, io).rotate("shinB", 2 * q, -12, io);
   a.rotate("shinB", 3 * q, -22, io).rotate("shinB", len, -35);
   a.rotate("footF", 0, 10, io).rotate("footF", 2 * q, -20, io).rotate("footF", len, 10);
@@ -329,8 +333,7 @@ void buildRun(eng::SkeletonData& d, const std::string& name, bool kal) {
   a.rotate("foreF", 0, 60, io).rotate("foreF", 2 * q, 95, io).rotate("foreF", len, 60);
   a.rotate("foreB", 0, 95, io).rotate("foreB", 2 * q, 60, io).rotate("foreB", len, 95);
   // Body bobs twice per stride.
-  for (int i = 0; i <= 4; ++i)
-    a.translate("pelvis", i * q, {0, (i % 2) ? 0.055f : 0.0f}, io);
+  for (int i = 0; i <= 4; ++i) a.translate("pelvis", i * q, {0, (i % 2) ? 0.055f : 0.0f}, io);
   a.rotate("torso", 0, lean);
   a.rotate("head", 0, -lean * 0.5f, io).rotate("head", q, -lean * 0.5f - 3, io);
   a.rotate("head", 2 * q, -lean * 0.5f, io).rotate("head", 3 * q, -lean * 0.5f - 3, io);

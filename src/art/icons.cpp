@@ -4,7 +4,7 @@
 
 #include "art/style.h"
 #include "art/ui_icons.h"
-#include "platform/render_system.h"
+#include "engine/render/render_system.h"
 
 namespace art {
 
@@ -111,7 +111,9 @@ void iconSound(Canvas& c) {
 
 }  // namespace
 
-void iconBolt(Canvas& c) { c.fillPolygon(boltPoints({32, 32}, 1.0f), W); }
+void iconBolt(Canvas& c) {
+  c.fillPolygon(boltPoints({32, 32}, 1.0f), W);
+}
 
 void iconTripleBolt(Canvas& c) {
   c.fillPolygon(boltPoints({16, 34}, 0.55f), W);
@@ -129,8 +131,22 @@ void iconBeam(Canvas& c) {
 
 void iconDragon(Canvas& c) {
   // Dragon head in profile, facing right: spiky frill, swept-back horns, jaws open with fangs.
-  c.fillPolygon({{10, 54}, {6, 42}, {1, 34}, {10, 32}, {5, 22}, {15, 25}, {14, 13}, {23, 19},
-                 {31, 14}, {41, 16}, {58, 21}, {62, 26}, {42, 31}, {34, 35}, {55, 40}, {46, 47},
+  c.fillPolygon({{10, 54},
+                 {6, 42},
+                 {1, 34},
+                 {10, 32},
+                 {5, 22},
+                 {15, 25},
+                 {14, 13},
+                 {23, 19},
+                 {31, 14},
+                 {41, 16},
+                 {58, 21},
+                 {62, 26},
+                 {42, 31},
+                 {34, 35},
+                 {55, 40},
+                 {46, 47},
                  {28, 49}},
                 W);
   c.fillPolygon({{27, 16}, {6, 3}, {33, 11}}, W);
@@ -187,10 +203,10 @@ void iconDropShape(Canvas& c, const Paint& p) {
 
 void registerIconSprites(eng::RenderSystem& r) {
   const std::pair<const char*, IconFn> icons[] = {
-      {"iconplay", iconPlay},       {"iconshop", iconShop},     {"iconhome", iconHome},
-      {"iconreplay", iconReplay},   {"iconrate", iconRate},     {"iconshare", iconShare},
-      {"iconleader", iconLeader},   {"iconarchive", iconArchive}, {"iconkal", iconKal},
-      {"iconopen", iconOpen},       {"iconclose", iconClose},   {"iconvideo", iconVideo},
+      {"iconplay", iconPlay},     {"iconshop", iconShop},       {"iconhome", iconHome},
+      {"iconreplay", iconReplay}, {"iconrate", iconRate},       {"iconshare", iconShare},
+      {"iconleader", iconLeader}, {"iconarchive", iconArchive}, {"iconkal", iconKal},
+      {"iconopen", iconOpen},     {"iconclose", iconClose},     {"iconvideo", iconVideo},
       {"iconsound", iconSound},
   };
   for (const auto& icon : icons) {

@@ -1,6 +1,6 @@
 #include "art/art.h"
 #include "art/style.h"
-#include "platform/render_system.h"
+#include "engine/render/render_system.h"
 
 namespace art {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/raster.h"
+#include "engine/render/raster.h"
 
 namespace art {
 
@@ -43,13 +43,19 @@ constexpr Color greyDeep{0.32f, 0.33f, 0.40f, 1};
 constexpr Color dusk{0.16f, 0.20f, 0.42f, 1};
 }  // namespace pal
 
-inline Color withA(Color c, float a) { return {c.r, c.g, c.b, a}; }
+inline Color withA(Color c, float a) {
+  return {c.r, c.g, c.b, a};
+}
 inline Color mixc(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
           a.a + (b.a - a.a) * t};
 }
-inline Color lighter(Color c, float t = 0.35f) { return mixc(c, pal::white, t); }
-inline Color darker(Color c, float t = 0.35f) { return mixc(c, Color{0, 0, 0, c.a}, t); }
+inline Color lighter(Color c, float t = 0.35f) {
+  return mixc(c, pal::white, t);
+}
+inline Color darker(Color c, float t = 0.35f) {
+  return mixc(c, Color{0, 0, 0, c.a}, t);
+}
 
 inline Vec2 polar(Vec2 c, float r, float deg) {
   const float a = deg * 3.14159265f / 180.0f;
@@ -73,15 +79,11 @@ class Pen {
   Vec2 p(Vec2 v) const { return v * k_; }
   float s(float v) const { return v * k_; }
 
-  Paint lin(Vec2 a, Vec2 b, Color ca, Color cb) const {
-    return Paint::linear(p(a), p(b), ca, cb);
-  }
+  Paint lin(Vec2 a, Vec2 b, Color ca, Color cb) const { return Paint::linear(p(a), p(b), ca, cb); }
   Paint lin(Vec2 a, Vec2 b, std::vector<eng::GradientStop> stops) const {
     return Paint::linear(p(a), p(b), std::move(stops));
   }
-  Paint rad(Vec2 c, float r, Color ci, Color co) const {
-    return Paint::radial(p(c), s(r), ci, co);
-  }
+  Paint rad(Vec2 c, float r, Color ci, Color co) const { return Paint::radial(p(c), s(r), ci, co); }
   Paint rad(Vec2 c, float r, std::vector<eng::GradientStop> stops) const {
     return Paint::radial(p(c), s(r), std::move(stops));
   }

@@ -5,7 +5,7 @@
 #include "art/glyphs.h"
 #include "art/style.h"
 #include "art/ui_icons.h"
-#include "platform/render_system.h"
+#include "engine/render/render_system.h"
 
 namespace art {
 
@@ -48,8 +48,9 @@ void skillButton(Canvas& c, Color light, Color deep, IconFn icon) {
 void gaugeFrame(Canvas& c) {
   const float w = c.width(), h = c.height();
   // Transparent channel so the fill shows whether it is drawn under or over the frame.
-  c.fillRoundRect(2, 2, w - 4, h - 4, (h - 4) / 2,
-                  Paint::linear({0, 0}, {0, h}, {0.95f, 0.85f, 0.55f, 1}, {0.65f, 0.45f, 0.15f, 1}));
+  c.fillRoundRect(
+      2, 2, w - 4, h - 4, (h - 4) / 2,
+      Paint::linear({0, 0}, {0, h}, {0.95f, 0.85f, 0.55f, 1}, {0.65f, 0.45f, 0.15f, 1}));
   c.setBlend(eng::Blend::Erase);
   c.fillRoundRect(10, 6, w - 20, h - 12, (h - 12) / 2, pal::white);
   c.setBlend(eng::Blend::Over);
@@ -61,10 +62,13 @@ void gaugeFrame(Canvas& c) {
 
 void gaugeFill(Canvas& c, Color light, Color mid, Color deep) {
   const float w = c.width(), h = c.height();
-  c.fillRoundRect(0, 0, w, h, h / 2, Paint::linear({0, 0}, {0, h}, {{0, light}, {0.45f, mid}, {1, deep}}));
-  c.fillRoundRect(h * 0.3f, h * 0.14f, w - h * 0.6f, h * 0.26f, h * 0.13f, withA(pal::white, 0.45f));
+  c.fillRoundRect(0, 0, w, h, h / 2,
+                  Paint::linear({0, 0}, {0, h}, {{0, light}, {0.45f, mid}, {1, deep}}));
+  c.fillRoundRect(h * 0.3f, h * 0.14f, w - h * 0.6f, h * 0.26f, h * 0.13f,
+                  withA(pal::white, 0.45f));
   // Segment ticks every tenth.
-  for (int i = 1; i < 10; ++i) c.line({w * i / 10, h * 0.55f}, {w * i / 10, h * 0.85f}, 1.5f, withA(deep, 0.6f));
+  for (int i = 1; i < 10; ++i)
+    c.line({w * i / 10, h * 0.55f}, {w * i / 10, h * 0.85f}, 1.5f, withA(deep, 0.6f));
 }
 
 // The same fill standing upright for fill-from-the-bottom use: the bottom is the horizontal
@@ -83,7 +87,8 @@ void panel(Canvas& c, float radius, Color top, Color bottom, Color border) {
   c.strokeRoundRect(4, 4, w - 8, h - 8, radius, 3, pal::ink);
   c.strokeRoundRect(14, 14, w - 28, h - 28, radius - 9, 2, withA(pal::white, 0.18f));
   // A lighter band across the top for a title.
-  c.fillRoundRect(18, 18, w - 36, std::min(70.0f, h * 0.16f), radius - 12, withA(pal::white, 0.07f));
+  c.fillRoundRect(18, 18, w - 36, std::min(70.0f, h * 0.16f), radius - 12,
+                  withA(pal::white, 0.07f));
 }
 
 void drawLogo(Canvas& c) {
@@ -97,8 +102,9 @@ void drawLogo(Canvas& c) {
   const float x = 112, y = (c.height() - h) / 2 - 4;
   strokeText(c, text, x + 6, y + 8, h, weight, withA(pal::ink, 0.7f), weight + 10);
   strokeText(c, text, x, y, h, weight, pal::ink, weight + 10);
-  strokeText(c, text, x, y, h, weight, Paint::linear({0, y}, {0, y + h}, {{0, pal::goldHi}, {0.5f, pal::gold},
-                                                                          {1, pal::orangeDeep}}),
+  strokeText(c, text, x, y, h, weight,
+             Paint::linear({0, y}, {0, y + h},
+                           {{0, pal::goldHi}, {0.5f, pal::gold}, {1, pal::orangeDeep}}),
              weight - 2);
   strokeText(c, text, x - 2, y - 3, h, weight, withA(pal::white, 0.55f), 6);
   // A lightning bolt cutting through, the hero's mark.
@@ -113,7 +119,8 @@ void drawLogo(Canvas& c) {
 
 void bossBarFrame(Canvas& c) {
   const float w = c.width(), h = c.height();
-  c.fillRoundRect(14, 6, w - 28, h - 12, 12, Paint::linear({0, 0}, {0, h}, pal::grey, pal::greyDeep));
+  c.fillRoundRect(14, 6, w - 28, h - 12, 12,
+                  Paint::linear({0, 0}, {0, h}, pal::grey, pal::greyDeep));
   c.setBlend(eng::Blend::Erase);
   c.fillRoundRect(22, 11, w - 44, h - 22, 8, pal::white);
   c.setBlend(eng::Blend::Over);
@@ -139,7 +146,8 @@ void registerUiSprites(eng::RenderSystem& r) {
     c.ring(m, 89, 93, withA(pal::ink, 0.3f));
     for (int i = 0; i < 4; ++i) {
       const float a = i * 90.0f;
-      c.fillPolygon({polar(m, 82, a), polar(m, 66, a - 12), polar(m, 66, a + 12)}, withA(pal::white, 0.7f));
+      c.fillPolygon({polar(m, 82, a), polar(m, 66, a - 12), polar(m, 66, a + 12)},
+                    withA(pal::white, 0.7f));
     }
   });
   r.registerSprite("joyknob", 110, 110, [](Canvas& c) {
@@ -191,9 +199,8 @@ void registerUiSprites(eng::RenderSystem& r) {
   r.registerSprite("gaugemanav", 28, 380, [](Canvas& c) {
     gaugeFillUpright(c, {0.6f, 0.9f, 1, 1}, pal::blue, pal::blueDeep);
   });
-  r.registerSprite("gaugegoldv", 28, 380, [](Canvas& c) {
-    gaugeFillUpright(c, pal::goldHi, pal::gold, pal::goldDeep);
-  });
+  r.registerSprite("gaugegoldv", 28, 380,
+                   [](Canvas& c) { gaugeFillUpright(c, pal::goldHi, pal::gold, pal::goldDeep); });
   r.registerSprite("btnmask", 120, 120, [](Canvas& c) {
     c.fillCircle({60, 60}, 58, Color{0.14f, 0.14f, 0.18f, 1});
   });
@@ -223,7 +230,9 @@ void registerUiSprites(eng::RenderSystem& r) {
   r.registerSprite("dialog", 800, 450, [](Canvas& c) {
     panel(c, 30, {0.18f, 0.30f, 0.55f, 1}, {0.08f, 0.12f, 0.30f, 1}, {0.55f, 0.85f, 1, 1});
   });
-  r.registerSprite("button", 260, 90, [](Canvas& c) { pill(c, {1, 0.78f, 0.3f, 1}, pal::orangeDeep, 4); });
+  r.registerSprite("button", 260, 90, [](Canvas& c) {
+    pill(c, {1, 0.78f, 0.3f, 1}, pal::orangeDeep, 4);
+  });
   r.registerSprite("buttongreen", 260, 90, [](Canvas& c) {
     pill(c, {0.6f, 0.95f, 0.4f, 1}, pal::greenDeep, 4);
   });

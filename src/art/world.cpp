@@ -4,7 +4,7 @@
 
 #include "art/glyphs.h"
 #include "art/style.h"
-#include "platform/render_system.h"
+#include "engine/render/render_system.h"
 
 namespace art {
 
@@ -72,7 +72,8 @@ void drawBeetle(Pen& p) {
   p.circle({56, 72}, 4, withA(pal::gold, 0.9f));
   p.ellipse({52, 40}, 12, 5, withA(pal::white, 0.45f), -15);
   // Head with mandibles and a glowing eye, facing left.
-  p.circle({26, 64}, 17, p.rad({22, 58}, 20, Color{0.25f, 0.55f, 0.3f, 1}, Color{0.08f, 0.28f, 0.12f, 1}));
+  p.circle({26, 64}, 17,
+           p.rad({22, 58}, 20, Color{0.25f, 0.55f, 0.3f, 1}, Color{0.08f, 0.28f, 0.12f, 1}));
   p.poly({{14, 60}, {2, 52}, {4, 62}, {10, 64}}, pal::cream);
   p.poly({{14, 72}, {2, 80}, {6, 70}, {10, 68}}, pal::cream);
   p.glow({20, 60}, 9, withA({1, 0.3f, 0.2f, 1}, 0.8f));
@@ -88,9 +89,16 @@ void drawBeetle(Pen& p) {
 // enemy3: purple heavy golem head
 
 void drawGolem(Pen& p) {
-  const Paint stone = p.rad({52, 44}, 80, {{0, lighter(pal::purple, 0.3f)}, {0.6f, pal::purple},
-                                           {1, pal::purpleDeep}});
-  p.poly({{24, 22}, {60, 10}, {104, 18}, {120, 50}, {118, 96}, {100, 120}, {40, 122}, {14, 100},
+  const Paint stone = p.rad(
+      {52, 44}, 80, {{0, lighter(pal::purple, 0.3f)}, {0.6f, pal::purple}, {1, pal::purpleDeep}});
+  p.poly({{24, 22},
+          {60, 10},
+          {104, 18},
+          {120, 50},
+          {118, 96},
+          {100, 120},
+          {40, 122},
+          {14, 100},
           {10, 56}},
          stone);
   // Crystals growing from the top.
@@ -130,12 +138,24 @@ struct BossLook {
 };
 
 const BossLook kBoss[3] = {
-    {{0.90f, 0.20f, 0.18f, 1}, {0.50f, 0.05f, 0.10f, 1}, {1, 0.55f, 0.45f, 1}, {1, 0.85f, 0.1f, 1},
-     {0.25f, 0.12f, 0.12f, 1}, 0},
-    {{0.35f, 0.70f, 0.98f, 1}, {0.10f, 0.25f, 0.60f, 1}, {0.80f, 0.95f, 1, 1}, {0.3f, 1, 1, 1},
-     {0.85f, 0.97f, 1, 1}, 1},
-    {{0.45f, 0.85f, 0.20f, 1}, {0.12f, 0.38f, 0.10f, 1}, {0.85f, 1, 0.5f, 1}, {1, 0.3f, 0.9f, 1},
-     {0.30f, 0.22f, 0.35f, 1}, 2},
+    {{0.90f, 0.20f, 0.18f, 1},
+     {0.50f, 0.05f, 0.10f, 1},
+     {1, 0.55f, 0.45f, 1},
+     {1, 0.85f, 0.1f, 1},
+     {0.25f, 0.12f, 0.12f, 1},
+     0},
+    {{0.35f, 0.70f, 0.98f, 1},
+     {0.10f, 0.25f, 0.60f, 1},
+     {0.80f, 0.95f, 1, 1},
+     {0.3f, 1, 1, 1},
+     {0.85f, 0.97f, 1, 1},
+     1},
+    {{0.45f, 0.85f, 0.20f, 1},
+     {0.12f, 0.38f, 0.10f, 1},
+     {0.85f, 1, 0.5f, 1},
+     {1, 0.3f, 0.9f, 1},
+     {0.30f, 0.22f, 0.35f, 1},
+     2},
 };
 
 void drawBoss(Pen& p, const BossLook& L) {
@@ -191,9 +211,11 @@ void drawBoss(Pen& p, const BossLook& L) {
   p.ellipse({108, 146}, 16, 6, Color{0.85f, 0.25f, 0.35f, 1});
   p.poly({{76, 127}, {84, 142}, {90, 127}}, pal::white);
   p.poly({{126, 126}, {132, 142}, {140, 125}}, pal::white);
-  for (int i = 0; i < 4; ++i) p.poly({{94 + i * 8.0f, 127}, {98 + i * 8.0f, 134}, {102 + i * 8.0f, 127}}, pal::white);
+  for (int i = 0; i < 4; ++i)
+    p.poly({{94 + i * 8.0f, 127}, {98 + i * 8.0f, 134}, {102 + i * 8.0f, 127}}, pal::white);
   // Forehead gem.
-  p.poly({{108, 56}, {118, 68}, {108, 78}, {98, 68}}, p.lin({98, 56}, {118, 78}, pal::white, L.eye));
+  p.poly({{108, 56}, {118, 68}, {108, 78}, {98, 68}},
+         p.lin({98, 56}, {118, 78}, pal::white, L.eye));
   if (L.kind == 1) {
     // Frost on the cheeks.
     for (Vec2 c : {Vec2{62, 126}, Vec2{156, 122}})
@@ -254,7 +276,8 @@ void drawUfo(Pen& p) {
   // Tractor glow under the saucer.
   p.ellipse({80, 74}, 34, 10, withA(pal::cyan, 0.35f));
   // Glass dome with a little alien.
-  p.circle({80, 38}, 28, p.rad({70, 26}, 34, withA({0.85f, 1, 1, 1}, 0.85f), withA(pal::cyan, 0.55f)));
+  p.circle({80, 38}, 28,
+           p.rad({70, 26}, 34, withA({0.85f, 1, 1, 1}, 0.85f), withA(pal::cyan, 0.55f)));
   p.circle({80, 38}, 12, Color{0.5f, 0.9f, 0.35f, 1});
   p.ellipse({74, 36}, 4, 5.5f, pal::ink);
   p.ellipse({86, 36}, 4, 5.5f, pal::ink);
@@ -262,8 +285,8 @@ void drawUfo(Pen& p) {
   p.circle({85, 34}, 1.3f, pal::white);
   p.ellipse({70, 24}, 8, 4, withA(pal::white, 0.7f), -30);
   // Saucer.
-  p.ellipse({80, 58}, 76, 20, p.lin({0, 40}, {0, 78}, {{0, pal::white}, {0.4f, pal::grey},
-                                                         {1, pal::greyDeep}}));
+  p.ellipse({80, 58}, 76, 20,
+            p.lin({0, 40}, {0, 78}, {{0, pal::white}, {0.4f, pal::grey}, {1, pal::greyDeep}}));
   p.ellipse({80, 52}, 60, 8, withA(pal::white, 0.5f));
   // Rim lights.
   const Color lights[] = {pal::red, pal::gold, pal::green, pal::cyan, pal::gold, pal::red};
@@ -315,12 +338,11 @@ void drawNaga(Pen& p) {
   // Head.
   const Vec2 h{222, 74};
   auto H = [h](Vec2 v) { return h + v * 1.2f; };
-  p.poly({H({-26, 20}), H({-30, -10}), H({-12, -22}), H({24, -16}),
-          H({56, -4}), H({58, 6}), H({30, 10}), H({0, 24})},
+  p.poly({H({-26, 20}), H({-30, -10}), H({-12, -22}), H({24, -16}), H({56, -4}), H({58, 6}),
+          H({30, 10}), H({0, 24})},
          p.lin(H({0, -22}), H({0, 24}), lighter(body, 0.3f), bodyDeep));
   // Open jaw.
-  p.poly({H({0, 14}), H({30, 12}), H({52, 22}), H({20, 30}), H({-6, 28})},
-         bodyDeep);
+  p.poly({H({0, 14}), H({30, 12}), H({52, 22}), H({20, 30}), H({-6, 28})}, bodyDeep);
   p.poly({H({8, 12}), H({46, 8}), H({44, 20})}, Color{0.8f, 0.15f, 0.2f, 1});
   p.poly({H({30, 9}), H({34, 16}), H({38, 9})}, pal::white);
   p.poly({H({44, 7}), H({48, 14}), H({50, 6})}, pal::white);
@@ -343,17 +365,35 @@ void drawNaga(Pen& p) {
 }  // namespace
 
 void registerWorldSprites(eng::RenderSystem& r) {
-  r.registerSprite("enemy1", 96, 96, [](Canvas& c) { Pen p(c, 96); drawImp(p); });
-  r.registerSprite("enemy2", 110, 110, [](Canvas& c) { Pen p(c, 110); drawBeetle(p); });
-  r.registerSprite("enemy3", 130, 130, [](Canvas& c) { Pen p(c, 130); drawGolem(p); });
+  r.registerSprite("enemy1", 96, 96, [](Canvas& c) {
+    Pen p(c, 96);
+    drawImp(p);
+  });
+  r.registerSprite("enemy2", 110, 110, [](Canvas& c) {
+    Pen p(c, 110);
+    drawBeetle(p);
+  });
+  r.registerSprite("enemy3", 130, 130, [](Canvas& c) {
+    Pen p(c, 130);
+    drawGolem(p);
+  });
   const char* boss[3] = {"boss1a", "boss1b", "boss1c"};
   const char* card[3] = {"bosspic1a", "bosspic1b", "bosspic1c"};
   for (int i = 0; i < 3; ++i) {
-    r.registerSprite(boss[i], 220, 220, [i](Canvas& c) { Pen p(c, 220); drawBoss(p, kBoss[i]); });
+    r.registerSprite(boss[i], 220, 220, [i](Canvas& c) {
+      Pen p(c, 220);
+      drawBoss(p, kBoss[i]);
+    });
     r.registerSprite(card[i], 400, 300, [i](Canvas& c) { drawBossCard(c, kBoss[i]); });
   }
-  r.registerSprite("ufo1", 160, 90, [](Canvas& c) { Pen p(c, 160, 90); drawUfo(p); });
-  r.registerSprite("Naga", 300, 150, [](Canvas& c) { Pen p(c, 300, 150); drawNaga(p); });
+  r.registerSprite("ufo1", 160, 90, [](Canvas& c) {
+    Pen p(c, 160, 90);
+    drawUfo(p);
+  });
+  r.registerSprite("Naga", 300, 150, [](Canvas& c) {
+    Pen p(c, 300, 150);
+    drawNaga(p);
+  });
 }
 
 }  // namespace art

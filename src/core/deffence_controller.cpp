@@ -1,9 +1,9 @@
 #include "core/deffence_controller.h"
 
 #include "core/player_control.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
 
 namespace game {
 

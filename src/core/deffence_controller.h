@@ -2,9 +2,9 @@
 // The shield: held by its button, it blocks the hero's attacks, shows the shield object and
 // stops every enemy that runs into it at the shield's own cost in heart points. Released, the
 // hero runs again at once and the shield stays up one more second.
-#include "platform/game_object.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/ref.h"
+#include "engine/objects/routine.h"
 
 namespace eng {
 class Collider2D;

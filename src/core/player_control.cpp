@@ -2,15 +2,15 @@
 #include "core/player_control.h"
 
 #include "core/outside.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
-#include "presentation/joystick_move.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "opponents/hit_areas.h"
+#include "presentation/joystick_move.h"
 
 namespace game {
 

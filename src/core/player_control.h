@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/saved_settings.h"
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
+#include "engine/objects/ref.h"
+#include "engine/objects/routine.h"
 
 namespace eng {
 class Collider2D;
@@ -39,9 +39,9 @@ class PlayerControl : public eng::Behaviour {
   static inline int countEnemy = 0;                // kills of any kind
   static inline int countUFO = 0;
   static inline int countBossdie = 0;
-  static inline int countKaltor = 0;               // transformations
-  static inline eng::Ref<PlayerControl> Player;    // the current hero
-  static inline bool die = false;                  // the run is over
+  static inline int countKaltor = 0;             // transformations
+  static inline eng::Ref<PlayerControl> Player;  // the current hero
+  static inline bool die = false;                // the run is over
   static inline float heart = 0;
   static inline float mana = 0;
   static inline float timekal = 0;  // seconds of powered mode in this run
@@ -54,9 +54,9 @@ class PlayerControl : public eng::Behaviour {
   eng::Ref<eng::GameObject> PanelEff;   // boss announcement, hidden at death
   eng::Ref<eng::AudioSource> audiS;     // lane-step sound
   eng::Ref<eng::SkeletonAnimation> _ske;
-  eng::Ref<eng::Label> lb;      // distance
-  eng::Ref<eng::Label> lbGold;  // gold balance
-  eng::Ref<eng::GameObject> spawmenemy2;  // second wave spawner, switched on past 200
+  eng::Ref<eng::Label> lb;                 // distance
+  eng::Ref<eng::Label> lbGold;             // gold balance
+  eng::Ref<eng::GameObject> spawmenemy2;   // second wave spawner, switched on past 200
   eng::Ref<eng::GameObject> KaltorButton;  // its sprite's fill gates the transformation
   eng::Ref<eng::GameObject> EffKaltor;     // powered aura
   eng::Ref<eng::GameObject> EffNor;        // normal aura

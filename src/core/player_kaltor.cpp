@@ -1,14 +1,14 @@
 // The powered mode and what the hero picks up.
 #include "core/outside.h"
 #include "core/player_control.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
-#include "platform/skeleton.h"
-#include "platform/ui.h"
+#include "engine/animation/skeleton.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -4,11 +4,11 @@
 
 #include "core/outside.h"
 #include "core/player_control.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
-#include "platform/skeleton.h"
+#include "engine/animation/skeleton.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
 
 namespace game {
 
@@ -178,8 +178,10 @@ void PlayerControl::BackToRun() {
 
 void PlayerControl::CanHitOrSkillCondition(bool canHitOrSkill_) {
   canHitOrSkill = canHitOrSkill_;
-  if (canHitOrSkill_) BackToRun();
-  else setAnimation("kaltorrun", false);  // the shield pose, in either mode
+  if (canHitOrSkill_)
+    BackToRun();
+  else
+    setAnimation("kaltorrun", false);  // the shield pose, in either mode
 }
 
 }  // namespace game

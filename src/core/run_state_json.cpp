@@ -7,11 +7,16 @@ namespace game {
 
 nlohmann::json runStateJson() {
   using P = PlayerControl;
-  return {{"score", P::score},         {"heart", P::heart},
-          {"mana", P::mana},           {"timekal", P::timekal},
-          {"die", P::die},             {"countEnemy", P::countEnemy},
-          {"countUFO", P::countUFO},   {"countBossdie", P::countBossdie},
-          {"countKaltor", P::countKaltor}, {"countboss", outside::bossCount()}};
+  return {{"score", P::score},
+          {"heart", P::heart},
+          {"mana", P::mana},
+          {"timekal", P::timekal},
+          {"die", P::die},
+          {"countEnemy", P::countEnemy},
+          {"countUFO", P::countUFO},
+          {"countBossdie", P::countBossdie},
+          {"countKaltor", P::countKaltor},
+          {"countboss", outside::bossCount()}};
 }
 
 }  // namespace game

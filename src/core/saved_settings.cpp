@@ -1,7 +1,7 @@
 #include "core/saved_settings.h"
 
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/storage/settings_store.h"
 
 namespace game::saved {
 

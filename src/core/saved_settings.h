@@ -21,7 +21,9 @@ inline constexpr const char* gdprok = "gdprok";
 inline constexpr const char* cooldownPrefix = "CooldownTime";
 
 // "countShophp", "countShopmana", "countShopkaltor".
-inline std::string countShop(const std::string& suffix) { return "countShop" + suffix; }
+inline std::string countShop(const std::string& suffix) {
+  return "countShop" + suffix;
+}
 
 // Defaults a first launch gets from the menu.
 inline constexpr float defaultHp = 100;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/render_system.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
 
 namespace game {
 

@@ -1,13 +1,13 @@
 #pragma once
 // A short-lived effect copy: it grows and fades over its life and then removes itself.
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 
 class TimedEffect : public eng::Behaviour {
  public:
-  float life = 0.5f;   // seconds of game time
-  float growTo = 1.5f; // scale reached at the end of the life, relative to the start
+  float life = 0.5f;    // seconds of game time
+  float growTo = 1.5f;  // scale reached at the end of the life, relative to the start
   bool fade = true;
   bool removes = true;  // false when something else removes the object
   TimedEffect() = default;

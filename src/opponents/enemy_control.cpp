@@ -1,20 +1,24 @@
 #include "opponents/enemy_control.h"
 
 #include "core/player_control.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
 #include "opponents/lanes.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
 
 namespace game {
 
-enemyControl::enemyControl() { exposeOps(); }
+enemyControl::enemyControl() {
+  exposeOps();
+}
 
 enemyControl::enemyControl(int type, float speed, float damage, float hp)
     : TypeEnemy(type), Speed(speed), dame(damage), heart(hp) {
   exposeOps();
 }
 
-void enemyControl::exposeOps() { expose("backmove", [this] { backmove(); }); }
+void enemyControl::exposeOps() {
+  expose("backmove", [this] { backmove(); });
+}
 
 void enemyControl::update() {
   if (!move) return;
@@ -47,7 +51,9 @@ void enemyControl::hit(float damehit) {
   PlayerControl::countEnemy += 1;
 }
 
-void enemyControl::backmove() { move = true; }
+void enemyControl::backmove() {
+  move = true;
+}
 
 void enemyControl::onTriggerEnter2D(eng::Collider2D& other) {
   if (other.obj().tag != "Player") return;

@@ -1,7 +1,7 @@
 #pragma once
 // Hit points, drift, contact damage and death of every opponent: ordinary enemies, the boss,
 // the UFO and the shots they fire all carry this one component.
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace eng {
 class Collider2D;

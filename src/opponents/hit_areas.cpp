@@ -1,11 +1,11 @@
 #include "opponents/hit_areas.h"
 
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
 #include "opponents/enemy_control.h"
 #include "opponents/lanes.h"
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
 #include "presentation/camera_effect.h"
 
 namespace game {
@@ -13,7 +13,9 @@ namespace game {
 namespace {
 enemyControl& enemyOf(eng::Collider2D& other) {
   auto* ec = other.obj().getComponent<enemyControl>();
-  if (!ec) throw eng::MissingReference("\"" + other.obj().name + "\" is tagged enemy but has no enemyControl");
+  if (!ec)
+    throw eng::MissingReference("\"" + other.obj().name +
+                                "\" is tagged enemy but has no enemyControl");
   return *ec;
 }
 }  // namespace
@@ -23,7 +25,8 @@ void skill1Control::onTriggerEnter2D(eng::Collider2D& other) {
   if (auto* cam = CameraEffect::Instance.get()) cam->ShakeCam(0.125f, 0.1f);
   const std::string effName = "eff" + obj().name;
   eng::log(effName);
-  if (auto* fx = copyTemplate(scene(), effName, obj().position())) fx->setPosition(other.obj().position());
+  if (auto* fx = copyTemplate(scene(), effName, obj().position()))
+    fx->setPosition(other.obj().position());
   enemyOf(other).hit(dame);
   eng::log("enemy = " + eng::numText(dame));
 }
@@ -32,7 +35,9 @@ void skill1Control::onTriggerExit2D(eng::Collider2D& other) {
   if (other.obj().tag == "MainCamera") scene().destroy(&obj());
 }
 
-void effSControl::start() { scene().destroy(&obj(), 1.5f); }
+void effSControl::start() {
+  scene().destroy(&obj(), 1.5f);
+}
 
 void effSControl::onTriggerEnter2D(eng::Collider2D& other) {
   if (other.obj().tag != "enemy") return;
@@ -43,7 +48,9 @@ void skillufoControl::onTriggerEnter2D(eng::Collider2D& other) {
   if (other.obj().tag == "bulletskill") scene().destroy(&other.obj());
 }
 
-void NagaMove::update() { obj().translate({speedMove * eng::deltaTime(), 0, 0}); }
+void NagaMove::update() {
+  obj().translate({speedMove * eng::deltaTime(), 0, 0});
+}
 
 void telecontrol::start() {
   if (a < 0 || a >= static_cast<int>(spr.size())) {

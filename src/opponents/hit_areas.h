@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace eng {
 class Collider2D;

@@ -1,10 +1,12 @@
 #include "opponents/lanes.h"
 
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 
 namespace game {
 
-Pos anyLane() { return static_cast<Pos>(eng::E().random.range(1, 4)); }
+Pos anyLane() {
+  return static_cast<Pos>(eng::E().random.range(1, 4));
+}
 
 Pos otherLane(Pos current) {
   Pos p = current;

@@ -3,7 +3,7 @@
 // hero's own numbering runs the other way).
 #include <string>
 
-#include "platform/math.h"
+#include "engine/objects/math.h"
 
 namespace eng {
 class Scene;

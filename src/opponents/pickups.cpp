@@ -1,8 +1,8 @@
 #include "opponents/pickups.h"
 
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
 #include "opponents/lanes.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
 
 namespace game {
 
@@ -10,7 +10,9 @@ spawmgold::spawmgold() : a{kLaneTop, kLaneMid, kLaneBot} {
   exposeRoutine("spawm", [this] { return spawm(); });
 }
 
-void spawmgold::start() { startRoutine("spawm"); }
+void spawmgold::start() {
+  startRoutine("spawm");
+}
 
 eng::Routine spawmgold::spawm() {
   auto& rnd = eng::E().random;
@@ -26,7 +28,9 @@ SpawmDau::SpawmDau() : a{kLaneTop, kLaneMid, kLaneBot} {
   exposeRoutine("spawm", [this] { return spawm(); });
 }
 
-void SpawmDau::start() { startRoutine("spawm"); }
+void SpawmDau::start() {
+  startRoutine("spawm");
+}
 
 eng::Routine SpawmDau::spawm() {
   auto& rnd = eng::E().random;
@@ -38,7 +42,8 @@ eng::Routine SpawmDau::spawm() {
   while (true) {
     const int index = rnd.range(0, 3);
     const int lane = rnd.range(0, 3);
-    if (auto* b = copyTemplate(scene(), dau[index], {obj().position().x, a[lane], 0})) b->name = dau[index];
+    if (auto* b = copyTemplate(scene(), dau[index], {obj().position().x, a[lane], 0}))
+      b->name = dau[index];
     co_await eng::WaitForSeconds(rnd.range(15, 25));
   }
 }

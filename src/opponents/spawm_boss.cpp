@@ -3,21 +3,27 @@
 #include <cmath>
 
 #include "core/player_control.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
 
 namespace game {
 
 int SpawmBoss::countboss = 0;
 
-SpawmBoss::SpawmBoss() { expose("HienBoss", [this] { HienBoss(); }); }
+SpawmBoss::SpawmBoss() {
+  expose("HienBoss", [this] { HienBoss(); });
+}
 
-void SpawmBoss::start() { countboss = 0; }
+void SpawmBoss::start() {
+  countboss = 0;
+}
 
-void SpawmBoss::HienBoss() { PanelEff->setActive(true); }
+void SpawmBoss::HienBoss() {
+  PanelEff->setActive(true);
+}
 
 void SpawmBoss::update() {
   if (std::fmod(PlayerControl::score, 100.0f) != 99.0f) return;
@@ -29,7 +35,8 @@ void SpawmBoss::update() {
   if (look < static_cast<int>(spr.size()))
     if (auto* sr = boss->getComponent<eng::SpriteRenderer>()) sr->sprite = spr[look];
   auto* bc = boss->getComponent<BossControl>();
-  if (bc && look < static_cast<int>(bc->eff.size()) && bc->eff[look]) bc->eff[look]->setActive(true);
+  if (bc && look < static_cast<int>(bc->eff.size()) && bc->eff[look])
+    bc->eff[look]->setActive(true);
   boss->name = Boss;
   countboss += 1;
   const int n = countboss;

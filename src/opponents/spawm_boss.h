@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
+#include "engine/objects/ref.h"
 #include "opponents/lanes.h"
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/ref.h"
 
 namespace eng {
 class Image;
@@ -72,6 +72,8 @@ class imgBossControl : public eng::Behaviour {
 };
 
 // Look index for the k-th boss (k = bosses before it): 0, 1, then 2 for every later one.
-inline int bossLook(int k) { return k <= 1 ? k : 2; }
+inline int bossLook(int k) {
+  return k <= 1 ? k : 2;
+}
 
 }  // namespace game

@@ -1,22 +1,29 @@
 #include "opponents/spawm_enemy.h"
 
+#include "engine/objects/engine.h"
 #include "opponents/enemy_control.h"
 #include "opponents/lanes.h"
 #include "opponents/spawm_boss.h"
-#include "platform/engine.h"
 
 namespace game {
 
-SpawmEnemy::SpawmEnemy() { exposeRoutine("spawm", [this] { return spawm(); }); }
+SpawmEnemy::SpawmEnemy() {
+  exposeRoutine("spawm", [this] { return spawm(); });
+}
 
-SpawmEnemy::SpawmEnemy(std::vector<std::string> enemies) : SpawmEnemy() { Enemy = std::move(enemies); }
+SpawmEnemy::SpawmEnemy(std::vector<std::string> enemies) : SpawmEnemy() {
+  Enemy = std::move(enemies);
+}
 
-void SpawmEnemy::start() { startRoutine("spawm"); }
+void SpawmEnemy::start() {
+  startRoutine("spawm");
+}
 
 eng::Routine SpawmEnemy::spawm() {
   co_await eng::WaitForSeconds(3);
   if (Enemy.empty() || obj().childCount() < 3) {
-    eng::E().problem("enemy spawner \"" + obj().name + "\" needs enemy templates and three entry points");
+    eng::E().problem("enemy spawner \"" + obj().name +
+                     "\" needs enemy templates and three entry points");
     co_return;
   }
   auto& rnd = eng::E().random;

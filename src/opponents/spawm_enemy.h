@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 

@@ -1,13 +1,17 @@
 #include "opponents/ufo_control.h"
 
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
 
 namespace game {
 
-UFOSpawm::UFOSpawm() { exposeRoutine("spawm", [this] { return spawm(); }); }
+UFOSpawm::UFOSpawm() {
+  exposeRoutine("spawm", [this] { return spawm(); });
+}
 
-void UFOSpawm::start() { startRoutine("spawm"); }
+void UFOSpawm::start() {
+  startRoutine("spawm");
+}
 
 eng::Routine UFOSpawm::spawm() {
   auto& rnd = eng::E().random;

@@ -3,9 +3,9 @@
 // each hop.
 #include <string>
 
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
 #include "opponents/lanes.h"
-#include "platform/game_object.h"
-#include "platform/math.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "presentation/bg_move.h"
 
 #include "core/player_control.h"
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 
 namespace game {
 
@@ -9,7 +9,8 @@ void bgMove::update() {
   if (PlayerControl::die) return;
   auto& o = obj();
   o.translate({-speed * eng::smoothDeltaTime(), 0, 0});
-  if (o.localPosition.x < -size) o.localPosition = {o.localPosition.x + 2 * size, o.position().y, 0};
+  if (o.localPosition.x < -size)
+    o.localPosition = {o.localPosition.x + 2 * size, o.position().y, 0};
 }
 
 }  // namespace game

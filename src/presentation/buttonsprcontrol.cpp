@@ -5,7 +5,9 @@
 
 namespace game {
 
-void buttonsprcontrol::start() { spr = getComponent<eng::Image>(); }
+void buttonsprcontrol::start() {
+  spr = getComponent<eng::Image>();
+}
 
 void buttonsprcontrol::update() {
   float a = (ss > PlayerControl::mana && !heroInKaltorMode()) ? 0.7f : 1.0f;

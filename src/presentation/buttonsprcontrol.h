@@ -1,7 +1,7 @@
 #pragma once
 // Skill button sprite: faded while the hero lacks the mana for it (normal mode only).
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 
 namespace game {
 
@@ -13,7 +13,9 @@ CameraEffect::CameraEffect() {
   expose("ShakeCam", [this] { ShakeCam(0.125f, 0.1f); });
 }
 
-void CameraEffect::awake() { Instance = this; }
+void CameraEffect::awake() {
+  Instance = this;
+}
 
 void CameraEffect::ShakeCam(float duration, float magnitude) {
   if (isShaking) return;
@@ -48,6 +50,8 @@ void CameraEffect::onDisable() {
   isShaking = false;
 }
 
-void CameraControll::update() { obj().translate({speed * eng::smoothDeltaTime(), 0, 0}); }
+void CameraControll::update() {
+  obj().translate({speed * eng::smoothDeltaTime(), 0, 0});
+}
 
 }  // namespace game

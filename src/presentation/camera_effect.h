@@ -1,8 +1,8 @@
 #pragma once
 // Camera shake for hits, and a camera that travels steadily along x.
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
+#include "engine/objects/ref.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "presentation/drag.h"
 
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 #include "presentation/drag_common.h"
 
 namespace game {

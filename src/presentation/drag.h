@@ -1,8 +1,8 @@
 #pragma once
 // Picks whatever 3D collider is under the primary pointer and drags it if it is tagged
 // "TouchController", keeping the depth it had when picked.
-#include "platform/game_object.h"
-#include "platform/physics2d.h"
+#include "engine/objects/game_object.h"
+#include "engine/physics/physics2d.h"
 
 namespace game {
 

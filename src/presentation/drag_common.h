@@ -1,7 +1,7 @@
 #pragma once
 // Screen-to-world helpers shared by the drag and touch behaviours.
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
 
 namespace game {
 
@@ -17,6 +17,8 @@ inline eng::Vec3 screenToWorld(eng::Vec2 screen, float depth) {
 }
 
 // The primary pointer as a world point `depth` in front of the main camera.
-inline eng::Vec3 pointerWorld(float depth) { return screenToWorld(eng::input().mousePosition(), depth); }
+inline eng::Vec3 pointerWorld(float depth) {
+  return screenToWorld(eng::input().mousePosition(), depth);
+}
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #pragma once
 // Drags one configured target with the primary pointer. Releasing Escape (the back key) quits
 // the application, so it belongs only in a scene where Escape already quits.
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 

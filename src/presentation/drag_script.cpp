@@ -1,6 +1,6 @@
 #include "presentation/drag_script.h"
 
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 #include "presentation/drag_common.h"
 
 namespace game {
@@ -50,7 +50,8 @@ void DragScript::update() {
       circle()->setSharedMaterial(kBouncy);
       break;
     case eng::TouchPhase::Stationary:
-    case eng::TouchPhase::Canceled: break;
+    case eng::TouchPhase::Canceled:
+      break;
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Drags a 2D physics body with the first finger; let go, it floats and bounces off the others.
-#include "platform/game_object.h"
-#include "platform/physics2d.h"
+#include "engine/objects/game_object.h"
+#include "engine/physics/physics2d.h"
 
 namespace game {
 

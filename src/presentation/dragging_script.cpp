@@ -1,14 +1,16 @@
 #include "presentation/dragging_script.h"
 
-#include "platform/engine.h"
-#include "platform/physics2d.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
 #include "presentation/drag_common.h"
 
 namespace game {
 
 bool DraggingScript::canMove = true;
 
-void DraggingScript::start() { canMove = true; }
+void DraggingScript::start() {
+  canMove = true;
+}
 
 void DraggingScript::update() {
   auto& in = eng::input();
@@ -31,7 +33,8 @@ void DraggingScript::update() {
   }
   if (!dragging) return;
   // Moves with the primary pointer rather than the touch's own position.
-  if (t.phase == eng::TouchPhase::Moved && canMove) toDrag->setPosition(pointerWorld(dist) + offset);
+  if (t.phase == eng::TouchPhase::Moved && canMove)
+    toDrag->setPosition(pointerWorld(dist) + offset);
   if (dragging && (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled))
     dragging = false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Single-finger drag of "TouchController" objects. A second finger ends the drag; the hero's
 // beam holds every drag still for a while through `canMove`.
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
 #include "presentation/effect_behaviours.h"
 
 #include "core/player_control.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/tween.h"
+#include "engine/animation/tween.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
 
 namespace game {
 
@@ -18,14 +18,16 @@ void effVexacontrol::onEnable() {
   if (!parent) throw eng::MissingReference("beam effect has no hero parent");
   auto* hero = parent->getComponent<PlayerControl>();
   if (!hero) throw eng::MissingReference("beam effect's parent has no PlayerControl");
-  if (auto* sr = getComponent<eng::SpriteRenderer>()) sr->color = modeColor(static_cast<int>(hero->_kal));
+  if (auto* sr = getComponent<eng::SpriteRenderer>())
+    sr->color = modeColor(static_cast<int>(hero->_kal));
 }
 
 void effskill1Control::onEnable() {
   auto* player = scene().findWithTag("Player");
   PlayerControl* hero = player ? player->getComponent<PlayerControl>() : nullptr;
   if (!hero) throw eng::MissingReference("no hero tagged \"Player\" for the skill particles");
-  if (auto* ps = getComponent<eng::ParticleSystem>()) ps->setStartColor(modeColor(static_cast<int>(hero->_kal)));
+  if (auto* ps = getComponent<eng::ParticleSystem>())
+    ps->setStartColor(modeColor(static_cast<int>(hero->_kal)));
 }
 
 void controlEffStart::start() {
@@ -33,11 +35,17 @@ void controlEffStart::start() {
   scene().destroy(&obj(), 0.5f);
 }
 
-gifteffControl::gifteffControl() { expose("invi", [this] { invi(); }); }
+gifteffControl::gifteffControl() {
+  expose("invi", [this] { invi(); });
+}
 
-void gifteffControl::onEnable() { invoke("invi", 2.5f); }
+void gifteffControl::onEnable() {
+  invoke("invi", 2.5f);
+}
 
-void gifteffControl::invi() { obj().setActive(false); }
+void gifteffControl::invi() {
+  obj().setActive(false);
+}
 
 void lbeffgift::onEnable() {
   obj().localScale = {0, 0, 0};
@@ -65,7 +73,9 @@ void particleRenderControl::start() {
   layerParticles(obj());
 }
 
-void destroyGOBS::start() { scene().destroy(&obj(), timeDelay); }
+void destroyGOBS::start() {
+  scene().destroy(&obj(), timeDelay);
+}
 
 void activateWithDelay::update() {
   delayTime += eng::deltaTime();

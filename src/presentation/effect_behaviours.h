@@ -3,9 +3,9 @@
 // pop-in label, particle layering, timed removal and delayed activation.
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
+#include "engine/objects/ref.h"
 
 namespace game {
 

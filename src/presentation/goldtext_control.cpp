@@ -1,8 +1,8 @@
 #include "presentation/goldtext_control.h"
 
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/storage/settings_store.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A gold label written once, when its screen opens.
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // A bar showing a saved maximum against the value of its top upgrade level.
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -1,14 +1,18 @@
 #include "presentation/heartbar_control.h"
 
 #include "core/player_control.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/storage/settings_store.h"
 
 namespace game {
 
-void heartbarControl::start() { spr = getComponent<eng::Image>(); }
+void heartbarControl::start() {
+  spr = getComponent<eng::Image>();
+}
 
 // The fill sprite clamps, so overheal shows full and a negative heart shows empty.
-void heartbarControl::update() { spr->setFillAmount(PlayerControl::heart / eng::prefs().getFloat("hp")); }
+void heartbarControl::update() {
+  spr->setFillAmount(PlayerControl::heart / eng::prefs().getFloat("hp"));
+}
 
 }  // namespace game

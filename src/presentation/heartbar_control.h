@@ -1,7 +1,7 @@
 #pragma once
 // Heart gauge of the run: current heart points over the saved maximum "hp".
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

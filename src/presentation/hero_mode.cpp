@@ -10,8 +10,10 @@ namespace {
 // Player may be a weak handle or a plain pointer; both answer "is there a live hero".
 template <class R>
 PlayerControl* liveHero(const R& r) {
-  if constexpr (std::is_pointer_v<R>) return r;
-  else return r.get();
+  if constexpr (std::is_pointer_v<R>)
+    return r;
+  else
+    return r.get();
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "presentation/joystick_move.h"
 
-#include "platform/engine.h"
-#include "platform/number_text.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
 
 namespace game {
 

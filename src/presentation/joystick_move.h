@@ -1,9 +1,9 @@
 #pragma once
 // The on-screen joystick: a knob dragged within a circle around its rest position. Its offset
 // from that position, in screen pixels (right and up positive), is what the hero steers by.
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
+#include "engine/objects/ref.h"
 
 namespace game {
 

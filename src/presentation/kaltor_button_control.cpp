@@ -1,14 +1,18 @@
 #include "presentation/kaltor_button_control.h"
 
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/storage/settings_store.h"
 #include "presentation/hero_mode.h"
 
 namespace game {
 
-void KaltorButtonControl::start() { spr = getComponent<eng::Image>(); }
+void KaltorButtonControl::start() {
+  spr = getComponent<eng::Image>();
+}
 
-bool KaltorButtonControl::ready() const { return spr && spr->fillAmount() <= 0; }
+bool KaltorButtonControl::ready() const {
+  return spr && spr->fillAmount() <= 0;
+}
 
 void KaltorButtonControl::update() {
   float dt = eng::deltaTime();

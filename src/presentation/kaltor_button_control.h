@@ -2,8 +2,8 @@
 // The transformation button's overlay. In the powered mode it grows up the button over the
 // mode's length; when the mode ends it jumps to a full round cover that empties in 30 seconds.
 // The hero may transform only once that cover has emptied (fill amount 0 or less).
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -1,13 +1,17 @@
 #include "presentation/manacontrol.h"
 
 #include "core/player_control.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/storage/settings_store.h"
 
 namespace game {
 
-void Manacontrol::start() { spr = getComponent<eng::Image>(); }
+void Manacontrol::start() {
+  spr = getComponent<eng::Image>();
+}
 
-void Manacontrol::update() { spr->setFillAmount(PlayerControl::mana / eng::prefs().getFloat("mana")); }
+void Manacontrol::update() {
+  spr->setFillAmount(PlayerControl::mana / eng::prefs().getFloat("mana"));
+}
 
 }  // namespace game

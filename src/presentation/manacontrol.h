@@ -1,7 +1,7 @@
 #pragma once
 // Mana gauge of the run: current mana over the saved maximum "mana".
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -5,7 +5,9 @@
 
 namespace game {
 
-void mokaltorcontrol::start() { spr = getComponent<eng::Image>(); }
+void mokaltorcontrol::start() {
+  spr = getComponent<eng::Image>();
+}
 
 void mokaltorcontrol::update() {
   float a = (ss > PlayerControl::mana && !heroInKaltorMode()) ? 0.3f : 0.0f;

@@ -1,11 +1,13 @@
 #include "presentation/panel_eff_control.h"
 
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
 
 namespace game {
 
-PanelEffControl::PanelEffControl() { expose("Backtotop", [this] { Backtotop(); }); }
+PanelEffControl::PanelEffControl() {
+  expose("Backtotop", [this] { Backtotop(); });
+}
 
 void PanelEffControl::onEnable() {
   auto& e = eng::E();

@@ -1,9 +1,9 @@
 #pragma once
 // The boss announcement: slides in, shows its effect, slides out, over 111 frames with the game
 // frozen. Counted in frames so it plays the same whatever the time scale.
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
+#include "engine/objects/ref.h"
 
 namespace game {
 

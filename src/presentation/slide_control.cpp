@@ -1,6 +1,6 @@
 #include "presentation/slide_control.h"
 
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 
 namespace game {
 

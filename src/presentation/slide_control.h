@@ -1,7 +1,7 @@
 #pragma once
 // A strip behind a button group that slides open when enabled and shut when told to.
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

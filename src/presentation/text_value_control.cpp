@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/storage/settings_store.h"
 
 namespace game {
 
@@ -18,8 +18,12 @@ std::string TextValueControl::textFor(int level) const {
   return eng::numText(valueAt(level)) + " / " + eng::numText(MaxValue) + " (" + valuenam + ")";
 }
 
-void TextValueControl::start() { lb = getComponent<eng::Label>(); }
+void TextValueControl::start() {
+  lb = getComponent<eng::Label>();
+}
 
-void TextValueControl::update() { lb->text = textFor(eng::prefs().getInt("countShop" + Pre)); }
+void TextValueControl::update() {
+  lb->text = textFor(eng::prefs().getInt("countShop" + Pre));
+}
 
 }  // namespace game

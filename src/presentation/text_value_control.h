@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 
@@ -18,7 +18,10 @@ class TextValueControl : public eng::Behaviour {
 
   TextValueControl() = default;
   TextValueControl(std::vector<float> values, std::string pre, float maxValue, std::string unit)
-      : value(std::move(values)), Pre(std::move(pre)), MaxValue(maxValue), valuenam(std::move(unit)) {}
+      : value(std::move(values)),
+        Pre(std::move(pre)),
+        MaxValue(maxValue),
+        valuenam(std::move(unit)) {}
 
   // The table entry for a level; bad levels are held to the table's ends.
   float valueAt(int level) const;

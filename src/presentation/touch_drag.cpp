@@ -1,13 +1,17 @@
 #include "presentation/touch_drag.h"
 
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 #include "presentation/drag_common.h"
 
 namespace game {
 
-void TouchDrag::awake() { expose("OnFirstTouch", [this] { OnFirstTouch(); }); }
+void TouchDrag::awake() {
+  expose("OnFirstTouch", [this] { OnFirstTouch(); });
+}
 
-void TouchDrag::update() { TouchInput(getComponent<eng::BoxCollider2D>()); }
+void TouchDrag::update() {
+  TouchInput(getComponent<eng::BoxCollider2D>());
+}
 
 void TouchDrag::OnFirstTouch() {
   const eng::Vec3 w = screenToWorld(eng::input().getTouch(0).position, 0);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/engine.h"
+#include "engine/objects/engine.h"
 #include "presentation/drag_common.h"
 
 namespace game {
@@ -37,7 +37,8 @@ void TouchManager::dispatch(const eng::Touch& t, const char* which) {
       obj().sendMessage(base + "Ended");
       guiTouch = false;
       break;
-    case eng::TouchPhase::Canceled: break;
+    case eng::TouchPhase::Canceled:
+      break;
   }
 }
 

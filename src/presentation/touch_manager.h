@@ -2,9 +2,9 @@
 // Tells its own object, by messages, that the first or second finger is on a given 2D collider:
 // "OnFirstTouchBegan", "OnFirstTouchMoved", "OnFirstTouchStayed", "OnFirstTouchEnded" and
 // "OnFirstTouch" (and the same for "Second"). A message nobody handles is dropped.
-#include "platform/game_object.h"
-#include "platform/input.h"
-#include "platform/physics2d.h"
+#include "engine/input/input.h"
+#include "engine/objects/game_object.h"
+#include "engine/physics/physics2d.h"
 
 namespace game {
 

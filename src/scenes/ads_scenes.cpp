@@ -1,7 +1,7 @@
 #include "ads/ads_manager.h"
 #include "ads/video_button.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/ui/ui.h"
 #include "scenes/parts.h"
 
 namespace game {

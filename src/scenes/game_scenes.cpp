@@ -1,12 +1,12 @@
 #include "scenes/game_scenes.h"
 
 #include "art/art.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "scenes/parts.h"
 
 namespace game {

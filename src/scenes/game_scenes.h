@@ -9,4 +9,4 @@ namespace game {
 inline constexpr const char* kMuteKey = "mute";
 
 void registerGame(eng::Engine& engine);
-}
+}  // namespace game

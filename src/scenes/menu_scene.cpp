@@ -1,12 +1,12 @@
 // The "Menu" scene: logo, play and shop buttons and the group toggle on a world canvas (their
 // entrance moves them in world units), the five-button group with its sliding strip, the gold
 // balance, the consent dialog and the how-to-play panel.
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/scene.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/scene.h"
+#include "engine/render/render_system.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "presentation/goldtext_control.h"
 #include "presentation/slide_control.h"
 #include "scenes/game_scenes.h"
@@ -101,7 +101,8 @@ void buildMenu(eng::Scene& s) {
   const char* names[] = {"kalButton", "leaderButton", "archeButton", "rateButton", "fbButton"};
   const char* icons[] = {"iconkal", "iconleader", "iconsound", "iconrate", "iconshare"};
   for (int i = 0; i < 5; ++i)
-    iconButton(s, names[i], group, {kGroupFirstX + kGroupStep * i, kGroupY}, kGroupButton, icons[i], 48);
+    iconButton(s, names[i], group, {kGroupFirstX + kGroupStep * i, kGroupY}, kGroupButton, icons[i],
+               48);
   group->setActive(false);
 
   // Pixel canvas: gold balance, consent dialog, how-to-play panel, share note.
@@ -113,13 +114,16 @@ void buildMenu(eng::Scene& s) {
 
   auto* how = place(s, "TutorialPanel", canvas, {640, 380});
   how->addComponent<eng::Image>("panel", eng::Vec2{900, 470})->raycastTarget = true;
-  label(s, "TutorialTitle", how, {0, 180}, "HOW TO PLAY", 46, kOrange, eng::Align::Center, {700, 60});
-  label(s, "TutorialText", how, {0, 30}, kHowToPlay, 28, kWhite, eng::Align::Center, {820, 250}, false);
+  label(s, "TutorialTitle", how, {0, 180}, "HOW TO PLAY", 46, kOrange, eng::Align::Center,
+        {700, 60});
+  label(s, "TutorialText", how, {0, 30}, kHowToPlay, 28, kWhite, eng::Align::Center, {820, 250},
+        false);
 
   // Records: the phone's leaderboard lives in its game service; here the player's own.
   auto* records = place(s, "RecordsPanel", canvas, {640, 380});
   records->addComponent<eng::Image>("panel", eng::Vec2{640, 440})->raycastTarget = true;
-  label(s, "RecordsTitle", records, {0, 165}, "RECORDS", 46, kOrange, eng::Align::Center, {560, 60});
+  label(s, "RecordsTitle", records, {0, 165}, "RECORDS", 46, kOrange, eng::Align::Center,
+        {560, 60});
   struct Line {
     const char* name;
     const char* icon;
@@ -129,23 +133,28 @@ void buildMenu(eng::Scene& s) {
   Line lines[] = {
       {"RecordBest", "iconleader", "BEST RUN", {{"best"}, RecordLabel::Kind::Int, " m"}},
       {"RecordGold", "icongold", "GOLD", {{"gold"}, RecordLabel::Kind::Float}},
-      {"RecordUpgrades", "iconkal", "UPGRADES",
+      {"RecordUpgrades",
+       "iconkal",
+       "UPGRADES",
        {{"countShophp", "countShopmana", "countShopkaltor"}, RecordLabel::Kind::Int, " / 15"}},
   };
   for (int i = 0; i < 3; ++i) {
     float y = 75 - 70.0f * i;
     sprite(s, std::string(lines[i].name) + "Icon", records, {-220, y}, lines[i].icon, {48, 48});
-    label(s, std::string(lines[i].name) + "Caption", records, {-185, y}, lines[i].caption, 32, kPale,
-          eng::Align::Left, {250, 48});
+    label(s, std::string(lines[i].name) + "Caption", records, {-185, y}, lines[i].caption, 32,
+          kPale, eng::Align::Left, {250, 48});
     label(s, lines[i].name, records, {250, y}, "", 36, kGold, eng::Align::Right, {220, 50})
-        ->addComponent<RecordLabel>(lines[i].value.keys, lines[i].value.kind, lines[i].value.suffix);
+        ->addComponent<RecordLabel>(lines[i].value.keys, lines[i].value.kind,
+                                    lines[i].value.suffix);
   }
 
   auto* dialog = place(s, "GDPRDialog", canvas, {640, 360});
   sprite(s, "GDPRShade", dialog, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true);
   sprite(s, "GDPRBack", dialog, {0, 0}, "dialog", {800, 450}, kWhite, true);
-  label(s, "GDPRTitle", dialog, {0, 160}, "YOUR PRIVACY", 44, kOrange, eng::Align::Center, {700, 60});
-  label(s, "GDPRText", dialog, {0, 25}, kConsentText, 28, kWhite, eng::Align::Center, {720, 190}, false);
+  label(s, "GDPRTitle", dialog, {0, 160}, "YOUR PRIVACY", 44, kOrange, eng::Align::Center,
+        {700, 60});
+  label(s, "GDPRText", dialog, {0, 25}, kConsentText, 28, kWhite, eng::Align::Center, {720, 190},
+        false);
   auto* ok = sprite(s, "GDPROkButton", dialog, {0, -125}, "buttongreen", kBigButton, kWhite, true);
   ok->addComponent<eng::Button>();
   label(s, "GDPROkText", ok, {0, 0}, "OK", 42, kWhite, eng::Align::Center, {200, 60});

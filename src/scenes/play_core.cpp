@@ -8,13 +8,13 @@
 #include "core/deffence_controller.h"
 #include "core/player_control.h"
 #include "core/timed_effect.h"
+#include "engine/animation/skeleton.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 #include "opponents/hit_areas.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
-#include "platform/skeleton.h"
-#include "platform/ui.h"
 #include "presentation/joystick_move.h"
 #include "scenes/parts.h"
 
@@ -66,15 +66,16 @@ std::shared_ptr<const eng::SkeletonData> heroSkeletonData() {
     const char* name;
     float length;
   };
-  const Need needs[] = {{"norrun", art::kRunLength},        {"kaltorrun", art::kKaltorRunLength},
-                        {"norskill1", art::kSkill1Length},  {"kaltorskill1", art::kSkill1Length},
-                        {"norskill2", art::kSkill2Length},  {"kaltorskill2", art::kSkill2Length},
-                        {"norskill3", art::kSkill3Length},  {"kaltorskill3", art::kSkill3Length}};
+  const Need needs[] = {{"norrun", art::kRunLength},       {"kaltorrun", art::kKaltorRunLength},
+                        {"norskill1", art::kSkill1Length}, {"kaltorskill1", art::kSkill1Length},
+                        {"norskill2", art::kSkill2Length}, {"kaltorskill2", art::kSkill2Length},
+                        {"norskill3", art::kSkill3Length}, {"kaltorskill3", art::kSkill3Length}};
   bool complete = art != nullptr;
   for (auto& n : needs)
     if (complete && !art->findAnimation(n.name)) complete = false;
   if (complete) return art;
-  auto data = art ? std::make_shared<eng::SkeletonData>(*art) : std::make_shared<eng::SkeletonData>();
+  auto data =
+      art ? std::make_shared<eng::SkeletonData>(*art) : std::make_shared<eng::SkeletonData>();
   if (data->name.empty()) data->name = "hero";
   for (auto& n : needs)
     if (!data->findAnimation(n.name)) data->animation(n.name, n.length);
@@ -124,15 +125,15 @@ void effectTemplate(GameObject& o, const std::string& spr, float size, Color c, 
   o.addComponent<TimedEffect>(life, grow);
 }
 
-GameObject* uiImage(GameObject& parent, const std::string& name, const std::string& spr,
-                    Vec2 size, Vec2 at, Color c = {1, 1, 1, 1}) {
+GameObject* uiImage(GameObject& parent, const std::string& name, const std::string& spr, Vec2 size,
+                    Vec2 at, Color c = {1, 1, 1, 1}) {
   GameObject* o = child(parent, name, {at.x, at.y, 0});
   o->addComponent<eng::Image>(spr, size, c);
   return o;
 }
 
-GameObject* skillButton(GameObject& panel, const std::string& name, const std::string& spr,
-                        Vec2 at, float size = 120) {
+GameObject* skillButton(GameObject& panel, const std::string& name, const std::string& spr, Vec2 at,
+                        float size = 120) {
   GameObject* b = uiImage(panel, name, spr, {size, size}, at);
   b->addComponent<eng::Button>();
   return b;
@@ -147,9 +148,8 @@ void registerCoreTemplates(eng::Engine& e) {
   e.registerTemplate("kaltorskill1", [](GameObject& o) {
     shotTemplate(o, "kaltorskill1", {0.8f, 0.4f}, kKaltorShotDamage);
   });
-  e.registerTemplate("norskill3", [](GameObject& o) {
-    beamTemplate(o, "norskill3", 0.8f, kBeamDamage);
-  });
+  e.registerTemplate("norskill3",
+                     [](GameObject& o) { beamTemplate(o, "norskill3", 0.8f, kBeamDamage); });
   e.registerTemplate("kaltorskill3", [](GameObject& o) {
     beamTemplate(o, "kaltorskill3", 1.1f, kKaltorBeamDamage);
   });
@@ -248,7 +248,8 @@ void buildPlayCore(eng::Scene& s) {
 
   GameObject* shield = child(*hero, "Deffence");
   shield->tag = "shield";
-  sprite(*shield, "effS", {kShieldRadius * 2, kShieldRadius * 2}, "Effect", {0.6f, 0.9f, 1, 0.7f}, 1);
+  sprite(*shield, "effS", {kShieldRadius * 2, kShieldRadius * 2}, "Effect", {0.6f, 0.9f, 1, 0.7f},
+         1);
   shield->addComponent<eng::CircleCollider2D>(kShieldRadius);
   shield->addComponent<DefenceCol>(kShieldDamage);
   shield->setActive(false);
@@ -268,20 +269,24 @@ void buildPlayCore(eng::Scene& s) {
   GameObject* panel = child(*canvas, "PanelPlay");
   pc->PanelPlay = panel;
 
-  GameObject* base = uiImage(*panel, "JoystickBase", "joybase", {220, 220}, kJoystickAt,
-                             {1, 1, 1, 0.75f});
+  GameObject* base =
+      uiImage(*panel, "JoystickBase", "joybase", {220, 220}, kJoystickAt, {1, 1, 1, 0.75f});
   base->getComponent<eng::Image>()->raycastTarget = false;
   GameObject* knob = uiImage(*panel, "Joystick", "joyknob", {110, 110}, kJoystickAt);
   knob->addComponent<JoystickMove>()->R = kJoystickR;
 
   skillButton(*panel, "Skill1Button", "btnskill1", kSkill1At)
-      ->getComponent<eng::Button>()->bind(hero, "Skill1");
+      ->getComponent<eng::Button>()
+      ->bind(hero, "Skill1");
   skillButton(*panel, "Skill2Button", "btnskill2", kSkill2At)
-      ->getComponent<eng::Button>()->bind(hero, "Skill2");
+      ->getComponent<eng::Button>()
+      ->bind(hero, "Skill2");
   skillButton(*panel, "SkillVexaButton", "btnvexa", kVexaAt)
-      ->getComponent<eng::Button>()->bind(hero, "Skillvexa");
+      ->getComponent<eng::Button>()
+      ->bind(hero, "Skillvexa");
   skillButton(*panel, "SkillUltimateButton", "btnultimate", kUltimateAt)
-      ->getComponent<eng::Button>()->bind(hero, "SkillUltimate");
+      ->getComponent<eng::Button>()
+      ->bind(hero, "SkillUltimate");
 
   // The transformation button. Its own sprite's fill gates the transformation; the HUD turns
   // that sprite into the recharge overlay. Empty at the start: nothing to wait for yet.
@@ -300,9 +305,11 @@ void buildPlayCore(eng::Scene& s) {
   lb->size = {360, 60};
   pc->lb = lb;
   uiImage(*canvas, "GoldIcon", "icongold", {40, 40}, kGoldIconAt)
-      ->getComponent<eng::Image>()->raycastTarget = false;
+      ->getComponent<eng::Image>()
+      ->raycastTarget = false;
   GameObject* gold = child(*canvas, "GoldLabel", {kGoldAt.x + 70, kGoldAt.y, 0});
-  auto* lg = gold->addComponent<eng::Label>("0", 32, Color{1, 0.88f, 0.35f, 1}, eng::TextAlign::Left);
+  auto* lg =
+      gold->addComponent<eng::Label>("0", 32, Color{1, 0.88f, 0.35f, 1}, eng::TextAlign::Left);
   lg->size = {140, 44};
   pc->lbGold = lg;
 }
@@ -333,8 +340,9 @@ void linkPlayCore(eng::Scene& s) {
     }
   // Projectiles and the dragon leave when they pass the camera's area; make sure there is one.
   if (GameObject* cam = s.findWithTag("MainCamera"); cam && !cam->getComponent<eng::Collider2D>()) {
-    eng::Rect view = cam->getComponent<eng::Camera>() ? cam->getComponent<eng::Camera>()->worldRect()
-                                                      : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
+    eng::Rect view = cam->getComponent<eng::Camera>()
+                         ? cam->getComponent<eng::Camera>()->worldRect()
+                         : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
     cam->addComponent<eng::BoxCollider2D>(Vec2{view.w + 1, view.h + 1});
   }
 }

@@ -1,9 +1,9 @@
 // The play scene's HUD (heart and mana gauges, skill-button dimming, the transformation
 // button's overlay) and the game-over panel.
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/scene.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 #include "presentation/buttonsprcontrol.h"
 #include "presentation/heartbar_control.h"
 #include "presentation/kaltor_button_control.h"
@@ -30,8 +30,10 @@ struct SkillCost {
   const char* button;
   float mana;
 };
-constexpr SkillCost kSkillCosts[] = {
-    {"Skill1Button", 8}, {"Skill2Button", 35}, {"SkillVexaButton", 60}, {"SkillUltimateButton", 100}};
+constexpr SkillCost kSkillCosts[] = {{"Skill1Button", 8},
+                                     {"Skill2Button", 35},
+                                     {"SkillVexaButton", 60},
+                                     {"SkillUltimateButton", 100}};
 
 // The transformation button's overlay: dark while it recharges and while the mode runs out.
 constexpr eng::Color kKaltorCover{0.05f, 0.05f, 0.12f, 0.62f};
@@ -50,8 +52,8 @@ void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at
 void overRow(eng::Scene& s, eng::GameObject* panel, const char* caption, const char* icon, float y,
              const char* valueName) {
   sprite(s, std::string(valueName) + "Icon", panel, {-230, y}, icon, {44, 44});
-  label(s, std::string(valueName) + "Caption", panel, {-195, y}, caption, 30, kPale, eng::Align::Left,
-        {260, 44});
+  label(s, std::string(valueName) + "Caption", panel, {-195, y}, caption, 30, kPale,
+        eng::Align::Left, {260, 44});
   label(s, valueName, panel, {250, y}, "0", 38, kGold, eng::Align::Right, {260, 48});
 }
 
@@ -99,8 +101,8 @@ void linkPlayHud(eng::Scene& s) {
     auto* img = b ? b->getComponent<eng::Image>() : nullptr;
     if (!img || b->getComponent<buttonsprcontrol>()) continue;
     b->addComponent<buttonsprcontrol>(mana);
-    auto* dim = sprite(s, std::string(name) + "Dim", b, {0, 0}, maskArt ? "btnmask" : "roundbutton", img->size,
-                       {1, 1, 1, 0});
+    auto* dim = sprite(s, std::string(name) + "Dim", b, {0, 0}, maskArt ? "btnmask" : "roundbutton",
+                       img->size, {1, 1, 1, 0});
     dim->addComponent<mokaltorcontrol>(mana);
   }
 

@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "core/player_control.h"
+#include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
 #include "opponents/hit_areas.h"
 #include "opponents/lanes.h"
@@ -11,10 +15,6 @@
 #include "opponents/spawm_boss.h"
 #include "opponents/spawm_enemy.h"
 #include "opponents/ufo_control.h"
-#include "platform/engine.h"
-#include "platform/physics2d.h"
-#include "platform/render_system.h"
-#include "platform/ui.h"
 #include "presentation/bg_move.h"
 #include "presentation/camera_effect.h"
 #include "presentation/effect_behaviours.h"
@@ -83,8 +83,8 @@ GameObject* child(GameObject& parent, const std::string& name) {
   return parent.scene().create(name, &parent);
 }
 
-eng::SpriteRenderer* sprite(GameObject& o, const std::string& name, float w, float h, const char* layer,
-                            int order = 0) {
+eng::SpriteRenderer* sprite(GameObject& o, const std::string& name, float w, float h,
+                            const char* layer, int order = 0) {
   return o.addComponent<eng::SpriteRenderer>(name, Vec2{w, h}, layer, order);
 }
 
@@ -122,11 +122,12 @@ void enemyTemplate(eng::Engine& e, const EnemyKind& k) {
     o.addComponent<eng::CircleCollider2D>(k.radius);
     o.addComponent<enemyControl>(k.type, k.speed, k.dame, k.heart);
   });
-  e.registerTemplate(std::string("eff") + k.name, [k](GameObject& o) { deathEffect(o, k.fx, 1, "enemydie"); });
+  e.registerTemplate(std::string("eff") + k.name,
+                     [k](GameObject& o) { deathEffect(o, k.fx, 1, "enemydie"); });
 }
 
-void pickupTemplate(eng::Engine& e, const std::string& name, const std::string& tag, const std::string& art,
-                    float size) {
+void pickupTemplate(eng::Engine& e, const std::string& name, const std::string& tag,
+                    const std::string& art, float size) {
   e.registerTemplate(name, [tag, art, size](GameObject& o) {
     o.tag = tag;
     sprite(o, art, size, size, "Pickup");
@@ -195,7 +196,9 @@ void bossTemplates(eng::Engine& e) {
     o.addComponent<enemyControl>(30, kShotSpeed, kShotDame, kShotHeart);
     o.addComponent<skillufoControl>();
   });
-  e.registerTemplate("effskilufo", [](GameObject& o) { deathEffect(o, {1, 0.6f, 0.2f, 1}, 0.6f, "hit"); });
+  e.registerTemplate("effskilufo", [](GameObject& o) {
+    deathEffect(o, {1, 0.6f, 0.2f, 1}, 0.6f, "hit");
+  });
   e.registerTemplate("coinsbig", [](GameObject& o) {
     o.tag = "bigcoin";
     sprite(o, "coinsbig", 0.9f, 0.9f, "Pickup");
@@ -212,15 +215,19 @@ void ufoTemplates(eng::Engine& e) {
     o.addComponent<enemyControl>(20, kUfoDrift, kUfoDame, kUfoHeart);
     o.addComponent<ufoControl>();
   });
-  e.registerTemplate("effufo1", [](GameObject& o) { deathEffect(o, {0.4f, 1, 0.9f, 1}, 1.4f, "enemydie"); });
+  e.registerTemplate("effufo1", [](GameObject& o) {
+    deathEffect(o, {0.4f, 1, 0.9f, 1}, 1.4f, "enemydie");
+  });
 }
 
 // A lane spawner with its three entry points as children 0, 1, 2.
-GameObject* waveSpawner(eng::Scene& s, const std::string& name, const std::vector<std::string>& kinds) {
+GameObject* waveSpawner(eng::Scene& s, const std::string& name,
+                        const std::vector<std::string>& kinds) {
   auto* sp = s.create(name);
   sp->localPosition = {kEntryX, 0, 0};
   const float lanes[] = {kLaneTop, kLaneMid, kLaneBot};
-  for (int i = 0; i < 3; ++i) s.create(name + "Point" + std::to_string(i), sp)->localPosition = {0, lanes[i], 0};
+  for (int i = 0; i < 3; ++i)
+    s.create(name + "Point" + std::to_string(i), sp)->localPosition = {0, lanes[i], 0};
   sp->addComponent<SpawmEnemy>(kinds);
   return sp;
 }
@@ -276,7 +283,8 @@ void buildPlayOpponents(eng::Scene& s) {
   // The fill drains along its own vertical; turned on its side it drains right to left. It sits
   // behind the frame's open window.
   fill->localRotation = -90;
-  auto* fillImg = fill->addComponent<eng::Image>("white", Vec2{28, 476}, Color{0.9f, 0.12f, 0.3f, 1});
+  auto* fillImg =
+      fill->addComponent<eng::Image>("white", Vec2{28, 476}, Color{0.9f, 0.12f, 0.3f, 1});
   fillImg->fillMethod = eng::FillMethod::Vertical;
   fillImg->raycastTarget = false;
   fill->addComponent<bossbarcontrol>();
@@ -288,7 +296,8 @@ void buildPlayOpponents(eng::Scene& s) {
   auto* board = s.create("PanelEffBoard", panelEff);
   board->addComponent<eng::Image>("panel", Vec2{600, 420})->raycastTarget = false;
   auto* glow = s.create("PanelEffGlow", board);
-  glow->addComponent<eng::Image>("ring", Vec2{460, 460}, Color{1, 0.5f, 0.2f, 0.9f})->raycastTarget = false;
+  glow->addComponent<eng::Image>("ring", Vec2{460, 460}, Color{1, 0.5f, 0.2f, 0.9f})
+      ->raycastTarget = false;
   glow->setActive(false);
   auto* picture = s.create("BossPicture", board);
   picture->localPosition = {0, -10, 0};

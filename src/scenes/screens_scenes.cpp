@@ -1,6 +1,6 @@
 // Templates of the screens: the burst a purchase leaves at its button.
-#include "platform/engine.h"
-#include "platform/render_system.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
 #include "presentation/effect_behaviours.h"
 #include "scenes/parts.h"
 

@@ -1,9 +1,9 @@
 // The "shop" scene: three upgrade rows (name, value label and bar, price, buy button with its
 // glitter), the gold balance, and the way back to the menu.
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/scene.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 #include "presentation/heart_control.h"
 #include "presentation/text_value_control.h"
 #include "scenes/parts.h"
@@ -37,12 +37,36 @@ struct Upgrade {
   const char* unit;
 };
 const Upgrade kUpgrades[] = {
-    {"hp", "BuyHp", "MAX HEART", "iconheart", "gaugeheartv", "gaugeheart", {100, 150, 250, 350, 500},
-     {100, 125, 150, 180, 215}, 250, "HP"},
-    {"mana", "BuyMana", "MAX MANA", "iconmana", "gaugemanav", "gaugemana", {100, 150, 250, 350, 500},
-     {200, 230, 260, 300, 340}, 400, "MP"},
-    {"kaltor", "BuyKaltor", "POWER TIME", "btnkaltor", "gaugegoldv", "gaugeheart",
-     {150, 250, 350, 450, 600}, {10, 12, 14, 16, 18}, 20, "s"},
+    {"hp",
+     "BuyHp",
+     "MAX HEART",
+     "iconheart",
+     "gaugeheartv",
+     "gaugeheart",
+     {100, 150, 250, 350, 500},
+     {100, 125, 150, 180, 215},
+     250,
+     "HP"},
+    {"mana",
+     "BuyMana",
+     "MAX MANA",
+     "iconmana",
+     "gaugemanav",
+     "gaugemana",
+     {100, 150, 250, 350, 500},
+     {200, 230, 260, 300, 340},
+     400,
+     "MP"},
+    {"kaltor",
+     "BuyKaltor",
+     "POWER TIME",
+     "btnkaltor",
+     "gaugegoldv",
+     "gaugeheart",
+     {150, 250, 350, 450, 600},
+     {10, 12, 14, 16, 18},
+     20,
+     "s"},
 };
 constexpr float kRowY[] = {520, 375, 230};
 constexpr float kRowPanelX = 460;
@@ -73,8 +97,8 @@ void glitter(eng::GameObject& o, int seed) {
 void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int index) {
   sprite(s, std::string(u.button) + "Row", canvas, {kRowPanelX, y}, "panel", kRowPanel);
   sprite(s, std::string(u.button) + "Icon", canvas, {140, y}, u.icon, {76, 76});
-  label(s, std::string(u.button) + "Title", canvas, {200, y + 28}, u.title, 34, kWhite, eng::Align::Left,
-        {300, 44});
+  label(s, std::string(u.button) + "Title", canvas, {200, y + 28}, u.title, 34, kWhite,
+        eng::Align::Left, {300, 44});
   auto* value = label(s, std::string(u.button) + "Value", canvas, {200, y - 22}, "", 28, kPale,
                       eng::Align::Left, {320, 40}, false);
   value->addComponent<TextValueControl>(u.values, u.suffix, u.top, u.unit);
@@ -83,8 +107,8 @@ void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int 
       ->addComponent<heartControl>(u.suffix, u.top);
 
   sprite(s, std::string(u.button) + "PriceIcon", canvas, {kPriceX, y}, "icongold", {40, 40});
-  auto* price = label(s, std::string(u.button) + "Price", canvas, {kPriceX + 24, y}, "", 32, kGold, eng::Align::Left,
-                      {120, 44});
+  auto* price = label(s, std::string(u.button) + "Price", canvas, {kPriceX + 24, y}, "", 32, kGold,
+                      eng::Align::Left, {120, 44});
   price->addComponent<TextGoldBuyControl>(u.prices, u.suffix);
 
   // The glitter is drawn in the world, behind the canvas, around the button.
@@ -93,8 +117,8 @@ void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int 
   glitter(*eff, 11 + index);
 
   auto* buy = sprite(s, u.button, canvas, {kBuyX, y}, "buttongreen", kBuyButton, kWhite, true);
-  auto* caption = label(s, std::string(u.button) + "Text", buy, {0, 0}, "BUY", 38, kWhite, eng::Align::Center,
-                        {160, 56});
+  auto* caption = label(s, std::string(u.button) + "Text", buy, {0, 0}, "BUY", 38, kWhite,
+                        eng::Align::Center, {160, 56});
   buy->addComponent<eng::AudioSource>("buy");
   auto* push = buy->addComponent<pushButtonControl>();
   push->Textcoin = price;
@@ -107,7 +131,8 @@ void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int 
 }  // namespace
 
 void buildShop(eng::Scene& s) {
-  s.create("ShopBackground")->addComponent<eng::SpriteRenderer>("bgfar", eng::Vec2{12.8f, 7.2f}, "Background", 0);
+  s.create("ShopBackground")
+      ->addComponent<eng::SpriteRenderer>("bgfar", eng::Vec2{12.8f, 7.2f}, "Background", 0);
 
   auto* canvas = s.findAny("Canvas");
   label(s, "ShopTitle", canvas, {640, 655}, "UPGRADES", 60, kOrange, eng::Align::Center, {600, 76});

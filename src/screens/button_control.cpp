@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/android_bridge.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/tween.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/services/android_bridge.h"
 
 namespace game {
 
@@ -26,15 +26,27 @@ void ButtonControl::PlayButton() {
   invoke("gotoPlay", kPlayDelay);
 }
 
-void ButtonControl::gotoPlay() { PlayGame(); }
-void ButtonControl::PlayGame() { eng::E().loadScene("play"); }
-void ButtonControl::shop() { eng::E().loadScene("shop"); }
+void ButtonControl::gotoPlay() {
+  PlayGame();
+}
+void ButtonControl::PlayGame() {
+  eng::E().loadScene("play");
+}
+void ButtonControl::shop() {
+  eng::E().loadScene("shop");
+}
 
-std::string ButtonControl::storeUrl() const { return storeHost + "/store/apps/details?id=" + packageId; }
+std::string ButtonControl::storeUrl() const {
+  return storeHost + "/store/apps/details?id=" + packageId;
+}
 
-void ButtonControl::ratebu() { eng::E().urls().open(storeUrl()); }
+void ButtonControl::ratebu() {
+  eng::E().urls().open(storeUrl());
+}
 
-void ButtonControl::fv() { startRoutine("ShareScreenshot"); }
+void ButtonControl::fv() {
+  startRoutine("ShareScreenshot");
+}
 
 std::string ButtonControl::screenshotFileName(const std::tm& t) {
   char buf[96];
@@ -60,7 +72,8 @@ eng::Routine ButtonControl::ShareScreenshot() {
   e.log(path);
   std::string problem;
   if (!e.rendering().screenshot(path, &problem)) {
-    e.log("share: " + (problem.empty() ? std::string("the screenshot could not be saved") : problem));
+    e.log("share: " +
+          (problem.empty() ? std::string("the screenshot could not be saved") : problem));
     isProcessing = false;
     co_return;
   }
@@ -74,7 +87,8 @@ void ButtonControl::sendShareIntent(const std::string& path) const {
   eng::JavaClass intentClass(rec, "android.content.Intent");
   eng::JavaObject intent(rec, "android.content.Intent");
   intent.call("setAction", intentClass.getStatic("ACTION_SEND"));
-  eng::JavaObject activity = eng::JavaClass(rec, "com.herorun.game.GameActivity").getStatic("currentActivity");
+  eng::JavaObject activity =
+      eng::JavaClass(rec, "com.herorun.game.GameActivity").getStatic("currentActivity");
   // Other apps may not open file:// addresses of ours; a file provider hands out a content
   // address and the intent grants read access to it.
   eng::JavaObject file(rec, "java.io.File", path);

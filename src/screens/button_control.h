@@ -4,16 +4,16 @@
 #include <ctime>
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/routine.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/routine.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 
 class ButtonControl : public eng::Behaviour {
  public:
-  eng::Ref<eng::GameObject> ef;  // the play button's press effect; inactive until pressed
-  bool isProcessing = false;     // a share is between its two steps
+  eng::Ref<eng::GameObject> ef;    // the play button's press effect; inactive until pressed
+  bool isProcessing = false;       // a share is between its two steps
   eng::Ref<eng::Label> savedNote;  // tells the player where the screenshot went (may be unset)
   std::string storeHost = "https://play.google.com";
   std::string packageId = "com.herorun.game";

@@ -1,8 +1,8 @@
 #include "screens/button_grupucontrol.h"
 
-#include "platform/easing.h"
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "engine/animation/easing.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
 #include "presentation/slide_control.h"
 
 namespace game {
@@ -27,7 +27,9 @@ void ButtonGrupucontrol::onEnable() {
   startRoutine("hien");
 }
 
-void ButtonGrupucontrol::callAn() { startRoutine("an"); }
+void ButtonGrupucontrol::callAn() {
+  startRoutine("an");
+}
 
 eng::Routine ButtonGrupucontrol::hien() {
   const eng::Vec3 one{1, 1, 1};

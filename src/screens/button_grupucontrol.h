@@ -1,8 +1,8 @@
 #pragma once
 // The menu's group of five buttons, which pop open one after another when the group is enabled
 // and shut one after another (then slide away) when closed.
-#include "platform/game_object.h"
-#include "platform/routine.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/routine.h"
 
 namespace game {
 

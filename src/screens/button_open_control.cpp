@@ -1,12 +1,14 @@
 #include "screens/button_open_control.h"
 
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
 #include "screens/button_grupucontrol.h"
 
 namespace game {
 
-ButtonOpenControl::ButtonOpenControl() { expose("Hien", [this] { Hien(); }); }
+ButtonOpenControl::ButtonOpenControl() {
+  expose("Hien", [this] { Hien(); });
+}
 
 void ButtonOpenControl::Hien() {
   if (groupbt->activeInHierarchy()) {

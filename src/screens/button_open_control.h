@@ -1,6 +1,6 @@
 #pragma once
 // The toggle that opens and closes the menu's button group, turning half a turn as it does.
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 

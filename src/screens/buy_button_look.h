@@ -2,8 +2,8 @@
 // How a buy button looks: faded while its level cannot be bought, and "MAX" once at the top.
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "screens/eff_shop_control.h"
 
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/storage/settings_store.h"
 
 namespace game {
 
@@ -11,7 +11,9 @@ float effShopControl::rateForLevels() {
   return static_cast<float>(levels) + kBaseRate;
 }
 
-void effShopControl::start() { par = getComponent<eng::ParticleSystem>(); }
+void effShopControl::start() {
+  par = getComponent<eng::ParticleSystem>();
+}
 
 // The first enabling comes before the first frame and keeps the scene's rate.
 void effShopControl::onEnable() {

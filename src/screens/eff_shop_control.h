@@ -1,7 +1,7 @@
 #pragma once
 // The glitter of a shop button, which grows denser with every upgrade bought.
-#include "platform/game_object.h"
-#include "platform/render_system.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/render_system.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
 #include "screens/menu_control.h"
 
-#include "platform/easing.h"
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
-#include "platform/tween.h"
+#include "engine/animation/easing.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/storage/settings_store.h"
 #include "screens/ad_calls.h"
 
 namespace game {

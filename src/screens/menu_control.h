@@ -1,9 +1,9 @@
 #pragma once
 // The menu's controller: asks once for advertising consent, shows the menu banner, flies in the
 // logo, the play button and the group toggle, stores the starting maxima, quits on Escape.
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/routine.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
+#include "engine/objects/routine.h"
 
 namespace game {
 

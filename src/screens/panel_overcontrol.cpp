@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "core/player_control.h"
-#include "platform/camera.h"
-#include "platform/easing.h"
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "engine/animation/easing.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 
@@ -37,11 +37,19 @@ void panelOvercontrol::onEnable() {
   eng::moveTo(gameObject(), placeFor(endPos), dropTime, eng::Ease::ElasticOut);
 }
 
-void panelOvercontrol::Shop() { eng::E().loadScene("shop"); }
-void panelOvercontrol::home() { eng::E().loadScene("Menu"); }
-void panelOvercontrol::rePlay() { eng::E().loadScene("play"); }
+void panelOvercontrol::Shop() {
+  eng::E().loadScene("shop");
+}
+void panelOvercontrol::home() {
+  eng::E().loadScene("Menu");
+}
+void panelOvercontrol::rePlay() {
+  eng::E().loadScene("play");
+}
 
-void textOverControl::onEnable() { getComponent<eng::Label>()->text = eng::numText(PlayerControl::score); }
+void textOverControl::onEnable() {
+  getComponent<eng::Label>()->text = eng::numText(PlayerControl::score);
+}
 
 void goldOvercontrol::onEnable() {
   getComponent<eng::Label>()->text = eng::numText(eng::prefs().getFloat("gold"));
@@ -52,7 +60,9 @@ void BestOverText::onEnable() {
   int best = p.getInt("best");
   float s = PlayerControl::score;
   // Truncation toward zero; a score beyond the int range is held at its edge.
-  int run = std::isfinite(s) ? static_cast<int>(std::clamp(std::trunc(s), -2147483520.0f, 2147483520.0f)) : 0;
+  int run = std::isfinite(s)
+                ? static_cast<int>(std::clamp(std::trunc(s), -2147483520.0f, 2147483520.0f))
+                : 0;
   if (best < run) p.setInt("best", run);
   getComponent<eng::Label>()->text = eng::numText(p.getInt("best"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The game-over panel: drops in from above when the run ends; its buttons lead to the shop,
 // the menu or a new run, at once.
-#include "platform/game_object.h"
-#include "platform/math.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
 
 namespace game {
 

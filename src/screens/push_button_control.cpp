@@ -1,8 +1,8 @@
 #include "screens/push_button_control.h"
 
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/storage/settings_store.h"
 #include "presentation/text_value_control.h"
 #include "screens/text_gold_buy_control.h"
 

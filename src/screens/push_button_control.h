@@ -2,7 +2,7 @@
 // An upgrade's buy button: one press buys one level if the gold is there.
 #include <string>
 
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 

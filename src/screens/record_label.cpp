@@ -1,9 +1,9 @@
 #include "screens/record_label.h"
 
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

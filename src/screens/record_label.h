@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 
@@ -12,7 +12,7 @@ class RecordLabel : public eng::Behaviour {
   enum class Kind { Int, Float };
   std::vector<std::string> keys;  // summed when there are several
   Kind kind = Kind::Int;
-  std::string suffix;             // after the number, e.g. " m"
+  std::string suffix;  // after the number, e.g. " m"
 
   RecordLabel() = default;
   RecordLabel(std::vector<std::string> k, Kind t, std::string after = "")

@@ -1,28 +1,30 @@
 #include "screens/screen_build.h"
 
-#include "platform/engine.h"
-#include "platform/render_system.h"
-#include "platform/ui.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
 
 namespace game::screens {
 
-eng::GameObject* place(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos) {
+eng::GameObject* place(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                       eng::Vec2 pos) {
   auto* o = s.create(name, parent);
   o->localPosition = {pos.x, pos.y, 0};
   return o;
 }
 
-eng::GameObject* sprite(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                        const std::string& art, eng::Vec2 size, eng::Color tint, bool hit) {
+eng::GameObject* sprite(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                        eng::Vec2 pos, const std::string& art, eng::Vec2 size, eng::Color tint,
+                        bool hit) {
   auto* o = place(s, name, parent, pos);
   auto* img = o->addComponent<eng::Image>(art, size, tint);
   img->raycastTarget = hit;
   return o;
 }
 
-eng::GameObject* label(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                       const std::string& text, float fontSize, eng::Color c, eng::Align align,
-                       eng::Vec2 box, bool bold) {
+eng::GameObject* label(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                       eng::Vec2 pos, const std::string& text, float fontSize, eng::Color c,
+                       eng::Align align, eng::Vec2 box, bool bold) {
   // Left-aligned text starts at pos, right-aligned text ends there.
   if (align == eng::Align::Left) pos.x += box.x / 2;
   if (align == eng::Align::Right) pos.x -= box.x / 2;
@@ -33,25 +35,28 @@ eng::GameObject* label(eng::Scene& s, const std::string& name, eng::GameObject* 
   return o;
 }
 
-eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                        const std::string& art, eng::Vec2 size, eng::GameObject* target,
-                        const std::string& operation) {
+eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                        eng::Vec2 pos, const std::string& art, eng::Vec2 size,
+                        eng::GameObject* target, const std::string& operation) {
   auto* o = sprite(s, name, parent, pos, art, size, kWhite, true);
   o->addComponent<eng::Button>()->bind(target, operation);
   return o;
 }
 
-eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                        const std::string& art, eng::Vec2 size, std::function<void()> fn) {
+eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                        eng::Vec2 pos, const std::string& art, eng::Vec2 size,
+                        std::function<void()> fn) {
   auto* o = sprite(s, name, parent, pos, art, size, kWhite, true);
   o->addComponent<eng::Button>()->bind(std::move(fn));
   return o;
 }
 
-eng::GameObject* sideFill(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                          const std::string& uprightArt, const std::string& lyingArt, eng::Vec2 lyingSize) {
+eng::GameObject* sideFill(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                          eng::Vec2 pos, const std::string& uprightArt, const std::string& lyingArt,
+                          eng::Vec2 lyingSize) {
   bool upright = eng::E().rendering().hasSprite(uprightArt);
-  auto* o = sprite(s, name, parent, pos, upright ? uprightArt : lyingArt, {lyingSize.y, lyingSize.x});
+  auto* o =
+      sprite(s, name, parent, pos, upright ? uprightArt : lyingArt, {lyingSize.y, lyingSize.x});
   o->localRotation = -90;  // a quarter turn clockwise puts the sprite's bottom at the left
   o->getComponent<eng::Image>()->fillMethod = eng::FillMethod::Vertical;
   return o;

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/renderer.h"
-#include "platform/scene.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/math.h"
+#include "engine/objects/scene.h"
+#include "engine/render/renderer.h"
 
 namespace game::screens {
 
@@ -16,23 +16,28 @@ inline constexpr eng::Color kGold{1, 0.84f, 0.25f, 1};
 inline constexpr eng::Color kOrange{1, 0.6f, 0.15f, 1};
 inline constexpr eng::Color kPale{0.85f, 0.9f, 1, 1};
 
-eng::GameObject* place(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos);
+eng::GameObject* place(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                       eng::Vec2 pos);
 // A sprite; only `hit` sprites catch taps.
-eng::GameObject* sprite(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                        const std::string& art, eng::Vec2 size, eng::Color tint = kWhite, bool hit = false);
+eng::GameObject* sprite(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                        eng::Vec2 pos, const std::string& art, eng::Vec2 size,
+                        eng::Color tint = kWhite, bool hit = false);
 // Left-aligned text starts at pos, right-aligned text ends there, centred text is centred on it.
-eng::GameObject* label(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                       const std::string& text, float fontSize, eng::Color c = kWhite,
-                       eng::Align align = eng::Align::Center, eng::Vec2 box = {400, 60}, bool bold = true);
+eng::GameObject* label(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                       eng::Vec2 pos, const std::string& text, float fontSize,
+                       eng::Color c = kWhite, eng::Align align = eng::Align::Center,
+                       eng::Vec2 box = {400, 60}, bool bold = true);
 // A tappable sprite whose click sends `operation` to `target` (or runs `fn`).
-eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                        const std::string& art, eng::Vec2 size, eng::GameObject* target,
-                        const std::string& operation);
-eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                        const std::string& art, eng::Vec2 size, std::function<void()> fn);
+eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                        eng::Vec2 pos, const std::string& art, eng::Vec2 size,
+                        eng::GameObject* target, const std::string& operation);
+eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                        eng::Vec2 pos, const std::string& art, eng::Vec2 size,
+                        std::function<void()> fn);
 // A bar that fills from its left end. The engine fills upwards, so an upright fill sprite is
 // laid on its side; without the upright art the lying one is turned instead.
-eng::GameObject* sideFill(eng::Scene& s, const std::string& name, eng::GameObject* parent, eng::Vec2 pos,
-                          const std::string& uprightArt, const std::string& lyingArt, eng::Vec2 lyingSize);
+eng::GameObject* sideFill(eng::Scene& s, const std::string& name, eng::GameObject* parent,
+                          eng::Vec2 pos, const std::string& uprightArt, const std::string& lyingArt,
+                          eng::Vec2 lyingSize);
 
 }  // namespace game::screens

@@ -1,6 +1,6 @@
 #pragma once
 // The shop's controller: the banner goes, an interstitial comes, Escape leads back to the menu.
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/number_text.h"
-#include "platform/settings_store.h"
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/storage/settings_store.h"
 
 namespace game {
 
@@ -14,8 +14,12 @@ float TextGoldBuyControl::priceAt(int level) const {
   return goldvalue[static_cast<size_t>(std::clamp(level, 0, last))];
 }
 
-void TextGoldBuyControl::start() { lb = getComponent<eng::Label>(); }
+void TextGoldBuyControl::start() {
+  lb = getComponent<eng::Label>();
+}
 
-void TextGoldBuyControl::update() { lb->text = eng::numText(priceAt(eng::prefs().getInt("countShop" + Pre))); }
+void TextGoldBuyControl::update() {
+  lb->text = eng::numText(priceAt(eng::prefs().getInt("countShop" + Pre)));
+}
 
 }  // namespace game

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The shop's gold balance, kept current every frame.
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

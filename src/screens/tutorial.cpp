@@ -1,12 +1,14 @@
 #include "screens/tutorial.h"
 
-#include "platform/easing.h"
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "engine/animation/easing.h"
+#include "engine/animation/tween.h"
+#include "engine/objects/engine.h"
 
 namespace game {
 
-tutorial::tutorial() { expose("tab1", [this] { tab1(); }); }
+tutorial::tutorial() {
+  expose("tab1", [this] { tab1(); });
+}
 
 void tutorial::onEnable() {
   panelplay->setActive(false);

@@ -1,7 +1,7 @@
 #pragma once
 // A help panel that stands in front of another panel until it is dismissed. It opens and
 // closes on real time, so it works while the game is paused.
-#include "platform/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace game {
 

@@ -1,0 +1,82 @@
+#pragma once
+// Sound effects mixed by us on SDL's audio device (a few voices of short mono clips need no
+// more; SDL_mixer's decoder libraries cost the game a tenth of a second at every start). The game
+// never has to care whether a sound card exists: when none opens we say so once and carry on
+// silently, still counting plays so tests can tell a sound fired.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Audio {
+ public:
+  Audio() = default;
+  ~Audio();
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  // Opens the device. Headless runs open none (plays are still counted); a windowed run whose
+  // device won't open falls back to SDL's dummy driver. Returns available(). `problem` (may be
+  // null) gets one line whenever the player will hear nothing although a window is up, or when even
+  // the dummy driver failed; it is cleared otherwise. Not being able to play sound is never fatal:
+  // every call below keeps working.
+  bool init(bool headless, std::string* problem);
+  void shutdown();
+
+  // Stores a mono 44.1 kHz clip under `name`, replacing any earlier clip of that name. Clips may be
+  // registered before init(); they are handed to the mixer when it opens.
+  void registerClip(const std::string& name, std::vector<int16_t> monoSamples44k);
+  // The same, with the samples made only when a device is open to hear them: headless runs
+  // never pay for synthesis.
+  void registerClipSource(const std::string& name, std::function<std::vector<int16_t>()> make);
+  bool hasClip(const std::string& name) const { return clips_.count(name) != 0; }
+
+  // Plays a registered clip once at `volume` (0..1, clamped). Counts the play even when muted or
+  // silent. An unknown name plays nothing, is not counted, and leaves a line in lastProblem().
+  void play(const std::string& name, float volume = 1);
+
+  // Muting stops what is playing and keeps new plays quiet.
+  void setMuted(bool muted);
+  bool muted() const { return muted_; }
+
+  // True while the mixer is open (on a real device or on the dummy driver).
+  bool available() const { return open_; }
+  // Which SDL audio driver the mixer runs on ("" when not open).
+  const std::string& driver() const { return driver_; }
+
+  int playCount(const std::string& name) const;
+  int totalPlays() const { return totalPlays_; }
+  const std::string& lastProblem() const { return lastProblem_; }
+
+ private:
+  struct Clip {
+    std::vector<int16_t> samples;
+    std::function<std::vector<int16_t>()> source;  // not made yet
+  };
+  void materialize(Clip& clip);
+  struct Voice {
+    const std::vector<int16_t>* samples = nullptr;
+    size_t pos = 0;
+    float volume = 0;
+  };
+  static constexpr int kVoices = 16;
+  static void mixCallback(void* self, uint8_t* stream, int len);
+  bool openMixer(std::string* why);
+  void haltAll();
+
+  std::map<std::string, Clip> clips_;
+  std::map<std::string, int> plays_;
+  int totalPlays_ = 0;
+  Voice voices_[kVoices];
+  uint32_t device_ = 0;
+  bool open_ = false;
+  bool sdlAudioUp_ = false;
+  bool muted_ = false;
+  std::string driver_;
+  std::string lastProblem_;
+};
+
+}  // namespace eng

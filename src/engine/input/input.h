@@ -1,0 +1,103 @@
+#pragma once
+// One input state fed by SDL events, the script driver and the autoplay player alike, so
+// tests drive exactly what a player drives. The mouse is turned into the first finger.
+#include <string>
+#include <vector>
+
+#include "engine/objects/math.h"
+
+namespace eng {
+
+enum class KeyCode {
+  Unknown,
+  Escape,
+  Space,
+  Return,
+  Up,
+  Down,
+  Left,
+  Right,
+  W,
+  A,
+  S,
+  D,
+  J,
+  K,
+  L,
+  I,
+  U,
+  O,
+  Q,
+  E,
+  R,
+  F,
+  M,
+  P,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  F11,
+  Count
+};
+KeyCode keyFromName(const std::string& name);  // "Escape", "Space", "Left", "A", "1", ...
+const char* keyName(KeyCode k);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+const char* phaseName(TouchPhase p);
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position;  // screen pixels, origin bottom-left
+  Vec2 deltaPosition;
+  TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+ public:
+  // Feeding, between frames.
+  void keyEvent(KeyCode k, bool down);
+  void fingerDown(int id, Vec2 pos);
+  void fingerMove(int id, Vec2 pos);
+  void fingerUp(int id, Vec2 pos);
+  void fingerCancel(int id);
+  bool fingerIsDown(int id) const;
+  void clearAll();  // e.g. focus lost: every finger is cancelled, every key released
+
+  // Called by the engine at the start of each frame: applies what was fed since the last one.
+  void beginFrame();
+
+  // Queries for game code.
+  bool getKeyDown(KeyCode k) const { return down_[idx(k)]; }
+  bool getKeyUp(KeyCode k) const { return up_[idx(k)]; }
+  bool getKey(KeyCode k) const { return held_[idx(k)]; }
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  const Touch& getTouch(int i) const { return touches_.at(i); }
+  const std::vector<Touch>& touches() const { return touches_; }
+  // Primary pointer: the first finger.
+  bool getMouseButtonDown() const;
+  bool getMouseButton() const;
+  bool getMouseButtonUp() const;
+  Vec2 mousePosition() const { return mouse_; }
+
+ private:
+  static int idx(KeyCode k) { return static_cast<int>(k); }
+  struct Pending {
+    enum Kind { KeyDown, KeyUp, FDown, FMove, FUp, FCancel } kind;
+    KeyCode key;
+    int id;
+    Vec2 pos;
+  };
+  std::vector<Pending> queue_;
+  std::vector<Touch> touches_;
+  bool down_[static_cast<int>(KeyCode::Count)] = {};
+  bool up_[static_cast<int>(KeyCode::Count)] = {};
+  bool held_[static_cast<int>(KeyCode::Count)] = {};
+  Vec2 mouse_;
+  bool primaryDown_ = false, primaryHeld_ = false, primaryUp_ = false;
+  std::vector<int> liveFingers_;  // fingers down as fed (for fingerIsDown)
+};
+
+}  // namespace eng

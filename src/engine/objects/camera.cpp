@@ -1,0 +1,61 @@
+#include "engine/objects/camera.h"
+
+#include "engine/objects/engine.h"
+
+namespace eng {
+
+namespace {
+Ref<Camera> gMain;
+}
+
+void Camera::awake() {
+  if (gameObject()->tag == "MainCamera") gMain = Ref<Camera>(this);
+}
+
+void Camera::onDestroy() {
+  if (gMain.get() == this) gMain.reset();
+}
+
+Camera* Camera::main() {
+  if (Camera* c = gMain.get()) return c;
+  if (!Engine::exists()) return nullptr;
+  if (GameObject* o = E().scene().findWithTag("MainCamera"))
+    if (Camera* c = o->getComponent<Camera>()) {
+      gMain = Ref<Camera>(c);
+      return c;
+    }
+  return nullptr;
+}
+
+int Camera::pixelWidth() const {
+  return E().config().width;
+}
+int Camera::pixelHeight() const {
+  return E().config().height;
+}
+float Camera::pixelsPerUnit() const {
+  return static_cast<float>(pixelHeight()) / (2.0f * orthographicSize);
+}
+
+Vec3 Camera::worldToScreenPoint(Vec3 w) const {
+  Vec3 c = gameObject()->position();
+  float ppu = pixelsPerUnit();
+  return {(w.x - c.x) * ppu + pixelWidth() * 0.5f, (w.y - c.y) * ppu + pixelHeight() * 0.5f,
+          w.z - c.z};
+}
+
+Vec3 Camera::screenToWorldPoint(Vec3 s) const {
+  Vec3 c = gameObject()->position();
+  float ppu = pixelsPerUnit();
+  return {(s.x - pixelWidth() * 0.5f) / ppu + c.x, (s.y - pixelHeight() * 0.5f) / ppu + c.y,
+          c.z + s.z};
+}
+
+Rect Camera::worldRect() const {
+  Vec3 a = screenToWorldPoint({0, 0, 0});
+  Vec3 b =
+      screenToWorldPoint({static_cast<float>(pixelWidth()), static_cast<float>(pixelHeight()), 0});
+  return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+}  // namespace eng

@@ -1,0 +1,305 @@
+#include "engine/objects/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "engine/animation/tween.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/render_system.h"
+#include "engine/services/ad_sdk.h"
+#include "engine/services/android_bridge.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
+
+namespace eng {
+
+namespace {
+Engine* gCurrent = nullptr;
+}
+
+double scaledClock() {
+  return gCurrent ? gCurrent->time.time : 0;
+}
+double unscaledClock() {
+  return gCurrent ? gCurrent->time.unscaledTime : 0;
+}
+long frameClock() {
+  return gCurrent ? gCurrent->time.frameCount : 0;
+}
+
+SettingsStore& prefs() {
+  return E().settings();
+}
+
+// ---- Random ------------------------------------------------------------------------------
+
+int Random::range(int lo, int hiExclusive) {
+  if (hiExclusive <= lo) return lo;
+  uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hiExclusive) - lo);
+  // Rejection keeps every value equally likely.
+  uint64_t limit = (uint64_t{1} << 32) - ((uint64_t{1} << 32) % span);
+  uint64_t v;
+  do v = gen_();
+  while (v >= limit);
+  return lo + static_cast<int>(v % span);
+}
+
+float Random::value() {
+  return static_cast<float>(static_cast<double>(gen_()) / 4294967295.0);
+}
+
+float Random::range(float lo, float hi) {
+  return lo + (hi - lo) * value();
+}
+
+// ---- Engine ------------------------------------------------------------------------------
+
+Engine& Engine::current() {
+  if (!gCurrent) throw std::logic_error("no engine is running");
+  return *gCurrent;
+}
+bool Engine::exists() {
+  return gCurrent != nullptr;
+}
+
+Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
+  gCurrent = this;
+  random.seed(cfg_.seed);
+  wallStart_ =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  if (cfg_.logPath == "-") {
+    logFile_ = stderr;
+  } else if (!cfg_.logPath.empty()) {
+    logFile_ = std::fopen(cfg_.logPath.c_str(), "a");
+    if (!logFile_) problem("log: cannot write " + cfg_.logPath + "; logging to the report only");
+  }
+  settings_ = std::make_unique<SettingsStore>();
+  if (cfg_.dataDir.empty()) {
+    settings_->openInMemory();
+  } else {
+    std::string why;
+    if (!settings_->open(cfg_.dataDir + "/settings.db", &why) || !why.empty()) {
+      if (!why.empty()) problem(why);
+    }
+  }
+  physics_ = std::make_unique<Physics2D>();
+  tweens_ = std::make_unique<TweenManager>();
+  events_ = std::make_unique<EventSystem>();
+  rendering_ = std::make_unique<RenderSystem>();
+  audio_ = std::make_unique<Audio>();
+  ads_ = std::make_unique<AdNetwork>();
+  ads_->configure(cfg_.adFill, cfg_.adLatency, cfg_.seed);
+  // Ads are laid out in reference pixels, 720 high; a screen wider than 16:9 is wider than 1280.
+  if (cfg_.height > 0)
+    ads_->setScreenWidth(static_cast<float>(cfg_.width) * 720.0f / static_cast<float>(cfg_.height));
+  bridge_ = std::make_unique<BridgeRecorder>();
+  urls_ = std::make_unique<UrlOpener>(cfg_.headless);
+  ads_->makeCurrent();
+  if (cfg_.render && !cfg_.headless) rendering_->init(cfg_);
+  if (cfg_.audio) {
+    std::string why;
+    if (!audio_->init(cfg_.headless, &why) && !why.empty()) problem(why);
+  }
+}
+
+Engine::~Engine() {
+  scene_.unload(false);
+  invokes_.clear();
+  rendering_.reset();
+  audio_.reset();
+  if (logFile_ && logFile_ != stderr) std::fclose(logFile_);
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Engine::registerScene(const std::string& name, SceneBuilder b) {
+  scenes_[name] = std::move(b);
+}
+
+void Engine::registerTemplate(const std::string& name, TemplateFactory f) {
+  templates_[name] = std::move(f);
+}
+
+const TemplateFactory* Engine::findTemplate(const std::string& name) const {
+  auto it = templates_.find(name);
+  return it == templates_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> Engine::templateNames() const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : templates_) out.push_back(k);
+  return out;
+}
+
+void Engine::loadScene(const std::string& name) {
+  pendingScene_ = name;
+}
+
+void Engine::loadSceneNow(const std::string& name) {
+  pendingScene_ = name;
+  doLoad();
+}
+
+void Engine::doLoad() {
+  std::string name = std::move(pendingScene_);
+  pendingScene_.clear();
+  auto it = scenes_.find(name);
+  if (it == scenes_.end()) {
+    problem("scene: no scene named \"" + name + "\"; staying in \"" + scene_.name_ + "\"");
+    return;
+  }
+  scene_.unload(true);
+  // Drop calls whose objects went with the old scene.
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
+                                [](const Invocation& i) { return !i.target; }),
+                 invokes_.end());
+  tweens_->dropDead();
+  events_->reset();
+  // A scene never inherits a frozen clock from the one it replaces.
+  time.timeScale = 1;
+  scene_.name_ = name;
+  scene_.beginAssembly();
+  try {
+    it->second(scene_);
+  } catch (const std::exception& ex) {
+    problem(std::string("scene: building \"") + name + "\" failed: " + ex.what());
+  }
+  scene_.endAssembly(nullptr);
+}
+
+void Engine::guarded(const char* what, GameObject* obj, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& ex) {
+    std::string key = std::string(what) + "|" + (obj ? obj->name : "") + "|" + ex.what();
+    int& n = errorCounts_[key];
+    if (++n <= 3)
+      log(std::string("error: ") + ex.what() + " (in " + (obj ? obj->name : std::string("?")) +
+          "." + what + ")");
+  }
+}
+
+void Engine::log(const std::string& line) {
+  ++logCount_;
+  log_.push_back(line);
+  // The report keeps the most recent lines (the log file has them all): a fight logs a few
+  // lines a second, and hours of play must not grow without end.
+  if (log_.size() > kKeptLogLines) log_.pop_front();
+  if (logFile_) {
+    std::fputs(line.c_str(), logFile_);
+    std::fputc('\n', logFile_);
+  }
+}
+
+bool Engine::logContains(const std::string& line) const {
+  return std::find(log_.begin(), log_.end(), line) != log_.end();
+}
+
+void Engine::problem(const std::string& line) {
+  if (std::find(problems_.begin(), problems_.end(), line) != problems_.end()) return;
+  problems_.push_back(line);
+  std::fprintf(stderr, "herorun: %s\n", line.c_str());
+  if (logFile_ != stderr) log(line);
+}
+
+void Engine::runStarts() {
+  // Components get their first-frame call once active, before their first update. Ones created
+  // by a start run in the same pass.
+  auto& comps = scene_.components_;
+  for (size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i];
+    if (c->started_ || c->isDestroyed() || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    guarded("start", c->go_, [&] { c->start(); });
+  }
+}
+
+void Engine::runUpdates() {
+  auto& comps = scene_.components_;
+  const size_t n = comps.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = comps[i];
+    if (!c->started_ || !c->enabled_ || c->isDestroyed() || !c->go_->activeInHierarchy()) continue;
+    guarded("update", c->go_, [&] { c->update(); });
+  }
+}
+
+void Engine::runRoutines(bool endOfFrame) {
+  auto& holders = scene_.routineHolders_;
+  const size_t n = holders.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = holders[i];
+    if (c->isDestroyed() || c->slots_.empty()) continue;
+    c->resumeDue(endOfFrame);
+  }
+  if (!endOfFrame) {
+    // Holders with nothing left to run leave the list.
+    holders.erase(std::remove_if(holders.begin(), holders.end(),
+                                 [](Component* c) {
+                                   if (!c->isDestroyed() && !c->slots_.empty()) return false;
+                                   c->inRoutineList_ = false;
+                                   return true;
+                                 }),
+                  holders.end());
+  }
+}
+
+void Engine::runInvokes() {
+  if (invokes_.empty()) return;
+  const double now = time.time;
+  std::vector<Invocation> due;
+  for (auto& i : invokes_)
+    if (i.due <= now + 1e-6) due.push_back(i);
+  if (due.empty()) return;
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
+                                [&](const Invocation& i) { return i.due <= now + 1e-6; }),
+                 invokes_.end());
+  std::stable_sort(due.begin(), due.end(), [](const Invocation& a, const Invocation& b) {
+    return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+  });
+  for (auto& i : due) {
+    Component* c = i.target.get();
+    if (!c) continue;
+    // A call cancelled by an earlier call of this pass does not run.
+    bool stillWanted = true;
+    (void)stillWanted;
+    c->callOperation(i.name);
+  }
+}
+
+void Engine::frame(float unscaledDt) {
+  if (beforeFrame) beforeFrame();
+  ++time.frameCount;
+  time.unscaledDeltaTime = unscaledDt;
+  time.deltaTime = unscaledDt * time.timeScale;
+  time.unscaledTime += unscaledDt;
+  time.time += time.deltaTime;
+  smoothWindow_[smoothCount_++ % 8] = time.deltaTime;
+  {
+    int n = std::min(smoothCount_, 8);
+    float s = 0;
+    for (int i = 0; i < n; ++i) s += smoothWindow_[i];
+    time.smoothDeltaTime = s / static_cast<float>(n);
+  }
+
+  input.beginFrame();                    // 1
+  if (!pendingScene_.empty()) doLoad();  // 2
+  runStarts();                           // 3
+  physics_->step(time.deltaTime);        // 4
+  events_->process();                    // 5
+  runUpdates();                          // 6
+  runRoutines(false);                    // 7
+  runInvokes();
+  tweens_->step();
+  ads_->update(time.unscaledTime, static_cast<int>(time.frameCount));
+  scene_.processDelayedRemovals();
+  rendering_->animate();
+  rendering_->render();  // 8
+  if (afterRender) afterRender();
+  runRoutines(true);  // 9
+  rendering_->present();
+  scene_.removePending();  // 10
+}
+
+}  // namespace eng

@@ -1,0 +1,220 @@
+#pragma once
+// The engine: time, input, random, log, scenes, templates and the frame loop.
+//
+// One frame, in this order (Engine::frame):
+//   1. input: events fed since the last frame are applied (keys, touches, the primary pointer)
+//   2. scene load, if one was asked for (every load starts with time scale 1)
+//   3. pending first-frame calls (start)
+//   4. physics step, then trigger enter/exit events
+//   5. UI pointer events (down, up, click, drag)
+//   6. per-frame updates
+//   7. timed routines, scheduled calls, tweens, delayed removals, skeletal animation
+//   8. render
+//   9. end-of-frame routines
+//  10. removal of objects marked for removal
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/scene.h"
+
+namespace eng {
+
+class PhysicsWorld;
+class Physics2D;
+class Renderer;
+class Audio;
+class AdNetwork;
+class BridgeRecorder;
+class UrlOpener;
+class SettingsStore;
+class TweenManager;
+class EventSystem;
+class RenderSystem;
+
+// One seeded generator for the whole game. Integer draws exclude the upper bound, real draws
+// include both ends. Our own draws (not std distributions) so a seed plays the same everywhere.
+class Random {
+ public:
+  void seed(uint64_t s) { gen_.seed(static_cast<std::mt19937::result_type>(s)); }
+  int range(int lo, int hiExclusive);
+  float range(float lo, float hiInclusive);
+  float value();  // 0..1, both included
+ private:
+  std::mt19937 gen_{1};
+};
+
+struct TimeState {
+  double time = 0;  // scaled game time, seconds
+  double unscaledTime = 0;
+  float deltaTime = 0;
+  float unscaledDeltaTime = 0;
+  float smoothDeltaTime = 0;
+  float timeScale = 1;
+  long frameCount = -1;  // the frame being run; 0 is the first
+};
+
+struct EngineConfig {
+  bool headless = true;
+  int width = 1280, height = 720;
+  int fps = 60;
+  uint64_t seed = 1;
+  std::string dataDir;  // settings, screenshots, log; empty = in memory, nothing written
+  std::string logPath;  // "" = none, "-" = stderr
+  bool dev = false;
+  bool render = true;  // false: skip drawing (benchmarks, fast tests)
+  bool audio = true;
+  float adFill = 1, adLatency = 0.5f;
+  std::string windowTitle = "Hero Run";
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig cfg = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  static Engine& current();
+  static bool exists();
+
+  const EngineConfig& config() const { return cfg_; }
+  TimeState time;
+  Input input;
+  Random random;
+
+  // Scenes and templates.
+  void registerScene(const std::string& name, SceneBuilder b);
+  bool hasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+  void registerTemplate(const std::string& name, TemplateFactory f);
+  const TemplateFactory* findTemplate(const std::string& name) const;
+  std::vector<std::string> templateNames() const;
+  void loadScene(const std::string& name);  // at the start of the next frame
+  void loadSceneNow(const std::string& name);
+  Scene& scene() { return scene_; }
+  const std::string& pendingScene() const { return pendingScene_; }
+
+  // Runs one frame of unscaledDt seconds (headless: 1/fps).
+  void frame(float unscaledDt);
+  void frame() { frame(1.0f / static_cast<float>(cfg_.fps)); }
+
+  void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // Diagnostic log: plain lines, to the report (the most recent ones), a file or stderr.
+  void log(const std::string& line);
+  const std::deque<std::string>& logLines() const { return log_; }
+  long logCount() const { return logCount_; }
+  bool logContains(const std::string& line) const;
+  void clearLog() { log_.clear(); }
+  // One line per distinct problem (bad data, failures of back-ends), also logged.
+  void problem(const std::string& line);
+  const std::vector<std::string>& problems() const { return problems_; }
+
+  // Services.
+  SettingsStore& settings() { return *settings_; }
+  Physics2D& physics() { return *physics_; }
+  TweenManager& tweens() { return *tweens_; }
+  EventSystem& events() { return *events_; }
+  RenderSystem& rendering() { return *rendering_; }
+  Audio& audio() { return *audio_; }
+  AdNetwork& ads() { return *ads_; }
+  BridgeRecorder& bridge() { return *bridge_; }
+  UrlOpener& urls() { return *urls_; }
+  const std::string& dataDir() const { return cfg_.dataDir; }
+  bool isDevelopmentBuild() const { return cfg_.dev; }
+  double wallClockStart() const { return wallStart_; }  // UTC seconds when the game started
+
+  // Hooks for the application (script driver, screenshots, reports).
+  std::function<void()> beforeFrame;
+  std::function<void()> afterRender;
+
+  // Runs fn, turning an escaping exception into one log line (missing references, data errors).
+  void guarded(const char* what, GameObject* obj, const std::function<void()>& fn);
+
+ private:
+  void doLoad();
+  void runStarts();
+  void runUpdates();
+  void runRoutines(bool endOfFrame);
+  void runInvokes();
+
+  friend class Component;
+  struct Invocation {
+    Ref<Component> target;
+    std::string name;
+    double due;
+    long seq;
+  };
+  std::vector<Invocation> invokes_;
+  long invokeSeq_ = 0;
+
+  EngineConfig cfg_;
+  Scene scene_;
+  std::map<std::string, SceneBuilder> scenes_;
+  std::map<std::string, TemplateFactory> templates_;
+  std::string pendingScene_;
+  bool quitRequested_ = false;
+  static constexpr size_t kKeptLogLines = 2000;
+  std::deque<std::string> log_;
+  long logCount_ = 0;
+  FILE* logFile_ = nullptr;
+  std::vector<std::string> problems_;
+  std::map<std::string, int> errorCounts_;
+  float smoothWindow_[8] = {};
+  int smoothCount_ = 0;
+  double wallStart_ = 0;
+
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<Physics2D> physics_;
+  std::unique_ptr<TweenManager> tweens_;
+  std::unique_ptr<EventSystem> events_;
+  std::unique_ptr<RenderSystem> rendering_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<AdNetwork> ads_;
+  std::unique_ptr<BridgeRecorder> bridge_;
+  std::unique_ptr<UrlOpener> urls_;
+};
+
+// Short forms for game code.
+inline Engine& E() {
+  return Engine::current();
+}
+inline float deltaTime() {
+  return E().time.deltaTime;
+}
+inline float smoothDeltaTime() {
+  return E().time.smoothDeltaTime;
+}
+inline float unscaledDeltaTime() {
+  return E().time.unscaledDeltaTime;
+}
+inline double gameTime() {
+  return E().time.time;
+}
+inline float timeScale() {
+  return E().time.timeScale;
+}
+inline void setTimeScale(float s) {
+  E().time.timeScale = s;
+}
+inline void log(const std::string& line) {
+  E().log(line);
+}
+inline Input& input() {
+  return E().input;
+}
+SettingsStore& prefs();
+
+// "True"/"False", as the game's log lines write booleans.
+inline const char* boolText(bool b) {
+  return b ? "True" : "False";
+}
+
+}  // namespace eng

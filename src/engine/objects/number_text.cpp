@@ -1,0 +1,35 @@
+#include "engine/objects/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace eng {
+
+std::string numText(float v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  if (v == 0) return "0";  // also folds -0
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
+  std::string s = buf;
+  // Split off an exponent, trim trailing zeros of the mantissa, put the exponent back in the
+  // E+07 form.
+  std::string exp;
+  auto e = s.find('E');
+  if (e != std::string::npos) {
+    exp = s.substr(e);
+    s = s.substr(0, e);
+  }
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (!exp.empty()) {
+    // %G gives E+07 / E-05 already (at least two exponent digits).
+    s += exp;
+  }
+  return s;
+}
+
+}  // namespace eng

@@ -1,0 +1,72 @@
+#pragma once
+// The current scene: its objects, lookups, copies of templates and removal.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/objects/game_object.h"
+
+namespace eng {
+
+using TemplateFactory = std::function<void(GameObject& root)>;
+using SceneBuilder = std::function<void(Scene& scene)>;
+
+class Scene {
+ public:
+  const std::string& name() const { return name_; }
+
+  // Creates an object. While a scene or a template is being assembled its hooks wait until
+  // assembly ends; otherwise awake and enable run at once.
+  GameObject* create(const std::string& name, GameObject* parent = nullptr);
+  // Copies a template at a world position, rotation about z in degrees. The copy is named
+  // "<template>(Clone)"; callers that need the template's name set it themselves.
+  GameObject* instantiate(const std::string& templateName, Vec3 position, float rotation = 0,
+                          GameObject* parent = nullptr);
+  bool hasTemplate(const std::string& name) const;
+
+  GameObject* find(const std::string& name) const;     // active objects only
+  GameObject* findAny(const std::string& name) const;  // active or not
+  GameObject* findWithTag(const std::string& tag) const;
+  std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+  bool hasActive(const std::string& name) const { return find(name) != nullptr; }
+
+  // Removal at the end of the frame, or after a delay in game time.
+  void destroy(GameObject* obj, float delaySeconds = 0);
+  // Gone for everyone at once; memory is freed at the end of the frame.
+  void destroyImmediate(GameObject* obj);
+
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  size_t liveObjectCount() const;
+
+  // Assembly brackets used by scene builders and template copies.
+  void beginAssembly() { ++assembling_; }
+  void endAssembly(GameObject* root);
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend class Component;
+  void registerComponent(Component* c);
+  void addToRoutineList(Component* c);
+  void unload(bool keepPersistent);
+  void removePending();
+  void processDelayedRemovals();
+
+  std::string name_;
+  int nextId_ = 1;
+  int assembling_ = 0;
+  std::vector<GameObject*> assembled_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;
+  std::vector<Component*> routineHolders_;
+  struct Delayed {
+    Ref<GameObject> obj;
+    double due;
+  };
+  std::vector<Delayed> delayed_;
+  bool anyPending_ = false;
+};
+
+}  // namespace eng

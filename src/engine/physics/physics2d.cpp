@@ -1,0 +1,317 @@
+#include "engine/physics/physics2d.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+
+namespace eng {
+
+// ---- components --------------------------------------------------------------------------
+
+void Collider2D::setSharedMaterial(std::optional<PhysicsMaterial> m) {
+  material_ = m;
+  if (shape_ >= 0) E().physics().world().setMaterial(shape_, m);
+}
+
+Rect Collider2D::bounds() const {
+  Vec2 he = worldHalfExtents();
+  Vec3 c = gameObject()->transformPoint({offset.x, offset.y, 0});
+  return {c.x - he.x, c.y - he.y, he.x * 2, he.y * 2};
+}
+
+bool Collider2D::overlapsPoint(Vec2 p) const {
+  if (isCircle()) {
+    Vec3 c = gameObject()->transformPoint({offset.x, offset.y, 0});
+    float r = worldHalfExtents().x;
+    float dx = p.x - c.x, dy = p.y - c.y;
+    return dx * dx + dy * dy <= r * r;
+  }
+  return bounds().contains(p);
+}
+
+void Collider2D::onEnable() {
+  E().physics().colliderEnabled(this);
+}
+void Collider2D::onDisable() {
+  E().physics().colliderDisabled(this);
+}
+
+Vec2 BoxCollider2D::worldHalfExtents() const {
+  Vec3 s = gameObject()->lossyScale();
+  return {std::fabs(size.x * s.x) * 0.5f, std::fabs(size.y * s.y) * 0.5f};
+}
+
+Vec2 CircleCollider2D::worldHalfExtents() const {
+  Vec3 s = gameObject()->lossyScale();
+  float r = radius * std::max(std::fabs(s.x), std::fabs(s.y));
+  return {r, r};
+}
+
+Vec2 Rigidbody2D::velocity() const {
+  return velocity_;
+}
+
+void Rigidbody2D::setVelocity(Vec2 v) {
+  velocity_ = v;
+  E().physics().bodyChanged(gameObject());
+}
+
+void Rigidbody2D::setGravityScale(float g) {
+  gravityScale = g;
+  E().physics().bodyChanged(gameObject());
+}
+
+void Rigidbody2D::setFreezeRotation(bool f) {
+  freezeRotation = f;
+  E().physics().bodyChanged(gameObject());
+}
+
+void Rigidbody2D::movePosition(Vec2 target) {
+  moveTarget_ = target;
+}
+
+void Rigidbody2D::onEnable() {
+  E().physics().bodyChanged(gameObject());
+}
+void Rigidbody2D::onDisable() {
+  E().physics().bodyChanged(gameObject());
+}
+
+// ---- system ------------------------------------------------------------------------------
+
+Physics2D::Physics2D() : world_({0, -9.81f}) {}
+
+Physics2D::Record* Physics2D::recordOf(GameObject* o) {
+  auto it = records_.find(o);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
+static Rigidbody2D* activeBody(GameObject* o) {
+  Rigidbody2D* rb = o->getComponent<Rigidbody2D>();
+  return rb && rb->enabled() ? rb : nullptr;
+}
+
+void Physics2D::applyBodySettings(Record& r, GameObject* o) {
+  Rigidbody2D* rb = activeBody(o);
+  bool anySensor = false, anySolid = false;
+  for (auto* c : r.colliders) (c->isTrigger ? anySensor : anySolid) = true;
+  r.hadBody = rb != nullptr;
+  if (rb) {
+    r.kind = rb->bodyType;
+    r.gravityScale = rb->gravityScale;
+    r.freezeRotation = rb->freezeRotation;
+    // Sensors on a kinematic body: no solver response either way, but a dynamic body pairs.
+    const bool sensorOnly = anySensor && !anySolid;
+    if (rb->bodyType == BodyKind::Kinematic && sensorOnly) {
+      world_.setKind(r.body, BodyKind::Dynamic);
+      world_.setGravityScale(r.body, 0);
+    } else {
+      world_.setKind(r.body, rb->bodyType);
+      world_.setGravityScale(r.body, rb->gravityScale);
+    }
+    world_.setFixedRotation(r.body, rb->freezeRotation);
+    world_.setVelocity(r.body, rb->velocity_);
+  } else if (anySolid && !anySensor) {
+    world_.setKind(r.body, BodyKind::Static);
+  } else {
+    world_.setKind(r.body, BodyKind::Dynamic);
+    world_.setGravityScale(r.body, 0);
+    world_.setFixedRotation(r.body, true);
+    world_.setVelocity(r.body, {0, 0});
+  }
+}
+
+void Physics2D::ensureBody(Record& r, GameObject* o) {
+  if (r.body >= 0) return;
+  Vec3 p = o->position();
+  r.body = world_.createBody(BodyKind::Dynamic, {p.x, p.y}, o->rotation() * kDeg2Rad);
+  order_[r.body] = o;
+  r.obj = Ref<GameObject>(o);
+  r.syncedPos = p;
+  r.syncedRot = o->rotation();
+}
+
+void Physics2D::colliderEnabled(Collider2D* c) {
+  GameObject* o = c->gameObject();
+  Record& r = records_[o];
+  ensureBody(r, o);
+  Vec2 he = c->worldHalfExtents();
+  Vec3 s = o->lossyScale();
+  Vec2 off{c->offset.x * s.x, c->offset.y * s.y};
+  auto user = reinterpret_cast<std::uintptr_t>(c);
+  c->shape_ = c->isCircle() ? world_.addCircle(r.body, he.x, off, c->isTrigger, user, c->material_)
+                            : world_.addBox(r.body, he, off, c->isTrigger, user, c->material_);
+  c->syncedScale_ = s;
+  r.colliders.push_back(c);
+  applyBodySettings(r, o);
+}
+
+void Physics2D::colliderDisabled(Collider2D* c) {
+  GameObject* o = c->gameObject();
+  Record* r = recordOf(o);
+  if (c->shape_ >= 0) world_.removeShape(c->shape_);
+  c->shape_ = -1;
+  if (!r) return;
+  std::erase(r->colliders, c);
+  if (r->colliders.empty())
+    dropRecord(o);
+  else
+    applyBodySettings(*r, o);
+}
+
+void Physics2D::dropRecord(GameObject* o) {
+  auto it = records_.find(o);
+  if (it == records_.end()) return;
+  if (it->second.body >= 0) {
+    world_.destroyBody(it->second.body);
+    order_.erase(it->second.body);
+  }
+  records_.erase(it);
+}
+
+void Physics2D::bodyChanged(GameObject* o) {
+  if (Record* r = recordOf(o)) applyBodySettings(*r, o);
+}
+
+void Physics2D::syncTransforms() {
+  for (auto& [id, key] : order_) {
+    Record& r = records_.find(key)->second;
+    GameObject* o = r.obj.get();
+    if (!o) continue;
+    Vec3 p = o->position();
+    float rot = o->rotation();
+    if (!(p == r.syncedPos) || rot != r.syncedRot) {
+      world_.setTransform(r.body, {p.x, p.y}, rot * kDeg2Rad);
+      r.syncedPos = p;
+      r.syncedRot = rot;
+    }
+  }
+}
+
+void Physics2D::step(float dt) {
+  // Transforms moved since the last step are carried over to their bodies.
+  for (auto& [id, key] : order_) {
+    Record& r = records_.find(key)->second;
+    GameObject* o = r.obj.get();
+    if (!o) continue;
+    Rigidbody2D* body = activeBody(o);
+    if ((body != nullptr) != r.hadBody ||
+        (body && (body->bodyType != r.kind || body->gravityScale != r.gravityScale ||
+                  body->freezeRotation != r.freezeRotation)))
+      applyBodySettings(r, o);
+    Vec3 p = o->position();
+    float rot = o->rotation();
+    if (!(p == r.syncedPos) || rot != r.syncedRot) {
+      world_.setTransform(r.body, {p.x, p.y}, rot * kDeg2Rad);
+      r.syncedPos = p;
+      r.syncedRot = rot;
+    }
+    Vec3 s = o->lossyScale();
+    for (auto* c : r.colliders)
+      if (!(s == c->syncedScale_)) {
+        Vec2 he = c->worldHalfExtents();
+        Vec2 off{c->offset.x * s.x, c->offset.y * s.y};
+        if (c->isCircle())
+          world_.resizeCircle(c->shape_, he.x, off);
+        else
+          world_.resizeBox(c->shape_, he, off);
+        c->syncedScale_ = s;
+      }
+    if (Rigidbody2D* rb = activeBody(o))
+      if (rb->moveTarget_) {
+        world_.movePosition(r.body, *rb->moveTarget_);
+        rb->moveTarget_.reset();
+      }
+  }
+
+  world_.step(dt);
+
+  // Bodies driven by physics write their motion back.
+  for (auto& [id, key] : order_) {
+    Record& r = records_.find(key)->second;
+    GameObject* o = r.obj.get();
+    if (!o) continue;
+    Rigidbody2D* rb = activeBody(o);
+    if (!rb || rb->bodyType == BodyKind::Static) continue;
+    Vec2 bp = world_.position(r.body);
+    Vec3 p = o->position();
+    if (bp.x != p.x || bp.y != p.y) o->setPosition({bp.x, bp.y, p.z});
+    if (!rb->freezeRotation) o->setRotation(world_.angle(r.body) / kDeg2Rad);
+    rb->velocity_ = world_.velocity(r.body);
+    r.syncedPos = o->position();
+    r.syncedRot = o->rotation();
+  }
+
+  // Trigger events go out after the step, one by one; a handler may switch off or remove
+  // objects, so each event is checked again before it is delivered.
+  auto events = world_.takeEvents();
+  for (auto& ev : events) {
+    if (!world_.isShape(ev.a) || !world_.isShape(ev.b)) continue;
+    auto* ca = reinterpret_cast<Collider2D*>(ev.userA);
+    auto* cb = reinterpret_cast<Collider2D*>(ev.userB);
+    if (!ca->isTrigger && !cb->isTrigger) continue;
+    Ref<Collider2D> ra(ca), rbb(cb);
+    auto deliver = [&](Collider2D* self, Collider2D* other) {
+      GameObject* o = self->gameObject();
+      if (!o->activeInHierarchy() || o->isDestroyed()) return;
+      auto comps = o->components().size();
+      for (size_t i = 0; i < comps && i < o->components().size(); ++i) {
+        Component* c = o->components()[i].get();
+        if (!ra || !rbb) return;
+        E().guarded(ev.begin ? "onTriggerEnter2D" : "onTriggerExit2D", o, [&] {
+          if (ev.begin)
+            c->onTriggerEnter2D(*other);
+          else
+            c->onTriggerExit2D(*other);
+        });
+      }
+      ++delivered_;
+    };
+    deliver(ca, cb);
+    if (!ra || !rbb || !world_.isShape(ev.a) || !world_.isShape(ev.b)) continue;
+    deliver(cb, ca);
+  }
+}
+
+Collider2D* Physics2D::overlapPoint(Vec2 p) const {
+  // A query right after game code moved something must see it where it is now.
+  const_cast<Physics2D*>(this)->syncTransforms();
+  ShapeId s = world_.shapeAtPoint(p);
+  if (s < 0) return nullptr;
+  return reinterpret_cast<Collider2D*>(world_.shapeUser(s));
+}
+
+RaycastHit3D Physics2D::raycastFromCamera(Vec2 sp) const {
+  RaycastHit3D best;
+  Camera* cam = Camera::main();
+  if (!cam) return best;
+  Vec3 origin = cam->screenToWorldPoint({sp.x, sp.y, 0});
+  float bestDist = std::numeric_limits<float>::max();
+  for (auto& o : E().scene().objects()) {
+    if (o->isDestroyed() || !o->activeInHierarchy()) continue;
+    for (auto* b : o->getComponents<BoxCollider3D>()) {
+      if (!b->enabled()) continue;
+      Vec3 c = o->transformPoint(b->center);
+      Vec3 s = o->lossyScale();
+      float hx = std::fabs(b->size.x * s.x) * 0.5f, hy = std::fabs(b->size.y * s.y) * 0.5f;
+      float hz = std::fabs(b->size.z * s.z) * 0.5f;
+      if (origin.x < c.x - hx || origin.x > c.x + hx || origin.y < c.y - hy || origin.y > c.y + hy)
+        continue;
+      // The camera looks along +z; the ray enters the box at its near face.
+      float zNear = c.z - hz, zFar = c.z + hz;
+      if (zFar < origin.z) continue;
+      float d = std::max(0.0f, zNear - origin.z);
+      if (d < bestDist) {
+        bestDist = d;
+        best.collider = b;
+        best.distance = d;
+        best.point = {origin.x, origin.y, origin.z + d};
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace eng

@@ -1,0 +1,160 @@
+#pragma once
+// What gets drawn: sprite renderers, particle systems and skeletons in the world (through the
+// main camera, sorted by layer and order), then the canvases, then overlays (ads). Headless,
+// frames are drawn only when something asks for pixels (a screenshot, a capture); in a window
+// every frame is drawn and shown.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/animation/skeleton.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+
+namespace eng {
+
+struct EngineConfig;
+struct Overlay;
+
+// Draws the ad layer's overlays (reference pixels, 720 high, origin bottom-left) on top of
+// whatever is in the frame: banners as bars, full screen ads as a cover with a close button.
+void drawAdOverlays(Renderer& r, const std::vector<Overlay>& overlays, float referenceScale);
+
+// Sorting layers, back to front.
+int sortingLayerIndex(const std::string& name);
+
+class SpriteRenderer : public Component {
+ public:
+  std::string sprite;
+  Color color{1, 1, 1, 1};
+  Vec2 size{0, 0};  // world units; {0,0}: the sprite's pixel size / 100
+  bool flipX = false;
+  std::string sortingLayer = "Default";
+  int sortingOrder = 0;
+  SpriteRenderer() = default;
+  SpriteRenderer(std::string s, Vec2 sz, std::string layer = "Default", int order = 0)
+      : sprite(std::move(s)), size(sz), sortingLayer(std::move(layer)), sortingOrder(order) {}
+  void onEnable() override;
+  void onDisable() override;
+  bool wantsUpdate() const override { return false; }
+};
+
+class ParticleSystem : public Component {
+ public:
+  explicit ParticleSystem(ParticleSettings s = {}, uint64_t seed = 0);
+  ParticleEmitter emitter;
+  std::string sortingLayer = "Effect";
+  int sortingOrder = 0;
+  Color startColor() const { return emitter.settings().startColor; }
+  void setStartColor(Color c) { emitter.settings().startColor = c; }
+  float emissionRate() const { return emitter.settings().emissionRate; }
+  void setEmissionRate(float r) { emitter.settings().emissionRate = r; }
+  void onEnable() override;
+  void onDisable() override;
+  bool wantsUpdate() const override { return false; }
+};
+
+// A skeleton of bones drawn as shapes, with its animation state.
+class SkeletonAnimation : public Component {
+ public:
+  explicit SkeletonAnimation(std::shared_ptr<const SkeletonData> data, float unitScale = 1.0f);
+  std::shared_ptr<const SkeletonData> data;
+  AnimationState state;
+  Pose pose;
+  float unitScale;  // world units per skeleton unit
+  float timeScale() const { return state.timeScale; }
+  void setTimeScale(float s) { state.timeScale = s; }
+  std::string sortingLayer = "Player";
+  int sortingOrder = 0;
+  Color tint{1, 1, 1, 1};
+  void onEnable() override;
+  void onDisable() override;
+  bool wantsUpdate() const override { return false; }
+};
+
+// A simple player of named states; art may hook `animate` to shape its object over time.
+class AnimatorPlayer : public Component {
+ public:
+  AnimationStatePlayer player;
+  std::function<void(GameObject&, const std::string& state, float normalized, bool playing)>
+      animate;
+  void play(const std::string& state);
+  void onEnable() override;
+  void onDisable() override;
+  bool wantsUpdate() const override { return false; }
+};
+
+class AudioSource : public Component {
+ public:
+  std::string clip;
+  float volume = 1;
+  explicit AudioSource(std::string c = "", float v = 1) : clip(std::move(c)), volume(v) {}
+  void play();
+  int plays() const { return plays_; }
+  bool wantsUpdate() const override { return false; }
+
+ private:
+  int plays_ = 0;
+};
+
+class RenderSystem {
+ public:
+  RenderSystem();
+  ~RenderSystem();
+  // Window or offscreen surface; a window that cannot open falls back to the surface.
+  bool init(const EngineConfig& cfg);
+  Renderer* renderer() { return renderer_.get(); }
+  bool ready() const { return renderer_ && renderer_->ready(); }
+
+  // Sprites are drawn in code once, by name; the size is known even when nothing is drawn.
+  void registerSprite(const std::string& name, int w, int h, std::function<void(Canvas&)> draw);
+  bool hasSprite(const std::string& name) const { return sizes_.count(name) > 0; }
+  Vec2 spriteSize(const std::string& name) const;
+
+  void animate();  // skeletons, particles and state players advance
+  void render();   // draws the frame when it is wanted
+  void present();
+  void requestFrame() { wanted_ = true; }
+  bool drawnThisFrame() const { return drawnFrame_ == currentFrame(); }
+  // Pixels of the current frame (drawing it first if needed), 8-bit RGB, top row first.
+  std::vector<uint8_t> capture();
+  bool screenshot(const std::string& path, std::string* problem);
+  long framesDrawn() const { return framesDrawn_; }
+
+  // Extra drawing on top of the game and UI (fades); the ad overlays go over these.
+  std::vector<std::function<void(Renderer&)>> overlays;
+
+  void add(SpriteRenderer* s) { sprites_.push_back(s); }
+  void add(ParticleSystem* p) { particles_.push_back(p); }
+  void add(SkeletonAnimation* s) { skeletons_.push_back(s); }
+  void add(AnimatorPlayer* a) { players_.push_back(a); }
+  void remove(SpriteRenderer* s) { std::erase(sprites_, s); }
+  void remove(ParticleSystem* p) { std::erase(particles_, p); }
+  void remove(SkeletonAnimation* s) { std::erase(skeletons_, s); }
+  void remove(AnimatorPlayer* a) { std::erase(players_, a); }
+  size_t liveDrawables() const { return sprites_.size() + particles_.size() + skeletons_.size(); }
+
+ private:
+  long currentFrame() const;
+  void drawWorld();
+  void drawUI();
+  bool always_ = false;
+  bool wanted_ = false;
+  long drawnFrame_ = -2;
+  long framesDrawn_ = 0;
+  bool initTried_ = false;
+  const EngineConfig* cfg_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  std::unordered_map<std::string, Vec2> sizes_;
+  std::map<std::string, std::pair<Vec2, std::function<void(Canvas&)>>> pendingSprites_;
+  std::vector<SpriteRenderer*> sprites_;
+  std::vector<ParticleSystem*> particles_;
+  std::vector<SkeletonAnimation*> skeletons_;
+  std::vector<AnimatorPlayer*> players_;
+};
+
+}  // namespace eng

@@ -1,0 +1,290 @@
+#pragma once
+// Renderer: draws the game into an offscreen software surface of the logical size.
+//
+// The game always paints into an SDL software renderer on an RGB888 surface of exactly
+// width() x height() pixels, headless or not, so screenshots are the logical size and the same
+// bytes with or without a window. With a window, present() uploads the finished surface to a
+// streaming texture and draws it letterboxed (black bars, aspect kept) into the window.
+//
+// Screen space: pixels, origin at the BOTTOM-LEFT, y grows UP. Screen pixel (i, j) covers
+// [i, i+1) x [j, j+1); pixel (0, 0) is the bottom-left one. Rotations are degrees,
+// counter-clockwise positive (as in the game's y-up world).
+//
+// Sprites are painted by code into a Canvas (see raster.h) once, by name, the first time they are
+// drawn (or by prepareSprites()), and then kept as textures.
+//
+// Speed on the software surface: every copy lands on whole pixels, and the software blitters are
+// only fast for 1:1 copies. So a sprite (or text line) drawn at another size, mirrored or turned
+// is resampled once into a cached copy of exactly that look (size, 2-degree step, flips) and then
+// blitted 1:1; copies unused for a few seconds are dropped and their memory is bounded. Sprites
+// found fully opaque when painted are copied without blending, and one-colour sprites are fills.
+//
+// Problems (unknown sprite, missing font, art code that throws) never stop the frame: the draw is
+// skipped, one line goes to stderr once per cause, and lastProblem() holds it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/objects/math.h"
+#include "engine/render/raster.h"
+#include "engine/render/run_image.h"
+#include "engine/render/sprite_cache.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Color;
+struct SDL_Rect;
+typedef struct _TTF_Font TTF_Font;
+
+namespace eng {
+
+enum class FillMethod {
+  None,
+  Vertical,   // only the bottom fillAmount of the sprite is drawn (in the sprite's own frame)
+  Radial360,  // a pie wedge from 12 o'clock clockwise, fillAmount * 360 degrees of it
+};
+
+struct DrawSprite {
+  std::string sprite = {};
+  Vec2 center = {0, 0};       // screen pixels
+  Vec2 size = {0, 0};         // screen pixels; {0, 0} draws at the sprite's registered size
+  float rotationDeg = 0;      // counter-clockwise about the centre
+  Color tint = {1, 1, 1, 1};  // multiplies the art; tint.a is the opacity
+  bool flipX = false;
+  bool flipY = false;
+  FillMethod fill = FillMethod::None;
+  float fillAmount = 1;  // clamped to 0..1
+};
+
+enum class Align { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom, Baseline };
+
+struct TextStyle {
+  Align align = Align::Left;
+  VAlign valign = VAlign::Middle;  // where anchorPos sits on the text block
+  bool bold = false;
+  float rotationDeg = 0;  // counter-clockwise about anchorPos
+  Vec2 scale = {1, 1};
+  float outlinePx = 0;  // > 0: a border of that many pixels around the glyphs
+  Color outlineColor = {0, 0, 0, 1};
+  Vec2 shadowOffset = {0, 0};  // non-zero: a drop shadow this far away (screen pixels, y up)
+  Color shadowColor = {0, 0, 0, 0.6f};
+};
+
+class Renderer {
+ public:
+  Renderer() = default;
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // window=false: offscreen surface only (no video driver needed). window=true: also opens a
+  // window; if that cannot be done (no display) returns false with a one-line *problem and
+  // leaves the renderer shut down, so the caller can init again headless.
+  bool init(int width, int height, bool window, const std::string& title, std::string* problem);
+  void shutdown();
+  bool ready() const { return soft_ != nullptr; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // ---- sprites
+  // Registers (or replaces) art painted by `draw` on a w x h canvas. Painted lazily, once.
+  void registerSprite(const std::string& name, int w, int h, std::function<void(Canvas&)> draw);
+  bool hasSprite(const std::string& name) const;
+  Vec2 spriteSize(const std::string& name) const;  // registered size; {0, 0} if unknown
+  // The game's own catalogue may be kept painted on disk between starts (see sprite_cache.h).
+  // Off by default: tests register other art under the same names.
+  static void useDiskCache(bool on) { diskCache_ = on; }
+  // Paints every registered sprite now, so the first frame that shows one does not stall.
+  void prepareSprites();
+
+  // ---- drawing (between beginFrame and present)
+  void beginFrame(Color clear);
+  void draw(const DrawSprite& s);
+  void drawRect(Rect r, Color c, bool filled = true);
+  void drawLine(Vec2 a, Vec2 b, Color c, float thickness = 1);
+  // Text in DejaVu Sans (Bold), `pixelSize` pixels per em. Lines split at '\n'. anchorPos is
+  // placed by align horizontally and, in this short form, at the middle of the block vertically.
+  void drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
+                Align align = Align::Left, bool bold = false, float rotationDeg = 0,
+                Vec2 scale = {1, 1});
+  void drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
+                const TextStyle& style);
+  // Size of the text block at scale 1, without outline or shadow.
+  Vec2 measureText(const std::string& utf8, float pixelSize, bool bold = false) const;
+  // Restricts drawing to r (screen space) until clearClip() or the next beginFrame().
+  void setClip(Rect r);
+  void clearClip();
+
+  // ---- output
+  std::vector<uint8_t> readRGB() const;  // width*height*3, top row first, no alpha
+  bool savePNG(const std::string& path, std::string* problem) const;  // 8-bit RGB PNG
+  // PNG (colour type 2, no alpha) of top-row-first RGB bytes; empty if the sizes do not match.
+  static std::vector<uint8_t> encodePNG(const std::vector<uint8_t>& rgb, int w, int h);
+  // Finishes the frame. Window: upload and draw letterboxed. Headless: just completes drawing.
+  void present();
+
+  // ---- window
+  bool isWindow() const { return window_ != nullptr; }
+  void setFullscreen(bool on);
+  bool isFullscreen() const { return fullscreen_; }
+  void setSmoothScaling(bool linear);  // how the window stretches the frame; default nearest
+  void setVsync(bool on);
+  // Window pixel (top-left origin, as SDL mouse events give it) to screen pixels (bottom-left
+  // origin) through the letterbox; the pixel's centre is mapped. Points on the black bars map
+  // outside 0..width / 0..height. Headless: just flips y.
+  Vec2 windowToScreen(int wx, int wy) const;
+
+  // Textures held by the sprite and text caches.
+  size_t textureCount() const;
+  // Resized, mirrored or turned copies held now, and their bytes.
+  size_t variantCount() const { return variants_.size(); }
+  size_t variantBytes() const { return variantBytes_; }
+  size_t textCacheSize() const { return text_.size(); }
+  const std::string& lastProblem() const { return lastProblem_; }
+
+ private:
+  struct Sprite {
+    int w = 0, h = 0;
+    std::function<void(Canvas&)> draw;
+    // The painted picture: as runs when that is much smaller (flat art, clear space), else as
+    // pixels blitted straight onto the frame. Either may live in the mapped cache file.
+    RunImage runs;
+    SDL_Surface* surf = nullptr;
+    SpriteCache::Mapped mapped;  // the cache file behind runs or surf, if any
+    SDL_Texture* tex = nullptr;  // made from the picture only when needed (partial fills)
+    bool failed = false;
+    bool opaque = false;   // every pixel fully opaque: copied without blending
+    bool uniform = false;  // every pixel the same colour: drawn as a fill
+    uint32_t colour = 0;   // that colour, ARGB
+  };
+  // A resized / mirrored / turned copy of a sprite or text line.
+  struct VariantKey {
+    const void* src;
+    int w, h;  // size before turning
+    int turn;  // counter-clockwise, in kTurnStep-degree steps
+    int flip;  // 1 x, 2 y
+    bool operator==(const VariantKey&) const = default;
+  };
+  struct VariantKeyHash {
+    size_t operator()(const VariantKey& k) const;
+  };
+  struct Variant {
+    SDL_Surface* surf = nullptr;
+    int w = 0, h = 0;  // its size (the turned bounding box)
+    bool opaque = false;
+    uint64_t lastUsed = 0;
+    size_t bytes = 0;
+  };
+  struct TextKey {
+    std::string text;
+    int size;
+    bool bold;
+    int outline;
+    uint32_t rgb;  // glyphs are drawn in their colour, so copies need no colour change
+    bool operator==(const TextKey&) const = default;
+  };
+  struct TextKeyHash {
+    size_t operator()(const TextKey& k) const;
+  };
+  struct TextEntry {
+    RunImage runs;                // the line as runs, or
+    SDL_Surface* surf = nullptr;  // as pixels
+    SpriteCache::Mapped mapped;   // the cache file behind either, if any
+    bool ready() const { return surf || !runs.empty(); }
+    int w = 0, h = 0;
+    uint64_t lastUsed = 0;
+  };
+  struct FontKey {
+    int size;
+    bool bold;
+    int outline;
+    bool operator==(const FontKey&) const = default;
+  };
+  struct FontKeyHash {
+    size_t operator()(const FontKey& k) const {
+      return std::hash<int>()(k.size * 8 + (k.bold ? 1 : 0) + k.outline * 4096);
+    }
+  };
+
+  // A picture to draw: a sprite's runs or pixels, or a text line's pixels.
+  struct Image {
+    SDL_Surface* surf = nullptr;
+    const RunImage* runs = nullptr;
+    int w = 0, h = 0;
+    explicit operator bool() const { return surf || runs; }
+  };
+  // The sprite, painted (or read from the cache) on first use; nullptr if it cannot be drawn.
+  Sprite* readySprite(const std::string& name);
+  static Image imageOf(Sprite& s) { return {s.surf, s.runs.empty() ? nullptr : &s.runs, s.w, s.h}; }
+  SDL_Texture* spriteTexture(const std::string& name, Sprite** out);
+  TTF_Font* font(int size, bool bold, int outline) const;
+  struct FontMetrics {
+    int lineSkip = 0, height = 0, ascent = 0;
+  };
+  // A font's line metrics, from the cache when an earlier start measured them.
+  bool fontMetrics(int size, bool bold, FontMetrics* out) const;
+  // What names a rendered line in the disk cache ("" when the font file cannot be told).
+  static std::string textCacheKey(const TextKey& k);
+  const TextEntry* textLine(const std::string& line, int size, bool bold, int outline,
+                            uint32_t rgb);
+  // Renders a line with its font into `e` (and the disk cache, if `cacheName` is given).
+  void renderLine(const std::string& line, const TextKey& key, const std::string& cacheName,
+                  const std::string& cacheKey, TextEntry* e);
+  void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
+                     const TextStyle& st, Color c, int outline, Vec2 offset);
+  void trimTextCache();
+  // The copy of `base` at w x h, turned and mirrored; built on first use. nullptr if it cannot
+  // be made (too big, out of memory).
+  const Variant* variant(const void* src, const Image& base, bool opaque, int w, int h, int turn,
+                         int flip);
+  void dropVariants(const void* src);
+  void trimVariants();
+  // Blits img 1:1 at dst (SDL pixels) with the tint, after what the renderer has queued; opaque
+  // images skip blending when they can.
+  void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst);
+  // Draws runs 1:1 with the top-left corner at (x, y) (SDL pixels), after what is queued.
+  void drawRuns(const RunImage& img, SDL_Color tint, int x, int y);
+  // Fills r (SDL pixels, clipped) with c blended over the frame, after what is queued.
+  void fill(const SDL_Rect& r, SDL_Color c);
+  // Draws an image as w x h (after scaling) whose centre is at (cx, cy) in SDL pixels, turned
+  // counter-clockwise by deg and mirrored, through the copy cache. `fallback` gives a texture for
+  // SDL to stretch when no copy can be made.
+  void drawImage(const void* src, const Image& base, bool opaque, float cx, float cy, float w,
+                 float h, float deg, int flip, SDL_Color tint,
+                 const std::function<SDL_Texture*()>& fallback);
+  void warnOnce(const std::string& key, const std::string& message) const;
+  void letterbox(int outW, int outH, float* x, float* y, float* w, float* h) const;
+
+  static bool diskCache_;
+  int width_ = 0, height_ = 0;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* soft_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* windowRenderer_ = nullptr;
+  SDL_Texture* stream_ = nullptr;
+  bool videoInit_ = false, ttfInit_ = false;
+  bool fullscreen_ = false, smooth_ = false, vsync_ = true;
+
+  std::unordered_map<std::string, Sprite> sprites_;
+  std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
+  mutable std::unordered_map<FontKey, TTF_Font*, FontKeyHash> fonts_;
+  mutable std::unordered_map<FontKey, FontMetrics, FontKeyHash> metrics_;
+  uint64_t frame_ = 0;
+  std::unordered_map<VariantKey, Variant, VariantKeyHash> variants_;
+  size_t variantBytes_ = 0;
+  bool clipOn_ = false;
+  int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
+  double lastPresent_ = 0;      // seconds, for pacing when the window cannot wait for vsync
+  mutable std::unordered_set<std::string> warned_;
+  mutable std::string lastProblem_;
+};
+
+}  // namespace eng

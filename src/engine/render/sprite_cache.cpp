@@ -1,0 +1,254 @@
+#include "engine/render/sprite_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+namespace eng {
+namespace {
+
+constexpr char kMagic[8] = {'H', 'R', 'S', 'P', 'R', 'T', '0', '1'};
+constexpr size_t kHeader = 24;  // magic, width, height, format, reserved (little-endian uint32)
+constexpr size_t kMaxAnySize = size_t{1} << 28;  // a file of any size is still no bigger than this
+
+// Sprite names are plain words; anything else is spelled out so every name maps to one file.
+std::string fileSafe(const std::string& name) {
+  std::string out;
+  for (unsigned char ch : name) {
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+        ch == '_' || ch == '-') {
+      out += static_cast<char>(ch);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02x", ch);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+bool readAll(int fd, uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t got = ::read(fd, p, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool writeAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+void putU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t getU32(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+bool makeDir(const std::string& d) {
+  return ::mkdir(d.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Folders left by earlier builds, untouched for a day, go: every rebuild would otherwise leave
+// a full set of pictures behind.
+void pruneOldBuilds(const std::string& root, const std::string& keep) {
+  DIR* d = ::opendir(root.c_str());
+  if (!d) return;
+  const time_t now = std::time(nullptr);
+  while (dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == ".." || n == keep) continue;
+    const std::string sub = root + "/" + n;
+    struct stat st {};
+    if (::lstat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || now - st.st_mtime < 86400)
+      continue;
+    if (DIR* s = ::opendir(sub.c_str())) {
+      while (dirent* f = ::readdir(s)) {
+        const std::string fn = f->d_name;
+        if (fn != "." && fn != "..") ::unlink((sub + "/" + fn).c_str());
+      }
+      ::closedir(s);
+    }
+    ::rmdir(sub.c_str());
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
+SpriteCache::SpriteCache(std::string dir, std::string build) {
+  if (dir.empty() || build.empty()) return;
+  root_ = std::move(dir);
+  dir_ = root_ + "/" + fileSafe(build);
+}
+
+SpriteCache& SpriteCache::shared() {
+  static SpriteCache cache = [] {
+    const char* off = std::getenv("HERORUN_SPRITE_CACHE");
+    if (off && std::strcmp(off, "0") == 0) return SpriteCache("", "");
+    return SpriteCache(defaultDir(), executableBuild());
+  }();
+  return cache;
+}
+
+std::string SpriteCache::defaultDir() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/herorun";
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') return std::string(home) + "/.cache/herorun";
+  return "";
+}
+
+std::string SpriteCache::executableBuild() {
+  struct stat st {};
+  if (::stat("/proc/self/exe", &st) != 0) return "";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%llx-%llx-%09ld", static_cast<unsigned long long>(st.st_size),
+                static_cast<unsigned long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
+  return buf;
+}
+
+std::string SpriteCache::path(const std::string& name, int w, int h, uint32_t format) const {
+  std::string p = dir_ + "/" + fileSafe(name) + "-" + std::to_string(w) + "x" + std::to_string(h);
+  if (format != 0) p += "-" + std::to_string(format);
+  return p + ".px";
+}
+
+namespace {
+bool headerMatches(const uint8_t* head, int w, int h, uint32_t format) {
+  return std::memcmp(head, kMagic, 8) == 0 && getU32(head + 8) == static_cast<uint32_t>(w) &&
+         getU32(head + 12) == static_cast<uint32_t>(h) && getU32(head + 16) == format;
+}
+}  // namespace
+
+bool SpriteCache::load(const std::string& name, Canvas& canvas) const {
+  if (!enabled() || canvas.empty()) return false;
+  const int w = canvas.width(), h = canvas.height();
+  const int fd = ::open(path(name, w, h, 0).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const size_t bytes = static_cast<size_t>(w) * h * 4;
+  struct stat st {};
+  uint8_t head[kHeader];
+  bool ok = ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == kHeader + bytes &&
+            readAll(fd, head, kHeader) && headerMatches(head, w, h, 0) &&
+            readAll(fd, canvas.data(), bytes);
+  ::close(fd);
+  if (!ok) canvas.clear();  // a half-read file must not leave half a picture
+  return ok;
+}
+
+SpriteCache::Mapped::Mapped(Mapped&& o) noexcept {
+  *this = std::move(o);
+}
+
+SpriteCache::Mapped& SpriteCache::Mapped::operator=(Mapped&& o) noexcept {
+  if (this != &o) {
+    if (base_) ::munmap(base_, length_);
+    base_ = o.base_;
+    length_ = o.length_;
+    data_ = o.data_;
+    size_ = o.size_;
+    o.base_ = nullptr;
+    o.data_ = nullptr;
+    o.length_ = o.size_ = 0;
+  }
+  return *this;
+}
+
+SpriteCache::Mapped::~Mapped() {
+  if (base_) ::munmap(base_, length_);
+}
+
+SpriteCache::Mapped SpriteCache::map(const std::string& name, int w, int h, uint32_t format,
+                                     size_t bytes) const {
+  Mapped m;
+  if (!enabled() || w <= 0 || h <= 0) return m;
+  const int fd = ::open(path(name, w, h, format).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return m;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && bytes == 0 && st.st_size > static_cast<off_t>(kHeader) &&
+      st.st_size <= static_cast<off_t>(kMaxAnySize))
+    bytes = static_cast<size_t>(st.st_size) - kHeader;
+  if (bytes > 0 && static_cast<size_t>(st.st_size) == kHeader + bytes) {
+    void* p = ::mmap(nullptr, kHeader + bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      if (headerMatches(static_cast<const uint8_t*>(p), w, h, format)) {
+        m.base_ = p;
+        m.length_ = kHeader + bytes;
+        m.data_ = static_cast<const uint8_t*>(p) + kHeader;
+        m.size_ = bytes;
+      } else {
+        ::munmap(p, kHeader + bytes);
+      }
+    }
+  }
+  ::close(fd);
+  return m;
+}
+
+bool SpriteCache::prepareDir() const {
+  if (dirState_ != 0) return dirState_ > 0;
+  // mkdir -p of the root, then our build's folder.
+  bool ok = true;
+  for (size_t i = 1; ok && i <= root_.size(); ++i)
+    if (i == root_.size() || root_[i] == '/') ok = makeDir(root_.substr(0, i));
+  if (ok) {
+    const bool fresh = ::mkdir(dir_.c_str(), 0755) == 0;
+    ok = fresh || errno == EEXIST;
+    if (fresh) pruneOldBuilds(root_, dir_.substr(root_.size() + 1));
+  }
+  dirState_ = ok ? 1 : -1;
+  return ok;
+}
+
+void SpriteCache::store(const std::string& name, const Canvas& canvas) const {
+  store(name, canvas.width(), canvas.height(), 0, canvas.data(),
+        static_cast<size_t>(canvas.width()) * canvas.height() * 4);
+}
+
+void SpriteCache::store(const std::string& name, int w, int h, uint32_t format, const uint8_t* data,
+                        size_t bytes) const {
+  if (!enabled() || w <= 0 || h <= 0 || !data || bytes == 0 || !prepareDir()) return;
+  static std::atomic<unsigned> counter{0};
+  const std::string final = path(name, w, h, format);
+  const std::string tmp = final + "." + std::to_string(::getpid()) + "." +
+                          std::to_string(counter.fetch_add(1)) + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  uint8_t head[kHeader] = {};
+  std::memcpy(head, kMagic, 8);
+  putU32(head + 8, static_cast<uint32_t>(w));
+  putU32(head + 12, static_cast<uint32_t>(h));
+  putU32(head + 16, format);
+  bool ok = writeAll(fd, head, kHeader) && writeAll(fd, data, bytes);
+  ok = (::close(fd) == 0) && ok;
+  // rename() replaces atomically: a reader sees the old file or the whole new one.
+  if (!ok || ::rename(tmp.c_str(), final.c_str()) != 0) ::unlink(tmp.c_str());
+}
+
+}  // namespace eng

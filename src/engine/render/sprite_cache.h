@@ -1,0 +1,91 @@
+#pragma once
+// SpriteCache: painted sprites kept on disk between runs, so a start-up shows the art without
+// painting it again. Pixels are the Canvas's own (RGBA8, straight alpha, rows top first).
+//
+// Files live in <dir>/<build>/<name>-<w>x<h>.rgba, where <dir> is $XDG_CACHE_HOME/herorun (or
+// ~/.cache/herorun) and <build> names the running executable by its size and modification time:
+// a rebuilt game never sees pictures painted by older art code. Writes go to a temporary file
+// that is renamed into place, so processes running at once only ever read whole files. Anything
+// missing, unreadable or of the wrong size is a miss (paint as usual); a cache that cannot be
+// written is simply not used. HERORUN_SPRITE_CACHE=0 turns it off.
+//
+// Only art that depends on nothing but its name and size belongs here (the game's catalogue),
+// not pictures a test or a scene re-registers with different code under the same name.
+//
+//   eng::SpriteCache& cache = eng::SpriteCache::shared();
+//   Canvas canvas(w, h);
+//   if (!cache.load(name, canvas)) {
+//     draw(canvas);
+//     cache.store(name, canvas);
+//   }
+//
+// Any other layout of pixels (say, the texture's own format, so nothing needs converting or
+// copying on the next start) is stored and mapped as plain bytes under a format tag:
+//   if (auto m = cache.map(name, w, h, SDL_PIXELFORMAT_ARGB8888)) SDL_UpdateTexture(t, 0, m.data(),
+//   w * 4); else { ...paint, convert...; cache.store(name, w, h, SDL_PIXELFORMAT_ARGB8888, bytes, w
+//   * h * 4); }
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/render/raster.h"
+
+namespace eng {
+
+class SpriteCache {
+ public:
+  // The cache for this executable in the default place (disabled when that cannot be found).
+  static SpriteCache& shared();
+  // Points the shared cache somewhere else from now on (tests and tools use their own folder).
+  static void replaceShared(SpriteCache cache) { shared() = std::move(cache); }
+  // A cache in `dir` for build `build` (tests use a temporary dir); empty dir = disabled.
+  SpriteCache(std::string dir, std::string build);
+
+  bool enabled() const { return !dir_.empty(); }
+  // Fills `canvas` (its size is the sprite's) with the stored pixels. False on any miss.
+  bool load(const std::string& name, Canvas& canvas) const;
+  // Stores the canvas under `name`; failures are ignored (the next run paints again).
+  void store(const std::string& name, const Canvas& canvas) const;
+
+  // A stored picture mapped read-only straight from its file; false/empty on a miss.
+  class Mapped {
+   public:
+    Mapped() = default;
+    Mapped(Mapped&& o) noexcept;
+    Mapped& operator=(Mapped&& o) noexcept;
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+    ~Mapped();
+    explicit operator bool() const { return data_ != nullptr; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+   private:
+    friend class SpriteCache;
+    void* base_ = nullptr;
+    size_t length_ = 0;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+  };
+  // Bytes of any pixel layout, told apart by `format` (0 is the Canvas's RGBA). map() hits only
+  // when the stored name, size and format match and the file holds exactly `bytes` (any number
+  // of bytes, if `bytes` is 0: the caller checks what they hold).
+  Mapped map(const std::string& name, int w, int h, uint32_t format, size_t bytes) const;
+  void store(const std::string& name, int w, int h, uint32_t format, const uint8_t* data,
+             size_t bytes) const;
+
+  // $XDG_CACHE_HOME/herorun or $HOME/.cache/herorun ("" if neither is set).
+  static std::string defaultDir();
+  // "<size>-<mtime>" of the running executable ("" if it cannot be told).
+  static std::string executableBuild();
+
+ private:
+  std::string path(const std::string& name, int w, int h, uint32_t format) const;
+  bool prepareDir() const;
+  std::string dir_;  // <root>/<build>
+  std::string root_;
+  mutable int dirState_ = 0;  // 0 unknown, 1 ready, -1 cannot be written
+};
+
+}  // namespace eng

@@ -1,0 +1,703 @@
+#include "engine/services/ad_sdk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace eng {
+
+// ---------------------------------------------------------------------------------------------
+// Internal state. Ad objects and the network only share AdSlots and the NetworkState through
+// shared_ptr and weak_ptr, so either side can go away first without the other touching freed
+// memory.
+
+namespace ads_detail {
+
+enum class SlotState { Idle, Loading, Loaded, Showing, Finished };
+enum class Ev { Loaded, Failed, Opening, Started, Closed, Rewarded, Leaving };
+
+struct AdSlot {
+  AdKind kind = AdKind::Banner;
+  std::weak_ptr<NetworkState> net;
+  std::string adUnitId;
+  AdSize size = AdSize::Standard;
+  AdPosition position = AdPosition::Bottom;
+  SlotState state = SlotState::Idle;
+  bool hasAd = false;  // banners: a creative to show (kept through a refresh)
+  bool shown = true;   // banners: show()/hide()
+  bool destroyed = false;
+  double dueAt = 0;    // when a pending request is answered
+  double shownAt = 0;  // when a full screen ad went up
+  // The public object whose handlers get the events; cleared the moment it is destroyed.
+  BannerView* banner = nullptr;
+  InterstitialAd* interstitial = nullptr;
+  RewardedVideo* video = nullptr;
+};
+
+struct QueuedEvent {
+  std::shared_ptr<AdSlot> slot;
+  Ev ev;
+  std::string message;
+  std::string rewardType;
+  double rewardAmount = 0;
+};
+
+struct NetworkState {
+  float fillRate = 1.0f;
+  float latency = 0.5f;
+  std::mt19937_64 rng{1};
+  double autoClose = -1;
+  double videoSeconds = 3;
+  std::string rewardType = "coins";
+  double rewardAmount = 1;
+  double now = 0;
+  int frame = 0;
+  float screenWidth = kAdScreenWidth;          // reference pixels across the screen (1280 at 16:9)
+  std::vector<std::shared_ptr<AdSlot>> slots;  // live ads, in creation order
+  std::vector<QueuedEvent> queue;
+  std::deque<AdTraceEntry> trace;
+  void record(AdTraceEntry e) {
+    trace.push_back(std::move(e));
+    // The most recent events are what a report is read for; a game left running for hours
+    // must not keep every one.
+    if (trace.size() > kKeptTraceEntries) trace.pop_front();
+  }
+  std::unique_ptr<RewardedVideo> video;
+};
+
+}  // namespace ads_detail
+
+using ads_detail::AdSlot;
+using ads_detail::Ev;
+using ads_detail::NetworkState;
+using ads_detail::QueuedEvent;
+using ads_detail::SlotState;
+
+namespace {
+
+// Float latencies like 0.3f are a hair above 0.3 as doubles; don't make an answer wait a frame
+// for that.
+constexpr double kTimeSlack = 1e-6;
+
+AdNetwork* gCurrent = nullptr;
+
+const char* evName(Ev ev) {
+  switch (ev) {
+    case Ev::Loaded:
+      return "loaded";
+    case Ev::Failed:
+      return "failed";
+    case Ev::Opening:
+      return "opening";
+    case Ev::Started:
+      return "started";
+    case Ev::Closed:
+      return "closed";
+    case Ev::Rewarded:
+      return "rewarded";
+    case Ev::Leaving:
+      return "leaving";
+  }
+  return "?";
+}
+
+AdTraceEntry entryFor(const NetworkState& st, const AdSlot& s, std::string event) {
+  AdTraceEntry e;
+  e.frame = st.frame;
+  e.event = std::move(event);
+  e.kind = adKindName(s.kind);
+  e.adUnitId = s.adUnitId;
+  if (s.kind == AdKind::Banner) {
+    e.position = adPositionName(s.position);
+    e.size = adSizeName(s.size);
+  }
+  return e;
+}
+
+void queueEvent(NetworkState& st, const std::shared_ptr<AdSlot>& s, Ev ev, std::string msg = {}) {
+  QueuedEvent q{s, ev, std::move(msg), {}, 0};
+  if (ev == Ev::Rewarded) {
+    q.rewardType = st.rewardType;
+    q.rewardAmount = st.rewardAmount;
+  }
+  st.queue.push_back(std::move(q));
+}
+
+bool onScreen(const AdSlot& s) {
+  return s.state == SlotState::Showing || s.state == SlotState::Finished;
+}
+
+std::shared_ptr<AdSlot> modalSlot(const NetworkState& st) {
+  for (const auto& s : st.slots) {
+    if (s->kind != AdKind::Banner && onScreen(*s)) return s;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<AdSlot> makeSlot(const std::shared_ptr<NetworkState>& st, AdKind kind,
+                                 std::string adUnitId) {
+  auto s = std::make_shared<AdSlot>();
+  s->kind = kind;
+  s->net = st;
+  s->adUnitId = std::move(adUnitId);
+  st->slots.push_back(s);
+  return s;
+}
+
+void requestLoad(AdSlot& s, const AdRequest& request) {
+  auto st = s.net.lock();
+  if (!st) return;
+  AdTraceEntry e = entryFor(*st, s, "request");
+  e.extras = request.extras();
+  if (s.destroyed) {
+    e.message = "destroyed";
+  } else if (s.state == SlotState::Loading) {
+    e.message = "already loading";
+  } else if (onScreen(s)) {
+    e.message = "on screen";
+  } else if (s.kind != AdKind::Banner && s.state == SlotState::Loaded) {
+    e.message = "already loaded";
+  }
+  const bool ignored = !e.message.empty();
+  if (ignored) e.event = "request-ignored";
+  st->record(std::move(e));
+  if (ignored) return;
+  s.state = SlotState::Loading;
+  s.dueAt = st->now + st->latency;
+}
+
+// The full screen ad leaves the screen; it has to be loaded again before the next showing.
+void closeModal(NetworkState& st, const std::shared_ptr<AdSlot>& s) {
+  s->state = SlotState::Idle;
+  s->hasAd = false;
+  queueEvent(st, s, Ev::Closed);
+}
+
+void showModal(const std::shared_ptr<AdSlot>& s) {
+  auto st = s->net.lock();
+  if (!st) return;
+  AdTraceEntry e = entryFor(*st, *s, "show");
+  if (s->destroyed) {
+    e.message = "destroyed";
+  } else if (onScreen(*s)) {
+    e.message = "already on screen";
+  } else if (s->state != SlotState::Loaded) {
+    e.message = "not loaded";
+  } else if (modalSlot(*st)) {
+    e.message = "another ad is on screen";
+  }
+  const bool ignored = !e.message.empty();
+  if (ignored) e.event = "show-ignored";
+  st->record(std::move(e));
+  if (ignored) return;
+  s->state = SlotState::Showing;
+  s->shownAt = st->now;
+  queueEvent(*st, s, Ev::Opening);
+  if (s->kind == AdKind::Rewarded) queueEvent(*st, s, Ev::Started);
+}
+
+void destroySlot(const std::shared_ptr<AdSlot>& s, bool traced) {
+  if (!s || s->destroyed) return;
+  auto st = s->net.lock();
+  if (st && traced) st->record(entryFor(*st, *s, "destroy"));
+  s->destroyed = true;
+  s->banner = nullptr;
+  s->interstitial = nullptr;
+  s->video = nullptr;
+  s->state = SlotState::Idle;
+  s->hasAd = false;
+  if (st) std::erase(st->slots, s);
+}
+
+Rect bannerRect(const NetworkState& st, const AdSlot& s) {
+  const float sw = st.screenWidth;
+  const float w = s.size == AdSize::SmartBanner ? sw : 320.0f;
+  const float h = 50.0f;
+  if (s.position == AdPosition::TopRight) return {sw - w, kAdScreenHeight - h, w, h};
+  return {(sw - w) / 2, 0.0f, w, h};
+}
+
+Rect fullScreen(const NetworkState& st) {
+  return {0, 0, st.screenWidth, kAdScreenHeight};
+}
+Rect closeButton(const NetworkState& st) {
+  return {st.screenWidth - 16 - 56, kAdScreenHeight - 16 - 56, 56, 56};
+}
+
+bool bannerVisible(const AdSlot& s) {
+  return s.kind == AdKind::Banner && !s.destroyed && s.hasAd && s.shown;
+}
+
+// Calls one handler of the object behind the slot. The handler is copied first: it may destroy the
+// very object that holds it.
+void deliver(const QueuedEvent& q) {
+  const AdSlot& s = *q.slot;
+  auto fire = [](auto handler, auto&&... args) {
+    if (handler) handler(args...);
+  };
+  if (BannerView* b = s.banner) {
+    switch (q.ev) {
+      case Ev::Loaded:
+        return fire(b->onLoaded);
+      case Ev::Failed:
+        return fire(b->onFailedToLoad, q.message);
+      case Ev::Opening:
+        return fire(b->onOpening);
+      case Ev::Closed:
+        return fire(b->onClosed);
+      case Ev::Leaving:
+        return fire(b->onLeavingApplication);
+      default:
+        return;
+    }
+  }
+  if (InterstitialAd* a = s.interstitial) {
+    switch (q.ev) {
+      case Ev::Loaded:
+        return fire(a->onLoaded);
+      case Ev::Failed:
+        return fire(a->onFailedToLoad, q.message);
+      case Ev::Opening:
+        return fire(a->onOpening);
+      case Ev::Closed:
+        return fire(a->onClosed);
+      case Ev::Leaving:
+        return fire(a->onLeavingApplication);
+      default:
+        return;
+    }
+  }
+  if (RewardedVideo* v = s.video) {
+    switch (q.ev) {
+      case Ev::Loaded:
+        return fire(v->onLoaded);
+      case Ev::Failed:
+        return fire(v->onFailedToLoad, q.message);
+      case Ev::Opening:
+        return fire(v->onOpening);
+      case Ev::Started:
+        return fire(v->onStarted);
+      case Ev::Closed:
+        return fire(v->onClosed);
+      case Ev::Rewarded:
+        return fire(v->onRewarded, q.rewardType, q.rewardAmount);
+      case Ev::Leaving:
+        return fire(v->onLeavingApplication);
+    }
+  }
+}
+
+std::string formatNumber(double v) {
+  std::string s = std::to_string(v);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+const char* adKindName(AdKind kind) {
+  switch (kind) {
+    case AdKind::Banner:
+      return "banner";
+    case AdKind::Interstitial:
+      return "interstitial";
+    case AdKind::Rewarded:
+      return "rewarded";
+  }
+  return "?";
+}
+
+const char* adSizeName(AdSize size) {
+  return size == AdSize::SmartBanner ? "smart" : "standard";
+}
+
+const char* adPositionName(AdPosition position) {
+  return position == AdPosition::TopRight ? "top-right" : "bottom";
+}
+
+AdRequest::Builder& AdRequest::Builder::addExtra(std::string key, std::string value) {
+  extras_[std::move(key)] = std::move(value);
+  return *this;
+}
+
+AdRequest AdRequest::Builder::build() const {
+  AdRequest r;
+  r.extras_ = extras_;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
+    : BannerView(AdNetwork::current(), std::move(adUnitId), size, position) {}
+
+BannerView::BannerView(AdNetwork& network, std::string adUnitId, AdSize size, AdPosition position)
+    : slot_(makeSlot(network.state_, AdKind::Banner, std::move(adUnitId))) {
+  slot_->size = size;
+  slot_->position = position;
+  slot_->banner = this;
+}
+
+BannerView::~BannerView() {
+  destroySlot(slot_, false);
+}
+
+void BannerView::load(const AdRequest& request) {
+  requestLoad(*slot_, request);
+}
+
+void BannerView::show() {
+  auto st = slot_->net.lock();
+  if (!st) return;
+  AdTraceEntry e = entryFor(*st, *slot_, slot_->destroyed ? "show-ignored" : "show");
+  if (slot_->destroyed) e.message = "destroyed";
+  st->record(std::move(e));
+  if (!slot_->destroyed) slot_->shown = true;
+}
+
+void BannerView::hide() {
+  auto st = slot_->net.lock();
+  if (!st || slot_->destroyed) return;
+  st->record(entryFor(*st, *slot_, "hide"));
+  slot_->shown = false;
+}
+
+void BannerView::destroy() {
+  destroySlot(slot_, true);
+}
+
+bool BannerView::isLoaded() const {
+  return !slot_->destroyed && slot_->hasAd;
+}
+bool BannerView::isShown() const {
+  return bannerVisible(*slot_) && !slot_->net.expired();
+}
+bool BannerView::isDestroyed() const {
+  return slot_->destroyed;
+}
+const std::string& BannerView::adUnitId() const {
+  return slot_->adUnitId;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+InterstitialAd::InterstitialAd(std::string adUnitId)
+    : InterstitialAd(AdNetwork::current(), std::move(adUnitId)) {}
+
+InterstitialAd::InterstitialAd(AdNetwork& network, std::string adUnitId)
+    : slot_(makeSlot(network.state_, AdKind::Interstitial, std::move(adUnitId))) {
+  slot_->interstitial = this;
+}
+
+InterstitialAd::~InterstitialAd() {
+  destroySlot(slot_, false);
+}
+
+void InterstitialAd::load(const AdRequest& request) {
+  requestLoad(*slot_, request);
+}
+void InterstitialAd::show() {
+  showModal(slot_);
+}
+bool InterstitialAd::isLoaded() const {
+  return slot_->state == SlotState::Loaded;
+}
+bool InterstitialAd::isShowing() const {
+  return onScreen(*slot_);
+}
+void InterstitialAd::destroy() {
+  destroySlot(slot_, true);
+}
+const std::string& InterstitialAd::adUnitId() const {
+  return slot_->adUnitId;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RewardedVideo::RewardedVideo(const std::shared_ptr<NetworkState>& state)
+    : slot_(makeSlot(state, AdKind::Rewarded, "")) {
+  slot_->video = this;
+}
+
+RewardedVideo::~RewardedVideo() {
+  // Only ever destroyed with its network, so there's nothing left to tell.
+  slot_->destroyed = true;
+  slot_->video = nullptr;
+}
+
+RewardedVideo& RewardedVideo::shared() {
+  return AdNetwork::current().rewardedVideo();
+}
+RewardedVideo& RewardedVideo::shared(AdNetwork& network) {
+  return network.rewardedVideo();
+}
+
+void RewardedVideo::load(const AdRequest& request, const std::string& adUnitId) {
+  // The unit only changes when the request is accepted, so an ignored one can't rename the ad
+  // that is loading or on screen.
+  const bool busy = slot_->state != SlotState::Idle;
+  std::string previous = slot_->adUnitId;
+  slot_->adUnitId = adUnitId;
+  requestLoad(*slot_, request);
+  if (busy) slot_->adUnitId = std::move(previous);
+}
+
+bool RewardedVideo::isLoaded() const {
+  return slot_->state == SlotState::Loaded;
+}
+bool RewardedVideo::isShowing() const {
+  return onScreen(*slot_);
+}
+void RewardedVideo::show() {
+  showModal(slot_);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+AdNetwork::AdNetwork() : state_(std::make_shared<NetworkState>()) {
+  state_->video.reset(new RewardedVideo(state_));
+  gCurrent = this;
+}
+
+AdNetwork::~AdNetwork() {
+  if (gCurrent == this) gCurrent = nullptr;
+  // Queued events hold slots, and the video's slot points back at the video; drop them first.
+  state_->queue.clear();
+}
+
+AdNetwork& AdNetwork::current() {
+  if (!gCurrent) {
+    // Kept for the whole run on purpose: ads made before the engine's network exists need a home.
+    static AdNetwork* spare = new AdNetwork();
+    gCurrent = spare;
+  }
+  return *gCurrent;
+}
+
+void AdNetwork::makeCurrent() {
+  gCurrent = this;
+}
+
+std::string AdNetwork::configure(float fillRate, float latencySeconds, uint64_t seed) {
+  std::string problems;
+  auto note = [&](const std::string& what) {
+    problems += problems.empty() ? "ads: " : "; ";
+    problems += what;
+  };
+  if (!std::isfinite(fillRate)) {
+    note("fill rate is not a number, using 1");
+    fillRate = 1.0f;
+  } else if (fillRate < 0 || fillRate > 1) {
+    const float used = std::clamp(fillRate, 0.0f, 1.0f);
+    note("fill rate " + formatNumber(fillRate) + " is outside 0..1, using " + formatNumber(used));
+    fillRate = used;
+  }
+  if (!std::isfinite(latencySeconds)) {
+    note("latency is not a number, using 0.5 s");
+    latencySeconds = 0.5f;
+  } else if (latencySeconds < 0) {
+    note("latency " + formatNumber(latencySeconds) + " s is negative, using 0 s");
+    latencySeconds = 0.0f;
+  }
+  state_->fillRate = fillRate;
+  state_->latency = latencySeconds;
+  state_->rng.seed(seed);
+  return problems;
+}
+
+void AdNetwork::setAutoCloseSeconds(double seconds) {
+  state_->autoClose = std::isfinite(seconds) ? seconds : -1.0;
+}
+
+void AdNetwork::setVideoSeconds(double seconds) {
+  state_->videoSeconds = std::isfinite(seconds) ? std::max(0.0, seconds) : 3.0;
+}
+
+void AdNetwork::setReward(std::string type, double amount) {
+  state_->rewardType = std::move(type);
+  state_->rewardAmount = std::isfinite(amount) ? amount : 0.0;
+}
+
+void AdNetwork::update(double unscaledNow, int frame) {
+  // A handler may tear down this very network; keep the state alive until we are done with it.
+  std::shared_ptr<NetworkState> st = state_;
+  if (std::isfinite(unscaledNow)) st->now = std::max(st->now, unscaledNow);
+  st->frame = frame;
+  const double now = st->now;
+
+  // Answering and closing only queue events (no handler runs in this loop), so slots can't change
+  // under us; the copy just keeps that obvious.
+  const std::vector<std::shared_ptr<AdSlot>> slots = st->slots;
+  for (const auto& s : slots) {
+    if (s->state == SlotState::Loading && now + kTimeSlack >= s->dueAt) {
+      if (s->adUnitId.empty()) {
+        s->state = SlotState::Idle;
+        queueEvent(*st, s, Ev::Failed, "Invalid request: empty ad unit id");
+        continue;
+      }
+      // 53 random bits -> [0, 1), the same on every standard library.
+      const double draw = static_cast<double>(st->rng() >> 11) * (1.0 / 9007199254740992.0);
+      if (draw < st->fillRate) {
+        s->state = SlotState::Loaded;
+        s->hasAd = true;
+        queueEvent(*st, s, Ev::Loaded);
+      } else {
+        s->state = SlotState::Idle;
+        queueEvent(*st, s, Ev::Failed, "No fill");
+      }
+      continue;
+    }
+    const double onFor = now - s->shownAt + kTimeSlack;
+    if (s->kind == AdKind::Rewarded && s->state == SlotState::Showing &&
+        onFor >= st->videoSeconds) {
+      s->state = SlotState::Finished;
+      queueEvent(*st, s, Ev::Rewarded);
+    }
+    if (st->autoClose >= 0 && onScreen(*s)) {
+      const bool canClose = s->kind == AdKind::Interstitial || s->state == SlotState::Finished;
+      const double closeAfter =
+          s->kind == AdKind::Rewarded ? std::max(st->autoClose, st->videoSeconds) : st->autoClose;
+      if (canClose && onFor >= closeAfter) closeModal(*st, s);
+    }
+  }
+
+  std::vector<QueuedEvent> batch;
+  batch.swap(st->queue);
+  for (const QueuedEvent& q : batch) {
+    if (q.slot->destroyed) continue;
+    AdTraceEntry e = entryFor(*st, *q.slot, evName(q.ev));
+    e.message = q.message;
+    if (q.ev == Ev::Rewarded) {
+      e.rewardType = q.rewardType;
+      e.rewardAmount = q.rewardAmount;
+    }
+    st->record(std::move(e));
+    deliver(q);
+  }
+}
+
+void AdNetwork::setScreenWidth(float referencePixels) {
+  if (std::isfinite(referencePixels) && referencePixels >= 320)
+    state_->screenWidth = referencePixels;
+}
+
+float AdNetwork::screenWidth() const {
+  return state_->screenWidth;
+}
+
+bool AdNetwork::overlayOpen() const {
+  return modalSlot(*state_) != nullptr;
+}
+
+std::vector<Overlay> AdNetwork::overlays() const {
+  std::vector<Overlay> out;
+  for (const auto& s : state_->slots) {
+    if (!bannerVisible(*s)) continue;
+    Overlay o;
+    o.kind = AdKind::Banner;
+    o.adUnitId = s->adUnitId;
+    o.rect = bannerRect(*state_, *s);
+    o.label = s->size == AdSize::SmartBanner ? "Test Ad (smart banner)" : "Test Ad (320x50)";
+    out.push_back(std::move(o));
+  }
+  if (auto s = modalSlot(*state_)) {
+    Overlay o;
+    o.kind = s->kind;
+    o.adUnitId = s->adUnitId;
+    o.rect = fullScreen(*state_);
+    o.modal = true;
+    o.closeButton = closeButton(*state_);
+    if (s->kind == AdKind::Interstitial) {
+      o.label = "Test Ad - tap X to close";
+      o.progress = 1;
+    } else if (s->state == SlotState::Finished) {
+      o.label = "Reward earned! Tap X to close";
+      o.progress = 1;
+    } else {
+      const double played = state_->now - s->shownAt;
+      const double left = std::max(0.0, std::ceil(state_->videoSeconds - played - kTimeSlack));
+      o.label = "Video ad - " + std::to_string(static_cast<int>(left)) + " s left";
+      o.progress = state_->videoSeconds > 0
+                       ? static_cast<float>(std::clamp(played / state_->videoSeconds, 0.0, 1.0))
+                       : 1.0f;
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+bool AdNetwork::closeOverlay() {
+  auto s = modalSlot(*state_);
+  if (!s) return false;
+  closeModal(*state_, s);
+  return true;
+}
+
+bool AdNetwork::tap(Vec2 point) {
+  NetworkState& st = *state_;
+  if (auto s = modalSlot(st)) {
+    if (closeButton(st).contains(point)) return closeOverlay();
+    // Tapping the ad itself sends the player to the advertiser; the ad is gone when they return.
+    queueEvent(st, s, Ev::Leaving);
+    closeModal(st, s);
+    return true;
+  }
+  // Topmost banner first: later banners are drawn over earlier ones.
+  for (auto it = st.slots.rbegin(); it != st.slots.rend(); ++it) {
+    const auto& s = *it;
+    if (!bannerVisible(*s) || !bannerRect(st, *s).contains(point)) continue;
+    queueEvent(st, s, Ev::Opening);
+    queueEvent(st, s, Ev::Leaving);
+    queueEvent(st, s, Ev::Closed);
+    return true;
+  }
+  return false;
+}
+
+const std::deque<AdTraceEntry>& AdNetwork::trace() const {
+  return state_->trace;
+}
+
+nlohmann::json AdNetwork::traceJson() const {
+  nlohmann::json out = nlohmann::json::array();
+  for (const AdTraceEntry& e : state_->trace) {
+    nlohmann::json j;
+    j["frame"] = e.frame;
+    j["event"] = e.event;
+    j["kind"] = e.kind;
+    if (!e.adUnitId.empty()) j["adUnitId"] = e.adUnitId;
+    if (!e.position.empty()) j["position"] = e.position;
+    if (!e.size.empty()) j["size"] = e.size;
+    // Requests always say what extras went with them, even none.
+    if (!e.extras.empty() || e.event.rfind("request", 0) == 0) j["extras"] = e.extras;
+    if (!e.message.empty()) j["message"] = e.message;
+    if (e.event == "rewarded") j["reward"] = {{"type", e.rewardType}, {"amount", e.rewardAmount}};
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
+void AdNetwork::clearTrace() {
+  state_->trace.clear();
+}
+
+RewardedVideo& AdNetwork::rewardedVideo() {
+  return *state_->video;
+}
+double AdNetwork::now() const {
+  return state_->now;
+}
+int AdNetwork::frame() const {
+  return state_->frame;
+}
+
+int AdNetwork::pendingLoads() const {
+  int n = 0;
+  for (const auto& s : state_->slots) n += s->state == SlotState::Loading ? 1 : 0;
+  return n;
+}
+
+}  // namespace eng

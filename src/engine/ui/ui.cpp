@@ -1,0 +1,246 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+
+namespace eng {
+
+float UICanvas::referenceScale() {
+  return static_cast<float>(E().config().height) / 720.0f;
+}
+
+void UICanvas::awake() {
+  if (gameObject()->parent()) return;  // nested canvases take their parent's space
+  float s = space == CanvasSpace::Pixels ? referenceScale() : 0.01f;
+  gameObject()->localScale = {s, s, 1};
+}
+
+void Image::setFillAmount(float v) {
+  fill_ = std::isnan(v) ? 0.0f : clamp01(v);
+}
+
+UICanvas* UIElement::canvas() const {
+  for (GameObject* o = gameObject(); o; o = o->parent())
+    if (auto* c = o->getComponent<UICanvas>()) {
+      while (o->parent()) {  // the root canvas decides the space
+        o = o->parent();
+        if (auto* rc = o->getComponent<UICanvas>()) c = rc;
+      }
+      return c;
+    }
+  return nullptr;
+}
+
+Vec2 UIElement::screenCenter() const {
+  Vec3 p = gameObject()->position();
+  UICanvas* c = canvas();
+  if (c && c->space == CanvasSpace::World) {
+    if (Camera* cam = Camera::main()) return cam->worldToScreenPoint(p).xy();
+  }
+  return p.xy();
+}
+
+Vec2 UIElement::screenSize() const {
+  Vec3 s = gameObject()->lossyScale();
+  Vec2 px{size.x * std::fabs(s.x), size.y * std::fabs(s.y)};
+  UICanvas* c = canvas();
+  if (c && c->space == CanvasSpace::World) {
+    if (Camera* cam = Camera::main()) px = px * cam->pixelsPerUnit();
+  }
+  return px;
+}
+
+Rect UIElement::screenRect() const {
+  Vec2 c = screenCenter(), s = screenSize();
+  return {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
+}
+
+float UIElement::screenRotation() const {
+  return gameObject()->rotation();
+}
+
+void Button::bind(GameObject* target, const std::string& operation) {
+  Ref<GameObject> t(target);
+  onClick.push_back([t, operation] {
+    if (!t) throw MissingReference("button target for \"" + operation + "\" is gone");
+    if (!t->sendMessage(operation))
+      throw MissingReference("no operation \"" + operation + "\" on " + t->name);
+  });
+}
+
+void Button::click() {
+  if (!interactable) return;
+  ++clicks_;
+  auto handlers = onClick;  // a handler may load a scene or rebind
+  for (auto& h : handlers) E().guarded("click", gameObject(), h);
+}
+
+bool Button::onPointerDown(const PointerEvent&) {
+  if (interactable) pressed_ = true;
+  return true;
+}
+
+bool Button::onPointerUp(const PointerEvent&) {
+  pressed_ = false;
+  return true;
+}
+
+bool Button::onPointerClick(const PointerEvent&) {
+  click();
+  return true;
+}
+
+// ---- event system ------------------------------------------------------------------------
+
+namespace {
+
+void collect(GameObject* o, std::vector<UIElement*>& out) {
+  if (!o->activeSelf() || o->isDestroyed()) return;
+  for (auto& c : o->components())
+    if (auto* e = dynamic_cast<UIElement*>(c.get()))
+      if (e->enabled()) out.push_back(e);
+  for (auto* ch : o->children()) collect(ch, out);
+}
+
+// Runs fn on the components of o and then of its parents until one reports it handled the
+// event; returns the object that did.
+GameObject* bubble(GameObject* o, const std::function<bool(Component*)>& fn) {
+  for (; o; o = o->parent()) {
+    if (o->isDestroyed() || !o->activeInHierarchy()) return nullptr;
+    bool handled = false;
+    for (size_t i = 0; i < o->components().size(); ++i) {
+      Component* c = o->components()[i].get();
+      if (!c->enabled()) continue;
+      bool h = false;
+      E().guarded("pointer", o, [&] { h = fn(c); });
+      handled |= h;
+    }
+    if (handled) return o;
+  }
+  return nullptr;
+}
+
+void sendTo(GameObject* o, const std::function<bool(Component*)>& fn) {
+  if (!o || o->isDestroyed()) return;
+  for (size_t i = 0; i < o->components().size(); ++i) {
+    Component* c = o->components()[i].get();
+    if (!c->enabled()) continue;
+    E().guarded("pointer", o, [&] { fn(c); });
+  }
+}
+
+bool isSelfOrAncestor(GameObject* anc, GameObject* o) {
+  for (; o; o = o->parent())
+    if (o == anc) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<UIElement*> EventSystem::drawList() const {
+  std::vector<std::pair<int, GameObject*>> roots;
+  for (auto& o : E().scene().objects()) {
+    if (o->parent() || o->isDestroyed() || !o->activeSelf()) continue;
+    if (auto* c = o->getComponent<UICanvas>()) roots.push_back({c->sortingOrder, o.get()});
+  }
+  std::stable_sort(roots.begin(), roots.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<UIElement*> out;
+  for (auto& [order, r] : roots) collect(r, out);
+  return out;
+}
+
+UIElement* EventSystem::raycast(Vec2 p) const {
+  auto list = drawList();
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    UIElement* e = *it;
+    if (!e->raycastTarget) continue;
+    if (e->screenRect().contains(p)) return e;
+  }
+  return nullptr;
+}
+
+bool EventSystem::pointerOverUI(int fingerId) const {
+  for (auto& p : pointers_)
+    if (p.finger == fingerId && (p.pressTarget || p.hitObject)) return true;
+  return false;
+}
+
+void EventSystem::reset() {
+  pointers_.clear();
+}
+
+void EventSystem::process() {
+  auto& in = E().input;
+  for (const Touch& t : in.touches()) {
+    PointerState* st = nullptr;
+    for (auto& p : pointers_)
+      if (p.finger == t.fingerId) st = &p;
+    PointerEvent ev;
+    ev.pointerId = t.fingerId;
+    ev.position = t.position;
+    ev.delta = t.deltaPosition;
+
+    if (t.phase == TouchPhase::Began || !st) {
+      if (t.phase != TouchPhase::Began) continue;  // a finger from before a scene change
+      if (st) std::erase_if(pointers_, [&](auto& p) { return p.finger == t.fingerId; });
+      PointerState ns{t.fingerId, {}, {}, {}, t.position, t.position};
+      ev.pressPosition = t.position;
+      if (UIElement* hit = raycast(t.position)) {
+        ns.hitObject = Ref<GameObject>(hit->gameObject());
+        GameObject* target =
+            bubble(hit->gameObject(), [&](Component* c) { return c->onPointerDown(ev); });
+        if (!target)
+          for (GameObject* o = hit->gameObject(); o; o = o->parent())
+            if (o->getComponent<Button>()) {
+              target = o;
+              break;
+            }
+        ns.pressTarget = Ref<GameObject>(target);
+      }
+      pointers_.push_back(ns);
+      continue;
+    }
+
+    ev.pressPosition = st->pressPos;
+    if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary) {
+      if (!st->dragging && st->hitObject && (t.position - st->pressPos).length() >= dragThreshold) {
+        st->dragging = true;
+        st->eligibleForClick = false;
+        bubble(st->hitObject.get(), [&](Component* c) { return c->onBeginDrag(ev); });
+        GameObject* d = bubble(st->hitObject.get(), [&](Component* c) { return c->onDrag(ev); });
+        st->dragTarget = Ref<GameObject>(d);
+      } else if (st->dragging && t.phase == TouchPhase::Moved && st->dragTarget) {
+        sendTo(st->dragTarget.get(), [&](Component* c) { return c->onDrag(ev); });
+      }
+      st->lastPos = t.position;
+      continue;
+    }
+
+    // Ended or cancelled.
+    if (t.phase == TouchPhase::Ended && st->dragging && st->dragTarget &&
+        !(t.position == st->lastPos))
+      sendTo(st->dragTarget.get(), [&](Component* c) { return c->onDrag(ev); });
+    GameObject* press = st->pressTarget.get();
+    if (press) sendTo(press, [&](Component* c) { return c->onPointerUp(ev); });
+    if (press && t.phase == TouchPhase::Ended && st->eligibleForClick) {
+      UIElement* under = raycast(t.position);
+      if (under && isSelfOrAncestor(press, under->gameObject()))
+        sendTo(press, [&](Component* c) { return c->onPointerClick(ev); });
+    }
+    if (st->dragging && st->dragTarget)
+      sendTo(st->dragTarget.get(), [&](Component* c) { return c->onEndDrag(ev); });
+    int finger = t.fingerId;
+    std::erase_if(pointers_, [&](auto& p) { return p.finger == finger; });
+  }
+  // Fingers that vanished without an end (cancelled by a focus loss) drop their state.
+  std::erase_if(pointers_, [&](const PointerState& p) {
+    for (auto& t : in.touches())
+      if (t.fingerId == p.finger) return false;
+    return true;
+  });
+}
+
+}  // namespace eng

@@ -1,0 +1,127 @@
+#pragma once
+// Screen-space UI: canvases, labels, sprites, fill sprites, buttons, and the event system that
+// calls pointer-down, pointer-up, click, drag and end-of-drag handlers on the control under a
+// finger, topmost first.
+//
+// A canvas root scales reference pixels (a 1280x720 layout) to its space: a Pixels canvas to
+// screen pixels (origin bottom-left), a World canvas to the camera's world units (1 reference
+// pixel = 0.01 unit), so panels there move in world units.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/objects/game_object.h"
+#include "engine/render/renderer.h"
+
+namespace eng {
+
+enum class CanvasSpace { Pixels, World };
+
+class UICanvas : public Component {
+ public:
+  CanvasSpace space = CanvasSpace::Pixels;
+  int sortingOrder = 0;
+  explicit UICanvas(CanvasSpace s = CanvasSpace::Pixels, int order = 0)
+      : space(s), sortingOrder(order) {}
+  void awake() override;
+  bool wantsUpdate() const override { return false; }
+  // Screen-space scale of one reference pixel.
+  static float referenceScale();
+};
+
+using TextAlign = Align;
+
+// Anything drawn on a canvas, with a size in reference pixels.
+class UIElement : public Component {
+ public:
+  Vec2 size{100, 100};
+  bool raycastTarget = true;
+  UICanvas* canvas() const;
+  // Where it is on screen, in pixels, from the current transforms.
+  Vec2 screenCenter() const;
+  Vec2 screenSize() const;
+  Rect screenRect() const;
+  float screenRotation() const;
+  bool wantsUpdate() const override { return false; }
+};
+
+class Image : public UIElement {
+ public:
+  std::string sprite;
+  Color color{1, 1, 1, 1};
+  FillMethod fillMethod = FillMethod::None;
+  float fillAmount() const { return fill_; }
+  void setFillAmount(float v);  // kept within 0..1
+  Image() = default;
+  Image(std::string s, Vec2 sz, Color c = {1, 1, 1, 1}) : sprite(std::move(s)), color(c) {
+    size = sz;
+  }
+
+ private:
+  float fill_ = 1;
+};
+
+class Label : public UIElement {
+ public:
+  std::string text;
+  float fontSize = 32;  // reference pixels
+  Color color{1, 1, 1, 1};
+  TextAlign align = TextAlign::Center;
+  bool bold = false;
+  Color outline{0, 0, 0, 0.85f};  // alpha 0 = none
+  Label() { raycastTarget = false; }
+  Label(std::string t, float fs, Color c = {1, 1, 1, 1}, TextAlign a = TextAlign::Center)
+      : text(std::move(t)), fontSize(fs), color(c), align(a) {
+    raycastTarget = false;
+  }
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  std::vector<std::function<void()>> onClick;
+  // Binds a press to a named operation of another object's behaviours (sent as a message).
+  void bind(GameObject* target, const std::string& operation);
+  void bind(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
+  bool pressed() const { return pressed_; }
+  long clicks() const { return clicks_; }
+  void click();  // what a click does
+
+  bool onPointerDown(const PointerEvent&) override;
+  bool onPointerUp(const PointerEvent&) override;
+  bool onPointerClick(const PointerEvent&) override;
+  bool wantsUpdate() const override { return false; }
+
+ private:
+  bool pressed_ = false;
+  long clicks_ = 0;
+};
+
+class EventSystem {
+ public:
+  float dragThreshold = 10;  // screen pixels a finger travels before a press becomes a drag
+  void process();            // once per frame, after the physics step
+  void reset();              // scene change
+  // Elements in drawing order (bottom first), only the active ones.
+  std::vector<UIElement*> drawList() const;
+  // The topmost raycast target under a screen point.
+  UIElement* raycast(Vec2 screen) const;
+  // Whether some finger pressed a control this frame or holds it now.
+  bool pointerOverUI(int fingerId) const;
+
+ private:
+  struct PointerState {
+    int finger;
+    Ref<GameObject>
+        pressTarget;  // object whose handler took pointer-down (or holds a click handler)
+    Ref<GameObject> hitObject;
+    Ref<GameObject> dragTarget;
+    Vec2 pressPos;
+    Vec2 lastPos;
+    bool dragging = false;
+    bool eligibleForClick = true;
+  };
+  std::vector<PointerState> pointers_;
+};
+
+}  // namespace eng
