@@ -17,6 +17,7 @@
 #include "opponents/enemy_control.h"
 #include "opponents/spawm_boss.h"
 #include "opponents/ufo_control.h"
+#include "param_names.h"
 #include "scenes/parts.h"
 #include "test_engines.h"
 
@@ -143,7 +144,11 @@ TEST_P(BossTrigger, OnlyAtScoresEndingIn99) {
 INSTANTIATE_TEST_SUITE_P(BossField, BossTrigger,
                          ::testing::Values(TriggerCase{99, true}, TriggerCase{199, true},
                                            TriggerCase{999, true}, TriggerCase{98, false},
-                                           TriggerCase{100, false}, TriggerCase{150, false}));
+                                           TriggerCase{100, false}, TriggerCase{150, false}),
+                         [](const auto& info) {
+                           return "Score" + numberName(info.param.score) +
+                                  (info.param.boss ? "_Boss" : "_NoBoss");
+                         });
 
 TEST_F(BossField, OneBossAtATimeAndTheNextOnTheFrameAfterOneIsRemoved) {
   GameObject* first = startBoss(0);
@@ -202,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OrdinalCase{0, 12, 7, 0, "boss1a", "bosspic1a", {400, 300}},
                       OrdinalCase{1, 24, 14, 1, "boss1b", "bosspic1b", {420, 315}},
                       OrdinalCase{2, 36, 21, 2, "boss1c", "bosspic1c", {440, 330}},
-                      OrdinalCase{6, 84, 49, 2, "boss1c", "bosspic1c", {440, 330}}));
+                      OrdinalCase{6, 84, 49, 2, "boss1c", "bosspic1c", {440, 330}}),
+    [](const auto& info) { return "After" + std::to_string(info.param.earlier) + "Bosses"; });
 
 // ---- the boss in action
 // -----------------------------------------------------------------------------------
@@ -261,8 +267,10 @@ TEST_P(BossPace, RestAfterEachBurstByOrdinal) {
 
 INSTANTIATE_TEST_SUITE_P(BossField, BossPace,
                          ::testing::Values(PaceCase{1, 3}, PaceCase{3, 3}, PaceCase{4, 1.8f},
-                                           PaceCase{5, 1.8f}, PaceCase{6, 1.3f},
-                                           PaceCase{9, 1.3f}));
+                                           PaceCase{5, 1.8f}, PaceCase{6, 1.3f}, PaceCase{9, 1.3f}),
+                         [](const auto& info) {
+                           return "Boss" + std::to_string(info.param.ordinal);
+                         });
 
 TEST_F(BossField, HitsDoNotDelayTheBossesHopsOrBursts) {
   auto run = [&](bool hitting) {

@@ -16,6 +16,7 @@
 #include "opponents/hit_areas.h"
 #include "opponents/spawm_boss.h"
 #include "opponents/spawm_enemy.h"
+#include "param_names.h"
 #include "presentation/camera_effect.h"
 #include "test_engines.h"
 
@@ -182,7 +183,10 @@ TEST_P(SpeedDraw, AroundTheTemplateSpeedByBossCount) {
 
 INSTANTIATE_TEST_SUITE_P(OpponentUnits, SpeedDraw,
                          ::testing::Values(SpeedCase{0, 3, 5}, SpeedCase{3, 3, 5},
-                                           SpeedCase{4, 4, 6}, SpeedCase{7, 4, 6}));
+                                           SpeedCase{4, 4, 6}, SpeedCase{7, 4, 6}),
+                         [](const auto& info) {
+                           return "Bosses" + std::to_string(info.param.countboss);
+                         });
 
 TEST_F(OpponentUnits, EnemiesDriftLeftAtTheirSpeedAndLeaveWithTheCameraArea) {
   auto* o = enemyAt("foe", {5, 0, 0});

@@ -13,6 +13,7 @@
 #include "engine/storage/settings_store.h"
 #include "opponents/enemy_control.h"
 #include "opponents/spawm_boss.h"
+#include "param_names.h"
 #include "presentation/camera_effect.h"
 
 using game::PlayerControl;
@@ -113,7 +114,10 @@ TEST_P(BigCoin, PaysFiftyTimesTheBossesSoFar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayOpponents, BigCoin,
-                         ::testing::Values(CoinCase{0, 0}, CoinCase{1, 50}, CoinCase{3, 150}));
+                         ::testing::Values(CoinCase{0, 0}, CoinCase{1, 50}, CoinCase{3, 150}),
+                         [](const auto& info) {
+                           return "Bosses" + std::to_string(info.param.bosses);
+                         });
 
 TEST_F(PlayOpponents, LeavingDuringTheAnnouncementStartsTheMenuUnfrozen) {
   ASSERT_TRUE(untilBoss());

@@ -9,6 +9,7 @@
 #include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
+#include "param_names.h"
 #include "presentation/bg_move.h"
 #include "presentation/camera_effect.h"
 #include "presentation/effect_behaviours.h"
@@ -134,7 +135,10 @@ TEST_P(ShortShakes, MoveNothing) {
 
 INSTANTIATE_TEST_SUITE_P(PresentationEffects, ShortShakes,
                          ::testing::Values(ShortShake{0, 0}, ShortShake{-1, 0},
-                                           ShortShake{0.005f, 1}));
+                                           ShortShake{0.005f, 1}),
+                         [](const auto& info) {
+                           return "Duration" + numberName(info.param.duration);
+                         });
 
 TEST_F(PresentationEffects, TheMovingCameraTravelsAtItsSpeedEvenAfterTheRun) {
   auto* cam = scene().create("cam");
@@ -169,7 +173,8 @@ TEST_P(BackgroundJump, OnlyOnceFurtherLeftThanItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(PresentationEffects, BackgroundJump,
                          ::testing::Values(JumpCase{-10, -10}, JumpCase{-9.5f, -9.5f},
-                                           JumpCase{-10.25f, 9.75f}, JumpCase{-15, 5}));
+                                           JumpCase{-10.25f, 9.75f}, JumpCase{-15, 5}),
+                         [](const auto& info) { return "X" + numberName(info.param.x); });
 
 TEST_F(PresentationEffects, TheJumpTakesTheWorldYOfAChildTile) {
   auto* holder = scene().create("holder");
@@ -333,7 +338,8 @@ TEST_P(ModeColours, BeamAndFirstSkillParticlesTakeTheHerosModeColour) {
 INSTANTIATE_TEST_SUITE_P(
     PresentationEffects, ModeColours,
     ::testing::Values(ModeCase{PlayerControl::kaltor::nor, {0.76f, 0.89f, 1, 1}},
-                      ModeCase{PlayerControl::kaltor::kaltor, {1, 0.75f, 0.3f, 1}}));
+                      ModeCase{PlayerControl::kaltor::kaltor, {1, 0.75f, 0.3f, 1}}),
+    [](const auto& info) { return std::string(PlayerControl::text(info.param.mode)); });
 
 TEST_F(PresentationEffects, TheFlashGrowsToSixOverHalfASecondThenGoes) {
   auto* flash = scene().create("flash");
