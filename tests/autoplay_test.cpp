@@ -9,8 +9,8 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "core/saved_settings.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace {
 

@@ -315,7 +315,7 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
 // would take there, against where each opponent will be; touches cost, pickups and a clear
 // line of fire pay. *hitSoon gets the time of the first touch left on the chosen path.
 float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
-  auto* pc = game::PlayerControl::Player.get();
+  auto* pc = game::PlayerControl::current();
   const eng::Rect view = pc ? pc->viewRect() : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
   const float lo = view.y + half.y + 0.02f, hi = view.y + view.h - half.y - 0.02f;
   const bool powered = pc && pc->_kal == game::PlayerControl::kaltor::kaltor;
@@ -389,7 +389,7 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
 
 void AutoPlayer::attack(Harness& h, Vec2 hp) {
   using PC = game::PlayerControl;
-  PC* pc = PC::Player.get();
+  PC* pc = PC::current();
   if (!pc) return;
   const bool powered = pc->_kal == PC::kaltor::kaltor;
   const bool running = pc->_stt == PC::status::run;
@@ -471,7 +471,7 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
 
 void AutoPlayer::countUses(Harness& h) {
   using PC = game::PlayerControl;
-  PC* pc = PC::Player.get();
+  PC* pc = PC::current();
   if (!pc) return;
   const int stt = static_cast<int>(pc->_stt);
   if (stt != lastStt_) {

@@ -32,6 +32,10 @@ PlayerControl::PlayerControl() {
   exposeRoutine("skill2", [this] { return skill2Routine(); });
 }
 
+PlayerControl* PlayerControl::current() {
+  return dynamic_cast<PlayerControl*>(Player.get());
+}
+
 void PlayerControl::MakeSingleton() {
   if (!instance) instance = eng::Ref<PlayerControl>(this);
 }

@@ -2,16 +2,15 @@
 // The hero: starts the run, follows the joystick inside the camera's view, regenerates mana,
 // counts the distance, fires the four attacks, powers up, collects pickups and ends the run.
 //
-// The run state lives in the static fields below: one copy for the whole game, reset by each
-// hero's first frame and still readable after the hero has gone (the game-over panel, the
-// report).
+// The run state it resets and drives is in state/run_state.h, which every layer may read.
 #include <string>
 
-#include "core/saved_settings.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/math.h"
 #include "engine/objects/ref.h"
 #include "engine/objects/routine.h"
+#include "state/run_state.h"
+#include "state/saved_settings.h"
 
 namespace eng {
 class Collider2D;
@@ -24,28 +23,15 @@ struct TrackEntry;
 
 namespace game {
 
-class PlayerControl : public eng::Behaviour {
+class PlayerControl : public Hero, public RunState {
  public:
   // Lane counter values: top is the highest number.
   enum class _position : int { bot = 1, mid = 2, top = 3 };
   // What the hero is doing.
   enum class status : int { skill1 = 0, skill2 = 1, skill3 = 2, skillUltimate = 3, run = 4 };
-  // Normal or powered mode; the text form prefixes animation and template names.
-  enum class kaltor : int { nor = 0, kaltor = 1 };
-  static const char* text(kaltor k) { return k == kaltor::kaltor ? "kaltor" : "nor"; }
 
-  // ---- run state (shared by the whole game) ----
-  static inline eng::Ref<PlayerControl> instance;  // the hero the shield button drives
-  static inline int countEnemy = 0;                // kills of any kind
-  static inline int countUFO = 0;
-  static inline int countBossdie = 0;
-  static inline int countKaltor = 0;             // transformations
-  static inline eng::Ref<PlayerControl> Player;  // the current hero
-  static inline bool die = false;                // the run is over
-  static inline float heart = 0;
-  static inline float mana = 0;
-  static inline float timekal = 0;  // seconds of powered mode in this run
-  static inline float score = 0;    // distance, shown with " m"
+  // The hero registered as Player, while it is live.
+  static PlayerControl* current();
 
   // ---- set in the scene ----
   float speed = 0.00001f;  // world units per second per screen pixel of joystick deflection
@@ -64,10 +50,9 @@ class PlayerControl : public eng::Behaviour {
   eng::Ref<eng::GameObject> EffSkillNagaUltimate;
   eng::Ref<eng::GameObject> skill1;  // hand marker: where shots, the beam and the dragon start
 
-  // ---- live state ----
+  // ---- live state ---- (the mode, _kal, is in Hero)
   _position _pos = _position::top;
   status _stt = status::run;
-  kaltor _kal = kaltor::nor;
 
   PlayerControl();
 

@@ -1,9 +1,9 @@
 #include "opponents/enemy_control.h"
 
-#include "core/player_control.h"
 #include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
 #include "opponents/lanes.h"
+#include "state/run_state.h"
 
 namespace game {
 
@@ -44,11 +44,11 @@ void enemyControl::hit(float damehit) {
   copyTemplate(s, "eff" + o.name, at);
   if (o.name == "boss1") {
     copyTemplate(s, "coinsbig", at);
-    PlayerControl::countBossdie += 1;
+    RunState::countBossdie += 1;
   } else if (o.name == "ufo1") {
-    PlayerControl::countUFO += 1;
+    RunState::countUFO += 1;
   }
-  PlayerControl::countEnemy += 1;
+  RunState::countEnemy += 1;
 }
 
 void enemyControl::backmove() {
@@ -62,7 +62,7 @@ void enemyControl::onTriggerEnter2D(eng::Collider2D& other) {
   const eng::Vec3 at = obj().position();
   s.destroy(&obj());
   copyTemplate(s, "effng", at);
-  PlayerControl::heart -= dame;
+  RunState::heart -= dame;
 }
 
 void enemyControl::onTriggerExit2D(eng::Collider2D& other) {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "core/player_control.h"
 #include "engine/animation/tween.h"
 #include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
+#include "state/run_state.h"
 
 namespace game {
 
@@ -26,7 +26,7 @@ void SpawmBoss::HienBoss() {
 }
 
 void SpawmBoss::update() {
-  if (std::fmod(PlayerControl::score, 100.0f) != 99.0f) return;
+  if (std::fmod(RunState::score, 100.0f) != 99.0f) return;
   if (scene().hasActive("boss1")) return;
   HienBoss();
   auto* boss = copyTemplate(scene(), Boss, obj().position());

@@ -1,12 +1,12 @@
 #include "presentation/bg_move.h"
 
-#include "core/player_control.h"
 #include "engine/objects/engine.h"
+#include "state/run_state.h"
 
 namespace game {
 
 void bgMove::update() {
-  if (PlayerControl::die) return;
+  if (RunState::die) return;
   auto& o = obj();
   o.translate({-speed * eng::smoothDeltaTime(), 0, 0});
   if (o.localPosition.x < -size)

@@ -1,7 +1,7 @@
 #include "presentation/buttonsprcontrol.h"
 
-#include "core/player_control.h"
 #include "presentation/hero_mode.h"
+#include "state/run_state.h"
 
 namespace game {
 
@@ -10,7 +10,7 @@ void buttonsprcontrol::start() {
 }
 
 void buttonsprcontrol::update() {
-  float a = (ss > PlayerControl::mana && !heroInKaltorMode()) ? 0.7f : 1.0f;
+  float a = (ss > RunState::mana && !heroInKaltorMode()) ? 0.7f : 1.0f;
   spr->color = {1, 1, 1, a};
 }
 

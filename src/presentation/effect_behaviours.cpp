@@ -1,10 +1,10 @@
 #include "presentation/effect_behaviours.h"
 
-#include "core/player_control.h"
 #include "engine/animation/tween.h"
 #include "engine/audio/audio.h"
 #include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
+#include "state/run_state.h"
 
 namespace game {
 
@@ -16,7 +16,7 @@ eng::Color modeColor(int kal) {
 void effVexacontrol::onEnable() {
   auto* parent = obj().parent();
   if (!parent) throw eng::MissingReference("beam effect has no hero parent");
-  auto* hero = parent->getComponent<PlayerControl>();
+  auto* hero = parent->getComponent<Hero>();
   if (!hero) throw eng::MissingReference("beam effect's parent has no PlayerControl");
   if (auto* sr = getComponent<eng::SpriteRenderer>())
     sr->color = modeColor(static_cast<int>(hero->_kal));
@@ -24,7 +24,7 @@ void effVexacontrol::onEnable() {
 
 void effskill1Control::onEnable() {
   auto* player = scene().findWithTag("Player");
-  PlayerControl* hero = player ? player->getComponent<PlayerControl>() : nullptr;
+  Hero* hero = player ? player->getComponent<Hero>() : nullptr;
   if (!hero) throw eng::MissingReference("no hero tagged \"Player\" for the skill particles");
   if (auto* ps = getComponent<eng::ParticleSystem>())
     ps->setStartColor(modeColor(static_cast<int>(hero->_kal)));

@@ -1,8 +1,8 @@
 #include "presentation/heartbar_control.h"
 
-#include "core/player_control.h"
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
+#include "state/run_state.h"
 
 namespace game {
 
@@ -12,7 +12,7 @@ void heartbarControl::start() {
 
 // The fill sprite clamps, so overheal shows full and a negative heart shows empty.
 void heartbarControl::update() {
-  spr->setFillAmount(PlayerControl::heart / eng::prefs().getFloat("hp"));
+  spr->setFillAmount(RunState::heart / eng::prefs().getFloat("hp"));
 }
 
 }  // namespace game

@@ -1,8 +1,8 @@
 #include "presentation/manacontrol.h"
 
-#include "core/player_control.h"
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
+#include "state/run_state.h"
 
 namespace game {
 
@@ -11,7 +11,7 @@ void Manacontrol::start() {
 }
 
 void Manacontrol::update() {
-  spr->setFillAmount(PlayerControl::mana / eng::prefs().getFloat("mana"));
+  spr->setFillAmount(RunState::mana / eng::prefs().getFloat("mana"));
 }
 
 }  // namespace game

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/player_control.h"
 #include "engine/animation/easing.h"
 #include "engine/animation/tween.h"
 #include "engine/objects/camera.h"
@@ -11,6 +10,7 @@
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
+#include "state/run_state.h"
 
 namespace game {
 
@@ -48,7 +48,7 @@ void panelOvercontrol::rePlay() {
 }
 
 void textOverControl::onEnable() {
-  getComponent<eng::Label>()->text = eng::numText(PlayerControl::score);
+  getComponent<eng::Label>()->text = eng::numText(RunState::score);
 }
 
 void goldOvercontrol::onEnable() {
@@ -58,7 +58,7 @@ void goldOvercontrol::onEnable() {
 void BestOverText::onEnable() {
   auto& p = eng::prefs();
   int best = p.getInt("best");
-  float s = PlayerControl::score;
+  float s = RunState::score;
   // Truncation toward zero; a score beyond the int range is held at its edge.
   int run = std::isfinite(s)
                 ? static_cast<int>(std::clamp(std::trunc(s), -2147483520.0f, 2147483520.0f))

@@ -1,4 +1,4 @@
-#include "core/saved_settings.h"
+#include "state/saved_settings.h"
 
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
