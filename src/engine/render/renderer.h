@@ -21,6 +21,10 @@
 //
 // Problems (unknown sprite, missing font, art code that throws) never stop the frame: the draw is
 // skipped, one line goes to stderr once per cause, and lastProblem() holds it.
+//
+// By job: renderer.cpp holds the frame and the window (start, stop, present, screenshots),
+// renderer_draw.cpp the drawing; image_ops.h resamples and turns pixels, variant_cache.h keeps
+// the copies made with it, text_cache.h the rendered lines and fonts, png_file.h writes images.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +37,8 @@
 #include "engine/render/raster.h"
 #include "engine/render/run_image.h"
 #include "engine/render/sprite_cache.h"
+#include "engine/render/text_cache.h"
+#include "engine/render/variant_cache.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -40,7 +46,6 @@ struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Color;
 struct SDL_Rect;
-typedef struct _TTF_Font TTF_Font;
 
 namespace eng {
 
@@ -101,7 +106,7 @@ class Renderer {
   Vec2 spriteSize(const std::string& name) const;  // registered size; {0, 0} if unknown
   // The game's own catalogue may be kept painted on disk between starts (see sprite_cache.h).
   // Off by default: tests register other art under the same names.
-  static void useDiskCache(bool on) { diskCache_ = on; }
+  static void useDiskCache(bool on);
   // Paints every registered sprite now, so the first frame that shows one does not stall.
   void prepareSprites();
 
@@ -125,9 +130,8 @@ class Renderer {
 
   // ---- output
   std::vector<uint8_t> readRGB() const;  // width*height*3, top row first, no alpha
-  bool savePNG(const std::string& path, std::string* problem) const;  // 8-bit RGB PNG
-  // PNG (colour type 2, no alpha) of top-row-first RGB bytes; empty if the sizes do not match.
-  static std::vector<uint8_t> encodePNG(const std::vector<uint8_t>& rgb, int w, int h);
+  // readRGB() as an 8-bit RGB PNG of the screen size (png_file.h).
+  bool savePNG(const std::string& path, std::string* problem) const;
   // Finishes the frame. Window: upload and draw letterboxed. Headless: just completes drawing.
   void present();
 
@@ -145,8 +149,8 @@ class Renderer {
   // Textures held by the sprite and text caches.
   size_t textureCount() const;
   // Resized, mirrored or turned copies held now, and their bytes.
-  size_t variantCount() const { return variants_.size(); }
-  size_t variantBytes() const { return variantBytes_; }
+  size_t variantCount() const { return variants_.count(); }
+  size_t variantBytes() const { return variants_.bytes(); }
   size_t textCacheSize() const { return text_.size(); }
   const std::string& lastProblem() const { return lastProblem_; }
 
@@ -165,88 +169,14 @@ class Renderer {
     bool uniform = false;  // every pixel the same colour: drawn as a fill
     uint32_t colour = 0;   // that colour, ARGB
   };
-  // A resized / mirrored / turned copy of a sprite or text line.
-  struct VariantKey {
-    const void* src;
-    int w, h;  // size before turning
-    int turn;  // counter-clockwise, in kTurnStep-degree steps
-    int flip;  // 1 x, 2 y
-    bool operator==(const VariantKey&) const = default;
-  };
-  struct VariantKeyHash {
-    size_t operator()(const VariantKey& k) const;
-  };
-  struct Variant {
-    SDL_Surface* surf = nullptr;
-    int w = 0, h = 0;  // its size (the turned bounding box)
-    bool opaque = false;
-    uint64_t lastUsed = 0;
-    size_t bytes = 0;
-  };
-  struct TextKey {
-    std::string text;
-    int size;
-    bool bold;
-    int outline;
-    uint32_t rgb;  // glyphs are drawn in their colour, so copies need no colour change
-    bool operator==(const TextKey&) const = default;
-  };
-  struct TextKeyHash {
-    size_t operator()(const TextKey& k) const;
-  };
-  struct TextEntry {
-    RunImage runs;                // the line as runs, or
-    SDL_Surface* surf = nullptr;  // as pixels
-    SpriteCache::Mapped mapped;   // the cache file behind either, if any
-    bool ready() const { return surf || !runs.empty(); }
-    int w = 0, h = 0;
-    uint64_t lastUsed = 0;
-  };
-  struct FontKey {
-    int size;
-    bool bold;
-    int outline;
-    bool operator==(const FontKey&) const = default;
-  };
-  struct FontKeyHash {
-    size_t operator()(const FontKey& k) const {
-      return std::hash<int>()(k.size * 8 + (k.bold ? 1 : 0) + k.outline * 4096);
-    }
-  };
-
-  // A picture to draw: a sprite's runs or pixels, or a text line's pixels.
-  struct Image {
-    SDL_Surface* surf = nullptr;
-    const RunImage* runs = nullptr;
-    int w = 0, h = 0;
-    explicit operator bool() const { return surf || runs; }
-  };
   // The sprite, painted (or read from the cache) on first use; nullptr if it cannot be drawn.
   Sprite* readySprite(const std::string& name);
-  static Image imageOf(Sprite& s) { return {s.surf, s.runs.empty() ? nullptr : &s.runs, s.w, s.h}; }
+  static Picture imageOf(Sprite& s) {
+    return {s.surf, s.runs.empty() ? nullptr : &s.runs, s.w, s.h};
+  }
   SDL_Texture* spriteTexture(const std::string& name, Sprite** out);
-  TTF_Font* font(int size, bool bold, int outline) const;
-  struct FontMetrics {
-    int lineSkip = 0, height = 0, ascent = 0;
-  };
-  // A font's line metrics, from the cache when an earlier start measured them.
-  bool fontMetrics(int size, bool bold, FontMetrics* out) const;
-  // What names a rendered line in the disk cache ("" when the font file cannot be told).
-  static std::string textCacheKey(const TextKey& k);
-  const TextEntry* textLine(const std::string& line, int size, bool bold, int outline,
-                            uint32_t rgb);
-  // Renders a line with its font into `e` (and the disk cache, if `cacheName` is given).
-  void renderLine(const std::string& line, const TextKey& key, const std::string& cacheName,
-                  const std::string& cacheKey, TextEntry* e);
   void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
                      const TextStyle& st, Color c, int outline, Vec2 offset);
-  void trimTextCache();
-  // The copy of `base` at w x h, turned and mirrored; built on first use. nullptr if it cannot
-  // be made (too big, out of memory).
-  const Variant* variant(const void* src, const Image& base, bool opaque, int w, int h, int turn,
-                         int flip);
-  void dropVariants(const void* src);
-  void trimVariants();
   // Blits img 1:1 at dst (SDL pixels) with the tint, after what the renderer has queued; opaque
   // images skip blending when they can.
   void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst);
@@ -257,7 +187,7 @@ class Renderer {
   // Draws an image as w x h (after scaling) whose centre is at (cx, cy) in SDL pixels, turned
   // counter-clockwise by deg and mirrored, through the copy cache. `fallback` gives a texture for
   // SDL to stretch when no copy can be made.
-  void drawImage(const void* src, const Image& base, bool opaque, float cx, float cy, float w,
+  void drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy, float w,
                  float h, float deg, int flip, SDL_Color tint,
                  const std::function<SDL_Texture*()>& fallback);
   void warnOnce(const std::string& key, const std::string& message) const;
@@ -274,12 +204,10 @@ class Renderer {
   bool fullscreen_ = false, smooth_ = false, vsync_ = true;
 
   std::unordered_map<std::string, Sprite> sprites_;
-  std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
-  mutable std::unordered_map<FontKey, TTF_Font*, FontKeyHash> fonts_;
-  mutable std::unordered_map<FontKey, FontMetrics, FontKeyHash> metrics_;
+  TextCache text_{
+      [this](const std::string& key, const std::string& message) { warnOnce(key, message); }};
   uint64_t frame_ = 0;
-  std::unordered_map<VariantKey, Variant, VariantKeyHash> variants_;
-  size_t variantBytes_ = 0;
+  VariantCache variants_;
   bool clipOn_ = false;
   int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
   double lastPresent_ = 0;      // seconds, for pacing when the window cannot wait for vsync
