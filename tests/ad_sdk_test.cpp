@@ -639,13 +639,38 @@ TEST(AdSdkOverlay, TapsCloseOrOpenTheAdvertiser) {
   net.update(1.2, 3);
   EXPECT_EQ(seen, (std::vector<std::string>{"inter-leaving", "inter-closed"}));
 
+  // The close control counts down first: a tap on its place or the back key does nothing yet.
   seen.clear();
   inter.load(plainRequest());
   net.update(1.3, 4);
   inter.show();
+  EXPECT_FALSE(net.closeControlShown());
+  EXPECT_FALSE(net.overlays().back().closeShown);
+  EXPECT_EQ(net.overlays().back().closeIn, 3);
   EXPECT_TRUE(net.tap(onClose));
-  net.update(1.4, 5);
+  EXPECT_TRUE(net.back());
+  net.update(4.2, 5);
+  EXPECT_TRUE(net.overlayOpen());
+  EXPECT_EQ(net.overlays().back().closeIn, 1);
+  EXPECT_TRUE(seen.empty());
+  net.update(4.3, 6);
+  ASSERT_TRUE(net.closeControlShown());
+  ASSERT_TRUE(net.closeControl().has_value());
+  EXPECT_TRUE(net.tap(onClose));
+  net.update(4.4, 7);
   EXPECT_EQ(seen, (std::vector<std::string>{"inter-closed"}));
+
+  // Once it is up, the back key closes the ad as its control would; with none up it is not ours.
+  seen.clear();
+  inter.load(plainRequest());
+  net.update(4.5, 8);
+  inter.show();
+  net.update(7.6, 9);
+  EXPECT_TRUE(net.back());
+  EXPECT_FALSE(net.overlayOpen());
+  net.update(7.7, 10);
+  EXPECT_EQ(seen, (std::vector<std::string>{"inter-closed"}));
+  EXPECT_FALSE(net.back());
 }
 
 TEST(AdSdkNetwork, BadConfigurationIsClampedWithOneLine) {

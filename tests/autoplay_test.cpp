@@ -48,8 +48,9 @@ TEST(AutoPlay, StartsFromTheMenuAttacksAndGoesAgainAfterAGameOver) {
   EXPECT_EQ(eng::prefs().getInt("gdprok"), 1);
 
   // Enemies come after three seconds and the player shoots them; the transformation's button
-  // is ready half a minute into the run and the player takes it.
-  ASSERT_TRUE(b.runUntil(3000, [&] {
+  // is ready half a minute into the run and the player takes it (the first interstitial holds
+  // the run still for a few seconds before that).
+  ASSERT_TRUE(b.runUntil(4800, [&] {
     return b.used("Skill1Button") >= 2 && PlayerControl::countEnemy > 0 &&
            PlayerControl::countKaltor > 0;
   })) << b.player.currentRunJson(b.h).dump();

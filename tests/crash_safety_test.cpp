@@ -46,7 +46,9 @@ std::string valueText(const eng::SettingsStore::Value& v) {
     // Each frame adds more than the dearest upgrade costs, so gold only grows from frame to frame.
     h.command("set gold float " + std::to_string(1000000 + frame * 1000));
     const char* taps[] = {"BuyHp", "BuyMana", "BuyKaltor", "VideoButton"};
-    if (frame % 3 == 0) h.command(std::string("tap ") + taps[(frame / 3) % 4]);
+    // Nobody taps the shop through a full screen ad: a tap there would go to the advertiser.
+    if (frame % 3 == 0 && !h.engine().ads().overlayOpen())
+      h.command(std::string("tap ") + taps[(frame / 3) % 4]);
     if (frame % 40 == 0) {  // levels top out at 5: start the ladder again
       for (const char* k : {"countShophp", "countShopmana", "countShopkaltor"})
         h.command(std::string("set ") + k + " int 0");

@@ -151,11 +151,18 @@ TEST_F(PlatformRender, AdOverlaysAreDrawnOverTheGameAndCloseWhereTheXIs) {
   p = at(320, 20);
   EXPECT_LT(p.g, 60);  // no green game showing through
   const Rect x = engine->ads().overlays().back().closeButton;
+  const Vec2 screenTap{(x.x + x.w / 2) * 0.5f, (x.y + x.h / 2) * 0.5f};
+  const float refScale = static_cast<float>(engine->config().height) / 720.0f;
+  // First a dark countdown where the X will be; a tap there does not close the ad yet.
+  p = at(static_cast<int>((x.x + 6) * 0.5f), static_cast<int>((x.y + 6) * 0.5f));
+  EXPECT_LT(p.r, 120);
+  EXPECT_TRUE(engine->ads().tap({screenTap.x / refScale, screenTap.y / refScale}));
+  frames(1);
+  ASSERT_TRUE(engine->ads().overlayOpen());
+  frames(180);
   p = at(static_cast<int>((x.x + 6) * 0.5f), static_cast<int>((x.y + 6) * 0.5f));
   EXPECT_GT(p.r, 200);
   // A tap on the drawn X, turned into reference pixels as the window loop does, closes it.
-  const Vec2 screenTap{(x.x + x.w / 2) * 0.5f, (x.y + x.h / 2) * 0.5f};
-  const float refScale = static_cast<float>(engine->config().height) / 720.0f;
   EXPECT_TRUE(engine->ads().tap({screenTap.x / refScale, screenTap.y / refScale}));
   frames(1);
   EXPECT_FALSE(engine->ads().overlayOpen());

@@ -9,6 +9,7 @@
 #include "core/player_control.h"
 #include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
+#include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
@@ -44,6 +45,9 @@ constexpr float kLapseMin = 2.0f, kLapseMax = 3.0f;
 
 constexpr float kShotDamage = 10, kKaltorShotDamage = 20;
 constexpr float kPickupDrift = 3.5f;
+
+// Frames between the ad's close control coming up and the finger on it.
+constexpr long kAdReactionFrames = 30;
 
 bool controlActive(Harness& h, const char* name) {
   eng::GameObject* o = h.engine().scene().find(name);
@@ -108,6 +112,13 @@ void AutoPlayer::step(Harness& h) {
   }
   ++sceneFrames_;
   if (buttonLift_ > 0 && --buttonLift_ == 0) e.input.fingerUp(kButtonFinger, buttonPos_);
+  if (e.ads().overlayOpen()) {
+    // The death's interstitial comes up at once: the run is over all the same.
+    if (name == "play" && (game::PlayerControl::die || !e.scene().find("Hero"))) finishRun(h);
+    closeAd(h);
+    return;
+  }
+  closeSeenAt_ = -1;
   // A key is let go whatever scene its press led to, so the next press is a press again.
   if (escapeLift_ > 0 && --escapeLift_ == 0) e.input.keyEvent(eng::KeyCode::Escape, false);
   if (!e.pendingScene().empty()) return;
@@ -117,6 +128,24 @@ void AutoPlayer::step(Harness& h) {
     menu(h);
   else if (name == "shop")
     shop(h);
+}
+
+// A full screen ad: the game under it has let go of every finger. Wait for the close control and
+// press it after a moment, as a person does who has seen it come up.
+void AutoPlayer::closeAd(Harness& h) {
+  dropFingers(h);
+  auto c = h.controlCenter(Harness::kAdCloseControl);
+  if (!c) return;
+  if (closeSeenAt_ < 0) closeSeenAt_ = frame_;
+  if (frame_ - closeSeenAt_ < kAdReactionFrames) return;
+  auto& in = h.engine().input;
+  if (buttonLift_ > 0 || in.fingerIsDown(kButtonFinger)) return;
+  buttonPos_ = *c;
+  in.fingerDown(kButtonFinger, buttonPos_);
+  buttonLift_ = 2;
+  lastTapFrame_ = frame_;
+  closeSeenAt_ = -1;
+  ++adsClosed_;
 }
 
 bool AutoPlayer::tap(Harness& h, const char* control) {
@@ -463,8 +492,9 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
     if (mana >= 60 + reserve && (bossInReach || inLine >= 3) && tap(h, "SkillVexaButton")) return;
     if (mana >= 35 + reserve && (inLine >= 2 || bossInLine) && tap(h, "Skill2Button")) return;
   }
-  // Single shots too leave the reserve alone, unless the one in line is close.
-  const bool close = nearest - hp.x < 4.5f;
+  // Single shots too leave the reserve alone, unless the one in line is close (closer still once
+  // the transformation waits only for mana).
+  const bool close = nearest - hp.x < (fill <= 0 ? 2.5f : 4.5f);
   if (mana >= 8 && (mana >= reserve + 8 || close) && inLine >= 1 && need > 0)
     tap(h, "Skill1Button");
 }

@@ -70,6 +70,7 @@ class AutoPlayer {
   void startRun(Harness& h);
   void finishRun(Harness& h);
   void dropFingers(Harness& h);
+  void closeAd(Harness& h);
 
   void planLapse();
 
@@ -92,6 +93,8 @@ class AutoPlayer {
   eng::Vec2 buttonPos_;
   long lastTapFrame_ = -100;
   int escapeLift_ = 0;
+  long closeSeenAt_ = -1;  // frame the ad's close control was first seen
+  int adsClosed_ = 0;
   bool shieldHeld_ = false;
   eng::Vec2 shieldPos_;
   double shieldReleasedAt_ = -100;  // game time of the last release

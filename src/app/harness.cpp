@@ -191,6 +191,13 @@ void Harness::fail(const std::string& line, const std::string& why) {
 }
 
 std::optional<eng::Vec2> Harness::controlCenter(const std::string& name) const {
+  if (name == kAdCloseControl) {
+    // Drawn by the ad, not by the scene: it is there only once its countdown is over.
+    const auto r = engine_->ads().closeControl();
+    if (!r) return std::nullopt;
+    const float k = static_cast<float>(engine_->config().height) / 720.0f;
+    return eng::Vec2{(r->x + r->w / 2) * k, (r->y + r->h / 2) * k};
+  }
   eng::GameObject* obj = engine_->scene().find(name);
   if (!obj) return std::nullopt;
   if (auto* ui = obj->getComponent<eng::UIElement>()) return ui->screenCenter();

@@ -3,6 +3,7 @@
 // scripted input, a JSON report). Scripts, tests, replays and the autoplay player all drive the
 // game through the same input state a player's fingers and keys feed.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -34,6 +35,9 @@ struct Options {
   std::string reportPath;  // "" none, "-" stdout
   bool autoplay = false;
   bool monkey = false;  // random input (robustness runs)
+  // Seconds after which full screen ads close by themselves (--ads close=S; negative: never;
+  // NaN: the default for the kind of run).
+  double adAutoClose = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Parses the command line. Returns the exit status to end with (0 for --help) when the process
@@ -79,7 +83,11 @@ class Harness {
   // The run state of the report; set by the game.
   static std::function<nlohmann::json()> runStateHook;
 
-  // Screen-space centre of an active control (UI element) or world object by name.
+  // The close control of a full screen ad, for `tap` and the autoplay player.
+  static constexpr const char* kAdCloseControl = "AdClose";
+
+  // Screen-space centre of an active control (UI element) or world object by name (or of the
+  // ad's close control, kAdCloseControl, while it is shown).
   std::optional<eng::Vec2> controlCenter(const std::string& name) const;
 
   // Finger ids free for the harness's own presses.

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,15 +33,19 @@ bool parseSize(const std::string& s, int& w, int& h) {
   return true;
 }
 
-bool parseAds(const std::string& s, float& fill, float& latency, std::string* why) {
+bool parseAds(const std::string& s, float& fill, float& latency, double& close, std::string* why) {
   std::stringstream in(s);
   for (std::string part; std::getline(in, part, ',');) {
     auto eq = part.find('=');
     if (eq == std::string::npos) {
-      *why = "--ads: expected fill=F,latency=S, got \"" + part + "\"";
+      *why = "--ads: expected fill=F,latency=S,close=S, got \"" + part + "\"";
       return false;
     }
     const std::string k = part.substr(0, eq), v = part.substr(eq + 1);
+    if (k == "close" && v == "never") {
+      close = -1;
+      continue;
+    }
     char* end = nullptr;
     const float f = std::strtof(v.c_str(), &end);
     if (v.empty() || *end || !std::isfinite(f)) {
@@ -51,8 +56,11 @@ bool parseAds(const std::string& s, float& fill, float& latency, std::string* wh
       fill = f;
     else if (k == "latency" && f >= 0 && f <= 3600)
       latency = f;
+    else if (k == "close" && f >= 0 && f <= 3600)
+      close = f;
     else {
-      *why = "--ads: " + k + "=" + v + " is out of range (fill 0..1, latency 0..3600 seconds)";
+      *why = "--ads: " + k + "=" + v +
+             " is out of range (fill 0..1, latency and close 0..3600 seconds or close=never)";
       return false;
     }
   }
@@ -207,10 +215,11 @@ void runWindow(Harness& h, const Options& opt) {
           if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             focused = false;
             mouseDown = false;
-            e.input.clearAll();
+            e.setFocused(false);  // fingers, keys and sound stop as under a full screen ad
             desk.reset();
           } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             focused = true;
+            e.setFocused(true);
             last = std::chrono::steady_clock::now();
           }
           break;
@@ -237,7 +246,11 @@ void runWindow(Harness& h, const Options& opt) {
     last = now;
     // A long stall (a dragged window, a breakpoint) must not throw the hero across the field.
     dt = std::clamp(dt, 0.001, 0.1);
-    desk.apply(h, pad);
+    // Under a full screen ad the keys and the pad are not the game's.
+    if (e.ads().overlayOpen())
+      desk.reset();
+    else
+      desk.apply(h, pad);
     if (!h.step(static_cast<float>(dt))) break;
     if (opt.frames >= 0 && h.framesRun() >= opt.frames) break;
     const double spent =
@@ -276,7 +289,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   cli.add_flag("--dev", dev, "Development build");
   cli.add_flag("--monkey", opt.monkey,
                "Random touches, taps, keys and scene loads (robustness runs)");
-  cli.add_option("--ads", ads, "Simulated ad network: fill=F,latency=S");
+  cli.add_option("--ads", ads,
+                 "Simulated ad network: fill=F,latency=S,close=S (full screen ads close by "
+                 "themselves after S seconds, or close=never)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -297,7 +312,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   }
   if (!ads.empty()) {
     std::string why;
-    if (!parseAds(ads, c.adFill, c.adLatency, &why)) {
+    if (!parseAds(ads, c.adFill, c.adLatency, opt.adAutoClose, &why)) {
       *err = "herorun: " + why;
       return 2;
     }
@@ -356,9 +371,12 @@ int runMain(int argc, char** argv) {
   }
   h.engine().loadScene(opt.scene);
   h.addScript(script);
-  // Nobody presses the close button of a full-screen ad in a headless run or a demo: it closes
-  // itself, as a player would close it, so later ads are not refused for ever.
-  if (opt.engine.headless || opt.autoplay) h.engine().ads().setAutoCloseSeconds(2);
+  // The autoplay player closes full screen ads itself, as a person does. In other headless runs
+  // nobody may be there to press the close control: unless --ads says otherwise they close by
+  // themselves after 2 s, so later ads are not refused for ever.
+  double autoClose = opt.adAutoClose;
+  if (std::isnan(autoClose)) autoClose = opt.engine.headless && !opt.autoplay ? 2.0 : -1.0;
+  h.engine().ads().setAutoCloseSeconds(autoClose);
   // Headless frames are drawn on demand; the first one always is, so a run's start-up includes
   // a real picture.
   h.engine().rendering().requestFrame();

@@ -58,7 +58,7 @@ bool Audio::openMixer(std::string* why) {
     sdlAudioUp_ = false;
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
   open_ = true;
   const char* d = SDL_GetCurrentAudioDriver();
   driver_ = d ? d : "";
@@ -182,6 +182,11 @@ void Audio::play(const std::string& name, float volume) {
 void Audio::setMuted(bool muted) {
   muted_ = muted;
   if (muted_ && open_) haltAll();
+}
+
+void Audio::setPaused(bool paused) {
+  paused_ = paused;
+  if (device_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
 }
 
 int Audio::playCount(const std::string& name) const {

@@ -41,6 +41,9 @@ class Audio {
   // Muting stops what is playing and keeps new plays quiet.
   void setMuted(bool muted);
   bool muted() const { return muted_; }
+  // Pausing holds what is playing where it is (the device stops asking for samples) until resumed.
+  void setPaused(bool paused);
+  bool paused() const { return paused_; }
 
   // True while the mixer is open (on a real device or on the dummy driver).
   bool available() const { return open_; }
@@ -75,6 +78,7 @@ class Audio {
   bool open_ = false;
   bool sdlAudioUp_ = false;
   bool muted_ = false;
+  bool paused_ = false;
   std::string driver_;
   std::string lastProblem_;
 };

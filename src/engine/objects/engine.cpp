@@ -268,8 +268,42 @@ void Engine::runInvokes() {
   }
 }
 
+void Engine::setFocused(bool focused) {
+  focusLost_ = !focused;
+  holdStill(focusLost_ || ads_->overlayOpen());
+}
+
+void Engine::holdStill(bool still) {
+  if (still == still_) return;
+  still_ = still;
+  input.clearAll();
+  audio_->setPaused(still);
+}
+
+void Engine::stillFrame() {
+  ++time.frameCount;
+  time.deltaTime = 0;
+  time.unscaledDeltaTime = 0;
+  input.beginFrame();
+  // The ad is the screen now: fingers and the back key are its own.
+  const float k = static_cast<float>(cfg_.height) / 720.0f;
+  for (const Touch& t : input.touches())
+    if (t.phase == TouchPhase::Began) ads_->tap({t.position.x / k, t.position.y / k});
+  if (input.getKeyDown(KeyCode::Escape)) ads_->back();
+  ads_->update(adClock_, static_cast<int>(time.frameCount));
+  rendering_->render();
+  if (afterRender) afterRender();
+  rendering_->present();
+}
+
 void Engine::frame(float unscaledDt) {
   if (beforeFrame) beforeFrame();
+  adClock_ += unscaledDt;
+  holdStill(focusLost_ || ads_->overlayOpen());
+  if (still_) {
+    stillFrame();
+    return;
+  }
   ++time.frameCount;
   time.unscaledDeltaTime = unscaledDt;
   time.deltaTime = unscaledDt * time.timeScale;
@@ -292,7 +326,7 @@ void Engine::frame(float unscaledDt) {
   runRoutines(false);                    // 7
   runInvokes();
   tweens_->step();
-  ads_->update(time.unscaledTime, static_cast<int>(time.frameCount));
+  ads_->update(adClock_, static_cast<int>(time.frameCount));
   scene_.processDelayedRemovals();
   rendering_->animate();
   rendering_->render();  // 8

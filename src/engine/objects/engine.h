@@ -1,6 +1,12 @@
 #pragma once
 // The engine: time, input, random, log, scenes, templates and the frame loop.
 //
+// While the game stands still (its window lost focus, or a full screen ad is up, as on a phone
+// where the ad is another screen on top) a frame only feeds the ad what a finger or the back key
+// does, runs the ad network's clock and draws: game time, physics, updates, routines, scheduled
+// calls and tweens wait, and sound pauses. Entering and leaving the pause lifts every finger and
+// key, so nothing pressed before or during it reaches the game afterwards.
+//
 // One frame, in this order (Engine::frame):
 //   1. input: events fed since the last frame are applied (keys, touches, the primary pointer)
 //   2. scene load, if one was asked for (every load starts with time scale 1)
@@ -104,6 +110,11 @@ class Engine {
   void frame(float unscaledDt);
   void frame() { frame(1.0f / static_cast<float>(cfg_.fps)); }
 
+  // The window lost (false) or got back (true) the focus.
+  void setFocused(bool focused);
+  // The game stands still this frame (see the top of this file).
+  bool standingStill() const { return still_; }
+
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
@@ -144,6 +155,8 @@ class Engine {
   void runUpdates();
   void runRoutines(bool endOfFrame);
   void runInvokes();
+  void holdStill(bool still);
+  void stillFrame();
 
   friend class Component;
   struct Invocation {
@@ -170,6 +183,9 @@ class Engine {
   float smoothWindow_[8] = {};
   int smoothCount_ = 0;
   double wallStart_ = 0;
+  bool focusLost_ = false;
+  bool still_ = false;
+  double adClock_ = 0;  // runs on while the game stands still, for the ads' own countdowns
 
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Physics2D> physics_;

@@ -320,7 +320,13 @@ void drawAdOverlays(Renderer& r, const std::vector<Overlay>& list, float k) {
       r.drawRect(bar, {0.3f, 0.3f, 0.35f, 1});
       r.drawRect({bar.x, bar.y, bar.w * clamp01(o.progress), bar.h}, {0.35f, 0.85f, 0.45f, 1});
     }
-    if (o.closeButton.w > 0 && o.closeButton.h > 0) {
+    if (o.closeButton.w > 0 && o.closeButton.h > 0 && !o.closeShown) {
+      // The countdown before the close control comes up.
+      const Rect c = px(o.closeButton);
+      r.drawRect(c, {0.25f, 0.25f, 0.28f, 1});
+      r.drawText(std::to_string(o.closeIn), {c.x + c.w / 2, c.y + c.h / 2}, 26 * k, white,
+                 Align::Center, true);
+    } else if (o.closeButton.w > 0 && o.closeButton.h > 0) {
       const Rect c = px(o.closeButton);
       r.drawRect(c, {0.92f, 0.92f, 0.92f, 1});
       r.drawRect(c, ink, false);

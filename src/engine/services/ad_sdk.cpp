@@ -48,6 +48,7 @@ struct NetworkState {
   std::mt19937_64 rng{1};
   double autoClose = -1;
   double videoSeconds = 3;
+  double closeDelay = 3;
   std::string rewardType = "coins";
   double rewardAmount = 1;
   double now = 0;
@@ -222,6 +223,10 @@ Rect fullScreen(const NetworkState& st) {
 }
 Rect closeButton(const NetworkState& st) {
   return {st.screenWidth - 16 - 56, kAdScreenHeight - 16 - 56, 56, 56};
+}
+
+bool closeShownFor(const NetworkState& st, const AdSlot& s) {
+  return onScreen(s) && st.now - s.shownAt + kTimeSlack >= st.closeDelay;
 }
 
 bool bannerVisible(const AdSlot& s) {
@@ -516,6 +521,10 @@ void AdNetwork::setVideoSeconds(double seconds) {
   state_->videoSeconds = std::isfinite(seconds) ? std::max(0.0, seconds) : 3.0;
 }
 
+void AdNetwork::setCloseDelaySeconds(double seconds) {
+  state_->closeDelay = std::isfinite(seconds) ? std::max(0.0, seconds) : 3.0;
+}
+
 void AdNetwork::setReward(std::string type, double amount) {
   state_->rewardType = std::move(type);
   state_->rewardAmount = std::isfinite(amount) ? amount : 0.0;
@@ -610,6 +619,10 @@ std::vector<Overlay> AdNetwork::overlays() const {
     o.rect = fullScreen(*state_);
     o.modal = true;
     o.closeButton = closeButton(*state_);
+    o.closeShown = closeShownFor(*state_, *s);
+    if (!o.closeShown)
+      o.closeIn = static_cast<int>(
+          std::max(1.0, std::ceil(state_->closeDelay - (state_->now - s->shownAt) - kTimeSlack)));
     if (s->kind == AdKind::Interstitial) {
       o.label = "Test Ad - tap X to close";
       o.progress = 1;
@@ -636,10 +649,29 @@ bool AdNetwork::closeOverlay() {
   return true;
 }
 
+bool AdNetwork::closeControlShown() const {
+  auto s = modalSlot(*state_);
+  return s && closeShownFor(*state_, *s);
+}
+
+std::optional<Rect> AdNetwork::closeControl() const {
+  if (!closeControlShown()) return std::nullopt;
+  return closeButton(*state_);
+}
+
+bool AdNetwork::back() {
+  auto s = modalSlot(*state_);
+  if (!s) return false;
+  if (closeShownFor(*state_, *s)) closeModal(*state_, s);
+  return true;
+}
+
 bool AdNetwork::tap(Vec2 point) {
   NetworkState& st = *state_;
   if (auto s = modalSlot(st)) {
-    if (closeButton(st).contains(point)) return closeOverlay();
+    // The close control's place does nothing while it counts down: a finger already there
+    // must not send the player to the advertiser.
+    if (closeButton(st).contains(point)) return closeShownFor(st, *s) ? closeOverlay() : true;
     // Tapping the ad itself sends the player to the advertiser; the ad is gone when they return.
     queueEvent(st, s, Ev::Leaving);
     closeModal(st, s);

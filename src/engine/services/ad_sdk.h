@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,11 @@ struct Overlay {
   std::string adUnitId;
   Rect rect;
   std::string label;
-  bool modal = false;  // interstitials and videos cover the game and take all input
-  Rect closeButton;    // zero-sized for banners
-  float progress = 0;  // rewarded video: fraction played, 0..1
+  bool modal = false;       // interstitials and videos cover the game and take all input
+  Rect closeButton;         // zero-sized for banners
+  bool closeShown = false;  // the close control is up (after its countdown)
+  int closeIn = 0;          // whole seconds until it is, while counting down
+  float progress = 0;       // rewarded video: fraction played, 0..1
 };
 
 class BannerView {
@@ -204,7 +207,10 @@ class AdNetwork {
   // default). A rewarded video is only closed this way after it has played to its end, so a
   // headless run with 2 s here and 3 s videos closes interstitials at 2 s and videos at 3 s.
   void setAutoCloseSeconds(double seconds);
-  void setVideoSeconds(double seconds);             // how long a rewarded video plays (3 s)
+  void setVideoSeconds(double seconds);  // how long a rewarded video plays (3 s)
+  // A full screen ad shows its close control only this long after it went up (3 s), as real
+  // ones do; until then a tap on its place and the back key do nothing.
+  void setCloseDelaySeconds(double seconds);
   void setReward(std::string type, double amount);  // what a video pays ("coins", 1)
 
   // Once per frame, on the main thread, with unscaled time in seconds. Answers requests whose
@@ -222,8 +228,16 @@ class AdNetwork {
   bool overlayOpen() const;
   // Everything to draw, bottom to top: shown banners in creation order, then the full screen ad.
   std::vector<Overlay> overlays() const;
-  // The player pressed the close button of the full screen ad. Returns false if none was open.
+  // The full screen ad goes, whatever its countdown (the app or a test ends it). Returns false if
+  // none was open.
   bool closeOverlay();
+  // The close control of the full screen ad is on screen and can be pressed.
+  bool closeControlShown() const;
+  // Where the close control is (reference pixels), when it is shown.
+  std::optional<Rect> closeControl() const;
+  // The phone's back key: closes the full screen ad once its close control is up. Returns true
+  // when an ad took the key (always while one is on screen), false with no full screen ad.
+  bool back();
   // The player tapped at a reference-pixel point. On a close button this is closeOverlay(); on an
   // ad it opens the advertiser (onOpening for banners, onLeavingApplication, then onClosed).
   // Returns true when an ad took the tap, which is always the case while a full screen ad is up.
