@@ -319,6 +319,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   }
   c.dataDir = dataDir.empty() && !headless ? defaultDataDir() : dataDir;
   c.logPath = logPath;
+  for (int i = 1; i < argc; ++i) c.sessionOptions += (i > 1 ? " " : "") + std::string(argv[i]);
   if (!c.dataDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(c.dataDir, ec);

@@ -13,6 +13,10 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 
+#ifndef HERORUN_VERSION
+#define HERORUN_VERSION "dev"
+#endif
+
 namespace eng {
 
 namespace {
@@ -69,11 +73,12 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   random.seed(cfg_.seed);
   wallStart_ =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  if (cfg_.logPath == "-") {
-    logFile_ = stderr;
-  } else if (!cfg_.logPath.empty()) {
-    logFile_ = std::fopen(cfg_.logPath.c_str(), "a");
-    if (!logFile_) problem("log: cannot write " + cfg_.logPath + "; logging to the report only");
+  if (!cfg_.logPath.empty()) {
+    std::string session = std::string("Hero Run ") + HERORUN_VERSION + ", seed " +
+                          std::to_string(cfg_.seed) + (cfg_.headless ? ", headless" : ", window");
+    if (!cfg_.sessionOptions.empty()) session += ", options: " + cfg_.sessionOptions;
+    if (!logFile_.open(cfg_.logPath, session))
+      problem("log: cannot write " + cfg_.logPath + "; logging to the report only");
   }
   settings_ = std::make_unique<SettingsStore>();
   if (cfg_.dataDir.empty()) {
@@ -109,7 +114,7 @@ Engine::~Engine() {
   invokes_.clear();
   rendering_.reset();
   audio_.reset();
-  if (logFile_ && logFile_ != stderr) std::fclose(logFile_);
+  logFile_.close();
   if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -186,10 +191,7 @@ void Engine::log(const std::string& line) {
   // The report keeps the most recent lines (the log file has them all): a fight logs a few
   // lines a second, and hours of play must not grow without end.
   if (log_.size() > kKeptLogLines) log_.pop_front();
-  if (logFile_) {
-    std::fputs(line.c_str(), logFile_);
-    std::fputc('\n', logFile_);
-  }
+  logFile_.write(line, time.time);
 }
 
 bool Engine::logContains(const std::string& line) const {
@@ -200,7 +202,7 @@ void Engine::problem(const std::string& line) {
   if (std::find(problems_.begin(), problems_.end(), line) != problems_.end()) return;
   problems_.push_back(line);
   std::fprintf(stderr, "herorun: %s\n", line.c_str());
-  if (logFile_ != stderr) log(line);
+  if (!logFile_.toStderr()) log(line);
 }
 
 void Engine::runStarts() {

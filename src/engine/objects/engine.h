@@ -29,6 +29,7 @@
 
 #include "engine/input/input.h"
 #include "engine/objects/game_object.h"
+#include "engine/objects/log_file.h"
 #include "engine/objects/scene.h"
 
 namespace eng {
@@ -72,8 +73,9 @@ struct EngineConfig {
   int width = 1280, height = 720;
   int fps = 60;
   uint64_t seed = 1;
-  std::string dataDir;  // settings, screenshots, log; empty = in memory, nothing written
-  std::string logPath;  // "" = none, "-" = stderr
+  std::string dataDir;         // settings, screenshots, log; empty = in memory, nothing written
+  std::string logPath;         // "" = none, "-" = stderr
+  std::string sessionOptions;  // the options of this launch, for the log file's session line
   bool dev = false;
   bool render = true;  // false: skip drawing (benchmarks, fast tests)
   bool audio = true;
@@ -177,7 +179,7 @@ class Engine {
   static constexpr size_t kKeptLogLines = 2000;
   std::deque<std::string> log_;
   long logCount_ = 0;
-  FILE* logFile_ = nullptr;
+  LogFile logFile_;
   std::vector<std::string> problems_;
   std::map<std::string, int> errorCounts_;
   float smoothWindow_[8] = {};
