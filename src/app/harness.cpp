@@ -341,6 +341,73 @@ void Harness::runFrames(long n) {
 }
 
 namespace {
+// Length of the well-formed UTF-8 sequence at s[i] (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0 when the byte there starts none.
+size_t utf8Length(const std::string& s, size_t i) {
+  auto at = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  const unsigned c = at(i);
+  auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xbf) {
+    return at(k) >= lo && at(k) <= hi;
+  };
+  if (c < 0x80) return 1;
+  if (c >= 0xc2 && c <= 0xdf) return cont(i + 1) ? 2 : 0;
+  if (c == 0xe0) return cont(i + 1, 0xa0) && cont(i + 2) ? 3 : 0;
+  if ((c >= 0xe1 && c <= 0xec) || c == 0xee || c == 0xef) return cont(i + 1) && cont(i + 2) ? 3 : 0;
+  if (c == 0xed) return cont(i + 1, 0x80, 0x9f) && cont(i + 2) ? 3 : 0;
+  if (c == 0xf0) return cont(i + 1, 0x90) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  if (c >= 0xf1 && c <= 0xf3) return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  if (c == 0xf4) return cont(i + 1, 0x80, 0x8f) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  return 0;
+}
+
+// Scripts and damaged files can hand us any bytes, and JSON text is UTF-8: a byte that starts
+// no character becomes U+FFFD, so the report can always be written.
+bool makeUtf8(std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t n = utf8Length(s, i);
+    if (n == 0) break;
+    i += n;
+  }
+  if (i == s.size()) return false;
+  std::string out = s.substr(0, i);
+  while (i < s.size()) {
+    const size_t n = utf8Length(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s, i, n);
+      i += n;
+    }
+  }
+  s = std::move(out);
+  return true;
+}
+
+void makeUtf8(nlohmann::json& j) {
+  if (j.is_string()) {
+    makeUtf8(*j.get_ptr<std::string*>());
+  } else if (j.is_array()) {
+    for (auto& e : j) makeUtf8(e);
+  } else if (j.is_object()) {
+    bool renamed = false;
+    for (auto& [k, v] : j.items()) {
+      makeUtf8(v);
+      std::string key = k;
+      renamed |= makeUtf8(key);
+    }
+    if (!renamed) return;
+    nlohmann::json fixed = nlohmann::json::object();
+    for (auto& [k, v] : j.items()) {
+      std::string key = k;
+      makeUtf8(key);
+      fixed[key] = std::move(v);
+    }
+    j = std::move(fixed);
+  }
+}
+
 nlohmann::json settingsJson(const eng::SettingsStore& s) {
   nlohmann::json out = nlohmann::json::object();
   for (const auto& [k, v] : s.all()) {
@@ -400,6 +467,7 @@ nlohmann::json Harness::snapshot() const {
   j["liveObjects"] = engine_->scene().liveObjectCount();
   j["memoryKB"] = residentKB();
   j["peakMemoryKB"] = peakResidentKB();
+  makeUtf8(j);
   return j;
 }
 
@@ -423,6 +491,7 @@ nlohmann::json Harness::report() const {
   j["problems"] = engine_->problems();
   j["log"] = engine_->logLines();
   if (extendReport) extendReport(j);
+  makeUtf8(j);
   return j;
 }
 

@@ -1,10 +1,12 @@
 #include <SDL.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/services/ad_sdk.h"
+#include "engine/storage/settings_store.h"
 
 namespace app {
 
@@ -142,9 +145,42 @@ eng::KeyCode mapKey(SDL_Keycode k) {
   }
 }
 
+// A script is a small text file; a folder, a device that never ends (/dev/zero) or a huge
+// file is refused in one line rather than read until memory runs out. Pipes are fine.
+constexpr size_t kMaxScriptBytes = 16u << 20;
+
+bool readScriptFile(const std::string& path, std::string* text, std::string* why) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *why = "it is a folder";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text->append(buf, static_cast<size_t>(in.gcount()));
+    if (text->size() > kMaxScriptBytes) {
+      *why = "it is longer than 16 MiB";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *why = "reading failed";
+    return false;
+  }
+  return true;
+}
+
 bool writeReport(const Options& opt, const nlohmann::json& report) {
   if (opt.reportPath.empty()) return true;
-  const std::string text = report.dump(2) + "\n";
+  // Keys, values and lines may carry bytes that are not UTF-8 (a script, a damaged file):
+  // they show as U+FFFD rather than end the game.
+  const std::string text =
+      report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (opt.reportPath == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -214,6 +250,7 @@ void runWindow(Harness& h, const Options& opt) {
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             focused = false;
+            e.settings().checkpoint();  // paused: a player may well close the game from here
             mouseDown = false;
             e.setFocused(false);  // fingers, keys and sound stop as under a full screen ad
             desk.reset();
@@ -268,13 +305,14 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
                                     std::string* err) {
   CLI::App cli{"Hero Run: a 2D action game. Without --headless it opens a window."};
   std::string size = "1280x720", ads, dataDir, logPath;
-  long seed = 1;
+  std::string seed = "1";
   int fps = 60;
   bool headless = false, dev = false;
   cli.add_flag("--headless", headless,
                "No window: offscreen rendering, dummy audio, fixed step 1/fps");
   cli.add_option("--scene", opt.scene, "First scene: Menu, play or shop")->capture_default_str();
-  cli.add_option("--seed", seed, "Seed of the game's random draws")->capture_default_str();
+  cli.add_option("--seed", seed, "Seed of the game's random draws, 0 to 4294967295")
+      ->capture_default_str();
   cli.add_option("--fps", fps, "Frames per second (headless step 1/fps)")
       ->check(CLI::Range(1, 1000))
       ->capture_default_str();
@@ -303,7 +341,14 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   }
   auto& c = opt.engine;
   c.headless = headless;
-  c.seed = static_cast<uint64_t>(seed);
+  // The generator takes 32 bits: a seed outside them would quietly play some other seed.
+  uint64_t seedValue = 0;
+  auto [seedEnd, seedErr] = std::from_chars(seed.data(), seed.data() + seed.size(), seedValue);
+  if (seedErr != std::errc() || seedEnd != seed.data() + seed.size() || seedValue > 0xffffffffu) {
+    *err = "herorun: --seed must be a whole number from 0 to 4294967295, not \"" + seed + "\"";
+    return 2;
+  }
+  c.seed = seedValue;
   c.fps = fps;
   c.dev = dev;
   if (!parseSize(size, c.width, c.height)) {
@@ -346,15 +391,13 @@ int runMain(int argc, char** argv) {
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
   std::vector<ScriptLine> script;
   if (!opt.scriptPath.empty()) {
-    std::ifstream in(opt.scriptPath, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "herorun: cannot read the script %s\n", opt.scriptPath.c_str());
+    std::string text, why;
+    if (!readScriptFile(opt.scriptPath, &text, &why)) {
+      std::fprintf(stderr, "herorun: cannot read the script %s: %s\n", opt.scriptPath.c_str(),
+                   why.c_str());
       return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string why;
-    if (!parseScript(text.str(), script, &why)) {
+    if (!parseScript(text, script, &why)) {
       std::fprintf(stderr, "herorun: %s: %s\n", opt.scriptPath.c_str(), why.c_str());
       return 2;
     }
@@ -402,6 +445,9 @@ int runMain(int argc, char** argv) {
                    opt.frames < 0 ? 600L : opt.frames);
     h.runFrames(opt.frames < 0 ? 600 : opt.frames);
   }
+  // Whatever could not be saved during play gets its last try, and its line reaches the report.
+  h.engine().settings().flush();
+  h.engine().settings().checkpoint();
   const nlohmann::json report = h.report();
   const bool wrote = writeReport(opt, report);
   const int status = !h.scriptErrors().empty() ? 3 : wrote ? 0 : 1;

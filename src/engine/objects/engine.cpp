@@ -81,14 +81,12 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
       problem("log: cannot write " + cfg_.logPath + "; logging to the report only");
   }
   settings_ = std::make_unique<SettingsStore>();
-  if (cfg_.dataDir.empty()) {
+  // Saving can fail long after start (a full disk, a lock): the player hears of it here.
+  settings_->onProblem = [this](const std::string& line) { problem(line); };
+  if (cfg_.dataDir.empty())
     settings_->openInMemory();
-  } else {
-    std::string why;
-    if (!settings_->open(cfg_.dataDir + "/settings.db", &why) || !why.empty()) {
-      if (!why.empty()) problem(why);
-    }
-  }
+  else
+    settings_->open(cfg_.dataDir + "/settings.db");
   physics_ = std::make_unique<Physics2D>();
   tweens_ = std::make_unique<TweenManager>();
   events_ = std::make_unique<EventSystem>();
@@ -110,6 +108,10 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
 }
 
 Engine::~Engine() {
+  // Held-back saves get their last chance while the log can still say what became of them.
+  settings_->flush();
+  settings_->checkpoint();
+  settings_->onProblem = nullptr;
   scene_.unload(false);
   invokes_.clear();
   rendering_.reset();
@@ -155,6 +157,8 @@ void Engine::doLoad() {
     return;
   }
   scene_.unload(true);
+  // A quiet moment: keep the WAL short, so a killed game has little to replay or to lose.
+  settings_->checkpoint();
   // Drop calls whose objects went with the old scene.
   invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
                                 [](const Invocation& i) { return !i.target; }),

@@ -1,13 +1,18 @@
 #include "engine/storage/settings_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 namespace eng {
@@ -15,8 +20,6 @@ namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kBusyTimeoutMs = 1000;  // another copy of the game may be writing
 
 constexpr const char* kCreateSql =
     "BEGIN IMMEDIATE;"
@@ -46,6 +49,16 @@ std::string errorText(sqlite3* db) {
   if (sys != 0 && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR))
     why += std::string(": ") + std::strerror(sys);
   return why;
+}
+
+// Lines go to a log, stderr and a report: no line breaks or terminal controls in them.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '\t')
+      c = ' ';
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = '?';
+  return text;
 }
 
 // quick_check reports can span lines and run long, and messages may quote bytes from a damaged
@@ -132,6 +145,131 @@ bool moveAside(const std::string& path, std::string* moved, std::string* why) {
   return true;
 }
 
+// Copies the main file and its WAL under a fresh name beside them: the WAL is damaged, and
+// what it still held must stay rescuable by hand after the game writes on.
+bool copyAside(const std::string& path, std::string* copied, std::string* why) {
+  std::string base = path + ".damaged-" + stampNow();
+  std::string target = base;
+  for (int n = 2; pathTaken(target) || pathTaken(target + "-wal"); ++n)
+    target = base + "-" + std::to_string(n);
+  std::error_code ec;
+  for (const char* side : {"", "-wal"}) {
+    if (!pathTaken(path + side)) continue;
+    fs::copy_file(path + side, target + side, ec);
+    if (ec) {
+      *why = ec.message();
+      return false;
+    }
+  }
+  *copied = target;
+  return true;
+}
+
+uint32_t bigEndian32(const unsigned char* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// The running checksum of a WAL: pairs of 32-bit words, in the byte order the magic names.
+void walChecksum(bool big, const unsigned char* d, size_t n, uint32_t& s0, uint32_t& s1) {
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    uint32_t x0, x1;
+    if (big) {
+      x0 = bigEndian32(d + i);
+      x1 = bigEndian32(d + i + 4);
+    } else {
+      std::memcpy(&x0, d + i, 4);
+      std::memcpy(&x1, d + i + 4, 4);
+      if constexpr (std::endian::native == std::endian::big) {
+        x0 = __builtin_bswap32(x0);
+        x1 = __builtin_bswap32(x1);
+      }
+    }
+    s0 += x0 + s1;
+    s1 += x1 + s0;
+  }
+}
+
+// SQLite drops every WAL frame from the first one whose checksum fails, without a word. That is
+// right for the tail of a save cut off by a crash (never acknowledged), wrong for saved frames
+// spoiled later. Saved frames are told apart by what follows the break: a crash leaves nothing
+// of the current WAL generation after it (frames from before the last reset carry other salts).
+// Returns "" for a sound WAL (or none), else what is wrong with it.
+std::string walDamage(const std::string& path) {
+  std::ifstream in(path + "-wal", std::ios::binary);
+  if (!in) return "";
+  unsigned char hdr[32];
+  in.read(reinterpret_cast<char*>(hdr), sizeof hdr);
+  const auto got = in.gcount();
+  if (got == 0) return "";
+  if (got < 32) return "it is shorter than its header";
+  const uint32_t magic = bigEndian32(hdr);
+  const uint32_t rawPage = bigEndian32(hdr + 8);
+  const uint32_t page = (rawPage & 0xfe00) + ((rawPage & 1) << 16);
+  if ((magic & 0xfffffffe) != 0x377f0682 || bigEndian32(hdr + 4) != 3007000 || page < 512 ||
+      page > 65536 || (page & (page - 1)) != 0)
+    return "its header is not a WAL header";
+  const bool big = magic & 1;
+  uint32_t s0 = 0, s1 = 0;
+  walChecksum(big, hdr, 24, s0, s1);
+  if (s0 != bigEndian32(hdr + 24) || s1 != bigEndian32(hdr + 28))
+    return "its header checksum is wrong";
+  std::vector<unsigned char> frame(24 + page);
+  long broken = 0;  // the first frame that does not check out
+  for (long n = 1;; ++n) {
+    in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    if (in.gcount() != static_cast<std::streamsize>(frame.size())) return "";
+    const bool current = std::memcmp(frame.data() + 8, hdr + 16, 8) == 0;
+    if (broken) {
+      if (current)
+        return "frame " + std::to_string(broken) +
+               " does not match its checksum, yet saves follow it";
+      continue;
+    }
+    uint32_t c0 = s0, c1 = s1;
+    walChecksum(big, frame.data(), 8, c0, c1);
+    walChecksum(big, frame.data() + 24, page, c0, c1);
+    if (!current || bigEndian32(frame.data()) == 0 || c0 != bigEndian32(frame.data() + 16) ||
+        c1 != bigEndian32(frame.data() + 20)) {
+      broken = n;
+      continue;
+    }
+    s0 = c0;
+    s1 = c1;
+  }
+}
+
+// Why nothing can be written at `path`, in the system's words, looked up the way the game's own
+// user sees the place. SQLite's own message after a failed open names its last, read-only try.
+std::string writeBlocker(const std::string& path) {
+  fs::path p(path);
+  std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+  struct statvfs vfs {};
+  if (statvfs(dir.c_str(), &vfs) == 0) {
+    if (vfs.f_flag & ST_RDONLY) return "the file system is read-only";
+    if (vfs.f_bavail == 0) return "the disk is full";
+  }
+  if (pathTaken(path) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    return std::string("the file cannot be written: ") + std::strerror(errno);
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) != 0)
+    return std::string("the folder cannot be written: ") + std::strerror(errno);
+  return "";
+}
+
+// A file name as an SQLite URI, so query words can be added to it.
+std::string fileUri(const std::string& path) {
+  std::string out = path.rfind('/', 0) == 0 ? "file://" : "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Reads every row into `out`. Returns "" when all rows made sense, else what was wrong.
 std::string loadRows(sqlite3* db, std::map<std::string, SettingsStore::Value>* out, int* rc) {
   using Type = SettingsStore::Type;
@@ -201,6 +339,7 @@ struct SettingsStore::Attempt {
 };
 
 SettingsStore::~SettingsStore() {
+  flush();
   close();
 }
 
@@ -211,30 +350,42 @@ void SettingsStore::close() {
   db_ = nullptr;
   pending_.clear();
   failing_ = false;
+  readOnly_ = false;
+  causesSaid_.clear();
+}
+
+void SettingsStore::say(const std::string& line) {
+  problems_.push_back(line);
+  if (onProblem) onProblem(line);
 }
 
 SettingsStore::Attempt SettingsStore::attach(const std::string& path) {
   DbGuard g;
   int rc =
       sqlite3_open_v2(path.c_str(), &g.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) return {Attempt::Unusable, errorText(g.db)};
+  if (rc != SQLITE_OK) {
+    std::string blocker = writeBlocker(path);
+    return {Attempt::Unusable, blocker.empty() ? errorText(g.db) : blocker};
+  }
   sqlite3_extended_result_codes(g.db, 1);
-  sqlite3_busy_timeout(g.db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(g.db, kOpenWaitMs);
 
   auto fail = [&](int code) {
-    return Attempt{isDamage(code) ? Attempt::Damaged : Attempt::Unusable,
-                   isDamage(code) ? std::string(sqlite3_errmsg(g.db)) : errorText(g.db)};
+    if (isDamage(code)) return Attempt{Attempt::Damaged, sqlite3_errmsg(g.db)};
+    std::string blocker = writeBlocker(path);
+    int primary = code & 0xff;
+    bool placeSaidNo = primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY ||
+                       primary == SQLITE_IOERR || primary == SQLITE_FULL;
+    return Attempt{Attempt::Unusable, placeSaidNo && !blocker.empty() ? blocker : errorText(g.db)};
   };
   // Until the file has proved to be ours nothing may change it, and closing a connection that
   // found a WAL would checkpoint and delete that WAL, so keep the checkpoint for later.
   sqlite3_db_config(g.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   if (sqlite3_db_readonly(g.db, "main") == 1) {
-    // Still worth starting from what the player had; nothing can be saved though.
-    int ignored = 0;
-    std::map<std::string, Value> rows;
-    if (loadRows(g.db, &rows, &ignored).empty()) values_ = std::move(rows);
-    return {Attempt::Unusable, "the file is read-only"};
+    // SQLite fell back to reading: open() reads what it can.
+    std::string blocker = writeBlocker(path);
+    return {Attempt::Unusable, blocker.empty() ? "the file is read-only" : blocker};
   }
 
   // quick_check walks every page; the row read below checks every value.
@@ -277,12 +428,17 @@ SettingsStore::Attempt SettingsStore::attach(const std::string& path) {
     return fail(rc);
   }
 
-  // Ours: from here on each commit goes to the WAL, synced only at checkpoints.
+  // Ours: from here on each commit goes to the WAL and is synced before the setter returns
+  // (FULL: NORMAL syncs only at checkpoints, so a power cut could take back a purchase).
   if ((rc = firstText(g.db, "PRAGMA journal_mode = WAL", &text)) != SQLITE_OK) return fail(rc);
-  if ((rc = sqlite3_exec(g.db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) !=
+  if (text != "wal")
+    return {Attempt::Unusable, "the file cannot switch to WAL mode (" + text + ")"};
+  if ((rc = sqlite3_exec(g.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) !=
       SQLITE_OK)
     return fail(rc);
   sqlite3_db_config(g.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // A frame must not stall on another program's lock: a failed write is held and tried again.
+  sqlite3_busy_timeout(g.db, kFrameWaitMs);
 
   values_ = std::move(rows);
   db_ = g.db;
@@ -299,6 +455,10 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
   std::string line;
   const std::string memoryOnly = "; settings will last only until the game closes";
 
+  // A spoiled WAL beside a sound file: SQLite would drop its frames in silence and the next
+  // write would overwrite them. Keep a copy of the pair, then go on with what still reads.
+  // (Opening writes nothing to a file that proves sound, so the copy can wait for that.)
+  const std::string walWrong = path.empty() ? "" : walDamage(path);
   Attempt a = path.empty() ? Attempt{} : attach(path);
   a.why = oneLine(a.why);  // SQLite's messages may quote names found in the damaged file
   if (a.kind == Attempt::Damaged) {
@@ -319,12 +479,53 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
   } else if (path.empty()) {
     line = "settings: cannot save settings (no file name given)" + memoryOnly;
   } else if (a.kind == Attempt::Unusable) {
-    line = "settings: cannot save to " + path + " (" + a.why + ")" + memoryOnly;
+    std::string note;
+    if (readWhatCanBeRead(path, &note)) {
+      readOnly_ = true;
+      line = "settings: cannot save to " + path + " (" + a.why + "); read the saved settings" +
+             note + ", but changes will last only until the game closes";
+    } else {
+      line = "settings: cannot save to " + path + " (" + a.why + ")" + note + memoryOnly;
+    }
   }
 
-  if (!line.empty()) problems_.push_back(line);
-  if (problem) *problem = line;
+  std::string walLine;
+  if (!walWrong.empty() && a.kind != Attempt::Damaged) {
+    std::string copied, why;
+    walLine = "settings: " + path + "-wal is damaged (" + walWrong +
+              "), so the latest changes it held are lost";
+    walLine += copyAside(path, &copied, &why) ? "; kept a copy as " + copied
+                                              : "; a copy could not be kept (" + why + ")";
+  }
+  if (!walLine.empty()) say(printable(walLine));
+  if (!line.empty()) say(printable(line));
+  if (problem) *problem = walLine.empty() ? line : line.empty() ? walLine : walLine + "; " + line;
   return db_ != nullptr;
+}
+
+// A place that cannot be written may still be read: the player's gold and best score are
+// there. Read-only first (it still replays a WAL, given its shared-memory file); `immutable`
+// when not even that can be made, which is only safe with no WAL beside the file.
+bool SettingsStore::readWhatCanBeRead(const std::string& path, std::string* note) {
+  std::error_code ec;
+  if (path.empty() || !fs::is_regular_file(path, ec)) return false;
+  const bool walHolds = fs::file_size(path + "-wal", ec) > 0 && !ec;
+  for (const char* how : {"?mode=ro", "?immutable=1"}) {
+    if (walHolds && std::strcmp(how, "?immutable=1") == 0) break;
+    DbGuard g;
+    const std::string uri = fileUri(path) + how;
+    if (sqlite3_open_v2(uri.c_str(), &g.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK)
+      continue;
+    sqlite3_busy_timeout(g.db, kOpenWaitMs);
+    std::map<std::string, Value> rows;
+    int rc = SQLITE_OK;
+    if (!loadRows(g.db, &rows, &rc).empty()) continue;
+    values_ = std::move(rows);
+    return true;
+  }
+  if (walHolds) *note = " (nor read: its latest changes are in " + path + "-wal)";
+  return false;
 }
 
 void SettingsStore::openInMemory() {
@@ -386,6 +587,8 @@ void SettingsStore::store(const std::string& key, Value v) {
   cur = std::move(v);
   if (!db_) return;
 
+  // While writes fail, a retry must not wait on a lock in every frame that writes.
+  if (failing_) sqlite3_busy_timeout(db_, 0);
   bool ok;
   if (pending_.empty()) {
     ok = writeRow(it->first, cur);
@@ -393,17 +596,56 @@ void SettingsStore::store(const std::string& key, Value v) {
     pending_.insert(key);
     ok = flushPending();
   }
+  if (failing_) sqlite3_busy_timeout(db_, kFrameWaitMs);
   if (ok) {
     pending_.clear();
     failing_ = false;
     return;
   }
   pending_.insert(key);
-  if (!failing_) {
-    failing_ = true;
-    problems_.push_back("settings: saving to " + path_ + " failed (" + lastError_ +
-                        "); changes are kept in memory and saved once writing works again");
+  failing_ = true;
+  if (causesSaid_.insert(lastError_).second)
+    say(printable("settings: saving to " + path_ + " failed (" + lastError_ +
+                  "); changes are kept in memory and saved once writing works again"));
+}
+
+bool SettingsStore::flush(int waitMs) {
+  if (!db_ || pending_.empty()) return true;
+  sqlite3_busy_timeout(db_, waitMs);
+  const bool ok = flushPending();
+  sqlite3_busy_timeout(db_, kFrameWaitMs);
+  if (ok) {
+    pending_.clear();
+    failing_ = false;
+    return true;
   }
+  std::string keys;
+  for (const std::string& k : pending_) {
+    if (keys.size() > 80) {
+      keys += ", ...";
+      break;
+    }
+    keys += (keys.empty() ? "" : ", ") + shown(k);
+  }
+  const std::string line = "settings: " + std::to_string(pending_.size()) +
+                           " changes could not be saved to " + path_ + " (" + lastError_ +
+                           ") and are lost when the game closes: " + keys;
+  if (causesSaid_.insert("flush: " + line).second) say(printable(line));
+  return false;
+}
+
+void SettingsStore::checkpoint() {
+  if (!db_) return;
+  if (!pending_.empty()) {
+    if (flushPending()) {
+      pending_.clear();
+      failing_ = false;
+    }
+  }
+  // TRUNCATE leaves an empty WAL; with no wait it simply gives up while another program reads.
+  sqlite3_busy_timeout(db_, 0);
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kFrameWaitMs);
 }
 
 bool SettingsStore::writeRow(const std::string& key, const Value& v) {

@@ -1,8 +1,12 @@
 #pragma once
 // The player's settings (volumes, controls, unlocked things...) in one small SQLite file.
-// Reads come from a copy in memory, so the game can ask every frame. Each write is on disk
-// before the setter returns, so a crash or a killed app never loses a change. When the file
-// cannot be used the game keeps going on the values in memory and says why in one line.
+// Reads come from a copy in memory, so the game can ask every frame. A write that returns
+// without a problem line has been committed and synced to the file (WAL, synchronous FULL):
+// a killed app or a power cut does not take it back. A write that fails is held in memory,
+// said once per cause, and tried again with every later write, at checkpoints and by flush().
+// When the file cannot be used the game keeps going on the values in memory and says why in
+// one line.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +40,9 @@ class SettingsStore {
   void openInMemory();
 
   bool persistent() const { return db_ != nullptr; }
+  // Opened for reading only (read-only folder, file or file system, or a full disk at start):
+  // the saved values were loaded but changes last only until the game closes.
+  bool readOnly() const { return readOnly_; }
   const std::string& path() const { return path_; }
 
   // Absent keys, and keys that hold another type, read as the default.
@@ -51,8 +58,24 @@ class SettingsStore {
   void setString(const std::string& key, const std::string& value);
 
   const std::map<std::string, Value>& all() const { return values_; }
-  // Every one-line message produced so far, oldest first.
+  // Every one-line message produced so far, oldest first; each also goes to onProblem.
   const std::vector<std::string>& problems() const { return problems_; }
+  std::function<void(const std::string&)> onProblem;
+
+  // Writes whatever failed to save before, waiting up to waitMs for a lock another program
+  // holds. Returns true when nothing is held back any more. A failure at this point is said in
+  // one line naming how many changes are lost (flush() is what the game calls before exit).
+  bool flush(int waitMs = kExitWaitMs);
+  // Keys whose latest value is not on disk yet.
+  size_t pendingCount() const { return pending_.size(); }
+  // Folds the WAL back into the main file if nobody is in the way (never waits), after writing
+  // what is held back. Called at quiet moments: scene changes, pauses, exit.
+  void checkpoint();
+
+  // Waits on a file another program has locked: long once at start and exit, short in a frame.
+  static constexpr int kOpenWaitMs = 1000;
+  static constexpr int kFrameWaitMs = 20;
+  static constexpr int kExitWaitMs = 2000;
 
   // "int 3", "float 0.1", "text \"hello\"": for logs.
   static std::string describe(const Value& v);
@@ -61,6 +84,8 @@ class SettingsStore {
  private:
   struct Attempt;
   Attempt attach(const std::string& path);
+  bool readWhatCanBeRead(const std::string& path, std::string* note);
+  void say(const std::string& line);
   void close();
   void store(const std::string& key, Value v);
   bool writeRow(const std::string& key, const Value& v);
@@ -72,7 +97,9 @@ class SettingsStore {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;  // prepared once, kept for the life of the connection
   std::set<std::string> pending_;   // keys whose latest value is not on disk yet
-  bool failing_ = false;            // writes are failing; already said so once
+  bool failing_ = false;            // the latest attempt to write failed
+  bool readOnly_ = false;
+  std::set<std::string> causesSaid_;  // one line per distinct reason writes fail
   std::string lastError_;
 };
 
