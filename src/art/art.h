@@ -12,12 +12,15 @@ namespace eng {
 class RenderSystem;
 class Audio;
 class SkeletonData;
+class Canvas;
 }  // namespace eng
 
 namespace art {
 
 // Every named sprite of the game (the sprite catalogue), plus the hero's part pictures.
 void registerSprites(eng::RenderSystem& r);
+// The game's icon (window, desktop, home screen), size x size with alpha.
+eng::Canvas appIcon(int size);
 // Every named sound effect.
 void registerSounds(eng::Audio& a);
 // The synthesised effects themselves, by name: mono 44.1 kHz 16-bit samples.

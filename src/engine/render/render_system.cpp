@@ -113,6 +113,14 @@ void RenderSystem::registerSprite(const std::string& name, int w, int h,
     pendingSprites_[name] = {sizes_[name], std::move(draw)};
 }
 
+Canvas RenderSystem::paintSprite(const std::string& name) const {
+  auto it = pendingSprites_.find(name);
+  if (it == pendingSprites_.end()) return {};
+  Canvas c(static_cast<int>(it->second.first.x), static_cast<int>(it->second.first.y));
+  it->second.second(c);
+  return c;
+}
+
 Vec2 RenderSystem::spriteSize(const std::string& name) const {
   auto it = sizes_.find(name);
   return it == sizes_.end() ? Vec2{100, 100} : it->second;

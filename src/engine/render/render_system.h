@@ -114,6 +114,9 @@ class RenderSystem {
   void registerSprite(const std::string& name, int w, int h, std::function<void(Canvas&)> draw);
   bool hasSprite(const std::string& name) const { return sizes_.count(name) > 0; }
   Vec2 spriteSize(const std::string& name) const;
+  // A registered sprite painted into a canvas of its size, for tools that export the game's art
+  // (the desktop icon). Only before init(): after it the drawing belongs to the renderer.
+  Canvas paintSprite(const std::string& name) const;
 
   void animate();  // skeletons, particles and state players advance
   void render();   // draws the frame when it is wanted
