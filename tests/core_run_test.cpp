@@ -74,6 +74,21 @@ TEST(CoreRun, SecondWaveJoinsAt201NotAt200) {
   EXPECT_TRUE(wave2->activeSelf());
 }
 
+// The scene as built: the hero holds the scene's own second spawner, which waits until 201.
+TEST(CoreRun, BuiltSceneSecondWaveStartsOffAndJoinsPast200) {
+  PlayRun r(Maxima{}, false);
+  auto* wave2 = r.scene().findAny("SpawmEnemy2");
+  ASSERT_TRUE(wave2);
+  EXPECT_EQ(r.pc().spawmenemy2.get(), wave2);
+  EXPECT_EQ(r.pc().PanelEff.get(), r.scene().findAny("PanelEff"));
+  EXPECT_FALSE(wave2->activeSelf());
+  PlayerControl::score = 200;
+  PlayerControl::heart = 1e6f;  // the first wave is running; stay alive through it
+  r.frames(18);
+  EXPECT_EQ(PlayerControl::score, 201);
+  EXPECT_TRUE(wave2->activeSelf());
+}
+
 TEST(CoreRun, JoystickAtRestLeavesTheHeroWhereItIs) {
   PlayRun r;
   r.pc().speed = 1000;

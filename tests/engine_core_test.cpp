@@ -174,6 +174,74 @@ TEST_F(EngineCore, ScheduledCallsFollowTimeScaleAndCancelByName) {
   EXPECT_EQ(c->calls, 2);
 }
 
+// Calls due in the same frame, where the first cancels the second: on its own component, on
+// another one, or cancels and schedules it again (which then runs once, later).
+struct Canceller : Component {
+  Component* other = nullptr;
+  bool reschedule = false;
+  std::vector<std::string>* ran = nullptr;
+  Canceller() {
+    expose("First", [this] {
+      ran->push_back("First");
+      Component* t = other ? other : this;
+      t->cancelInvoke("Second");
+      if (reschedule) t->invoke("Second", 0.5f);
+    });
+    expose("Second", [this] { ran->push_back("Second"); });
+  }
+};
+
+TEST_F(EngineCore, CallCancelledByAnEarlierCallOfTheSamePassDoesNotRun) {
+  struct Case {
+    const char* name;
+    bool onOther;
+    bool reschedule;
+    std::vector<std::string> afterPass, afterLater;
+  };
+  const Case cases[] = {
+      {"own component", false, false, {"First"}, {"First"}},
+      {"other component", true, false, {"First"}, {"First"}},
+      {"cancelled then scheduled again", false, true, {"First"}, {"First", "Second"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> ran;
+    auto* a = engine->scene().create("a")->addComponent<Canceller>();
+    auto* b = engine->scene().create("b")->addComponent<Canceller>();
+    a->ran = b->ran = &ran;
+    a->reschedule = c.reschedule;
+    if (c.onOther) a->other = b;
+    Component* target = c.onOther ? static_cast<Component*>(b) : a;
+    frames(1);
+    a->invoke("First", 0.1f);
+    target->invoke("Second", 0.1f);  // same moment, scheduled after First
+    frames(7);                       // 0.1 s has passed: both were due in one pass
+    EXPECT_EQ(ran, c.afterPass);
+    frames(60);
+    EXPECT_EQ(ran, c.afterLater);
+    engine->scene().destroy(a->gameObject());
+    engine->scene().destroy(b->gameObject());
+    frames(1);
+  }
+}
+
+// A component that says it has no per-frame step is left out of the update pass.
+struct Stepper : Component {
+  bool wants;
+  int steps = 0;
+  explicit Stepper(bool w) : wants(w) {}
+  bool wantsUpdate() const override { return wants; }
+  void update() override { ++steps; }
+};
+
+TEST_F(EngineCore, UpdatePassSkipsComponentsThatWantNoUpdate) {
+  auto* on = engine->scene().create("on")->addComponent<Stepper>(true);
+  auto* off = engine->scene().create("off")->addComponent<Stepper>(false);
+  frames(3);
+  EXPECT_EQ(on->steps, 3);
+  EXPECT_EQ(off->steps, 0);
+}
+
 TEST_F(EngineCore, RoutinesScaledVersusUnscaled) {
   GameObject* o = engine->scene().create("o");
   auto* scaled = o->addComponent<Counter>();

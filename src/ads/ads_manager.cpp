@@ -4,6 +4,7 @@
 
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -79,7 +80,7 @@ void AdsManager::onDestroy() {
 
 eng::AdRequest AdsManager::buildRequest() const {
   eng::AdRequest::Builder b;
-  if (eng::prefs().getInt("gdprok") != 0) b.addExtra("npa", "1");
+  if (eng::prefs().getInt(saved::gdprok) != 0) b.addExtra("npa", "1");
   return b.build();
 }
 

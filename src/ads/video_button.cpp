@@ -8,6 +8,7 @@
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -103,7 +104,7 @@ UtcSeconds now() {
 void buttonshowvideo::awake() {
   // The per-scene id is given in creation order, so the same button finds its cooldown again in
   // the next launch.
-  _keyCooldownTime = "CooldownTime" + obj().name + std::to_string(obj().id());
+  _keyCooldownTime = saved::cooldownPrefix + obj().name + std::to_string(obj().id());
   _rewardCooldownTime = GetCooldownTime();
   expose("ShowAd", [this] { ShowAd(); });
   if (auto* b = getComponent<eng::Button>()) b->bind([this] { ShowAd(); });
@@ -207,7 +208,7 @@ namespace {
 void pay(float amount, float cooldown, const std::function<void(UtcSeconds)>& store) {
   auto& p = eng::prefs();
   if (amount > 0) {
-    p.setFloat("gold", p.getFloat("gold") + amount);
+    p.setFloat(saved::gold, p.getFloat(saved::gold) + amount);
     eng::log("The player has earned a reward!");
   }
   if (cooldown > 0) {

@@ -12,6 +12,7 @@
 #include "ads/ads_manager.h"
 #include "engine/objects/game_object.h"
 #include "engine/ui/ui.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -28,7 +29,7 @@ class buttonshowvideo : public eng::Behaviour {
  public:
   // Configuration.
   float cooldownTime = 300;
-  std::string _keyCooldownTime = "CooldownTime";
+  std::string _keyCooldownTime = saved::cooldownPrefix;
   eng::Ref<eng::Label> label;  // shows ready / loading / time left; may be unset
   eng::Ref<eng::Image> image;  // dimmed while the button cannot be used; may be unset
 

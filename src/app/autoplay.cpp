@@ -325,8 +325,8 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
   for (auto& t : threats_)
     if (t.big && (!boss_ || t.pos.x < boss_->pos.x)) boss_ = &t;
   const float heart = game::PlayerControl::heart, mana = game::PlayerControl::mana;
-  const float maxHeart = std::max(1.0f, eng::prefs().getFloat("hp", 100));
-  const float maxMana = std::max(1.0f, eng::prefs().getFloat("mana", 200));
+  const float maxHeart = std::max(1.0f, eng::prefs().getFloat(game::saved::hp, 100));
+  const float maxMana = std::max(1.0f, eng::prefs().getFloat(game::saved::mana, 200));
   const float heartNeed = std::clamp(1 - heart / maxHeart, 0.0f, 1.0f);
   const float manaNeed = std::clamp(1 - mana / maxMana, 0.0f, 1.0f);
   auto add = [&](const char* tag, float value, float radius) {
@@ -461,8 +461,8 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
   }
 
   // The transformation: when there is much to fight, or the mana would go to waste.
-  if (kaltorReady &&
-      (boss_ || onScreen >= 2 || mana >= std::max(90.0f, eng::prefs().getFloat("mana", 200) - 8))) {
+  if (kaltorReady && (boss_ || onScreen >= 2 ||
+                      mana >= std::max(90.0f, eng::prefs().getFloat(game::saved::mana, 200) - 8))) {
     if (tap(h, "KaltorButton")) return;
   }
   if (shieldHeld_ || !pc->canHit() || !running) return;

@@ -10,6 +10,7 @@
 
 #include "app/harness.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace app {
 
@@ -66,9 +67,9 @@ int fuzzSettingsFile(const uint8_t* data, size_t size) {
     throw std::logic_error("problem is more than one line");
   // Whatever was read, the store must keep working and keep what it is given.
   for (const auto& [k, v] : store.all()) (void)eng::SettingsStore::describe(v);
-  store.setFloat("gold", 12.5f);
-  store.setInt("best", 7);
-  if (store.getFloat("gold") != 12.5f || store.getInt("best") != 7)
+  store.setFloat(game::saved::gold, 12.5f);
+  store.setInt(game::saved::best, 7);
+  if (store.getFloat(game::saved::gold) != 12.5f || store.getInt(game::saved::best) != 7)
     throw std::logic_error("settings lost a write");
   return 0;
 }

@@ -3,12 +3,13 @@
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
 void goldtextControl::start() {
   lb = getComponent<eng::Label>();
-  lb->text = eng::numText(eng::prefs().getFloat("gold"));
+  lb->text = eng::numText(eng::prefs().getFloat(saved::gold));
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
 #include "state/run_state.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ void heartbarControl::start() {
 
 // The fill sprite clamps, so overheal shows full and a negative heart shows empty.
 void heartbarControl::update() {
-  spr->setFillAmount(RunState::heart / eng::prefs().getFloat("hp"));
+  spr->setFillAmount(RunState::heart / eng::prefs().getFloat(saved::hp));
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
 #include "state/run_state.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ void Manacontrol::start() {
 }
 
 void Manacontrol::update() {
-  spr->setFillAmount(RunState::mana / eng::prefs().getFloat("mana"));
+  spr->setFillAmount(RunState::mana / eng::prefs().getFloat(saved::mana));
 }
 
 }  // namespace game

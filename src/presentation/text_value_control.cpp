@@ -5,6 +5,7 @@
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ void TextValueControl::start() {
 }
 
 void TextValueControl::update() {
-  lb->text = textFor(eng::prefs().getInt("countShop" + Pre));
+  lb->text = textFor(eng::prefs().getInt(saved::countShop(Pre)));
 }
 
 }  // namespace game

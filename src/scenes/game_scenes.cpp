@@ -8,6 +8,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "scenes/parts.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -51,7 +52,7 @@ void shopScene(eng::Scene& s) {
 void registerGame(eng::Engine& engine) {
   art::registerSprites(engine.rendering());
   art::registerSounds(engine.audio());
-  engine.audio().setMuted(engine.settings().getInt(kMuteKey) == 1);
+  engine.audio().setMuted(engine.settings().getInt(saved::mute) == 1);
   registerCoreTemplates(engine);
   registerOpponentTemplates(engine);
   registerScreenTemplates(engine);

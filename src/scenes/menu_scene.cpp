@@ -18,6 +18,7 @@
 #include "screens/record_label.h"
 #include "screens/screen_build.h"
 #include "screens/tutorial.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -131,12 +132,15 @@ void buildMenu(eng::Scene& s) {
     RecordLabel value;
   };
   Line lines[] = {
-      {"RecordBest", "iconleader", "BEST RUN", {{"best"}, RecordLabel::Kind::Int, " m"}},
-      {"RecordGold", "icongold", "GOLD", {{"gold"}, RecordLabel::Kind::Float}},
+      {"RecordBest", "iconleader", "BEST RUN", {{saved::best}, RecordLabel::Kind::Int, " m"}},
+      {"RecordGold", "icongold", "GOLD", {{saved::gold}, RecordLabel::Kind::Float}},
       {"RecordUpgrades",
        "iconkal",
        "UPGRADES",
-       {{"countShophp", "countShopmana", "countShopkaltor"}, RecordLabel::Kind::Int, " / 15"}},
+       {{saved::countShop(saved::hp), saved::countShop(saved::mana),
+         saved::countShop(saved::kaltor)},
+        RecordLabel::Kind::Int,
+        " / 15"}},
   };
   for (int i = 0; i < 3; ++i) {
     float y = 75 - 70.0f * i;
@@ -225,7 +229,7 @@ void linkMenu(eng::Scene& s) {
   sound->getComponent<eng::Button>()->bind([showSound] {
     auto& a = eng::E().audio();
     a.setMuted(!a.muted());
-    eng::prefs().setInt(kMuteKey, a.muted() ? 1 : 0);  // kept for the next launch
+    eng::prefs().setInt(saved::mute, a.muted() ? 1 : 0);  // kept for the next launch
     showSound();
   });
 }

@@ -20,12 +20,15 @@ void registerOpponentTemplates(eng::Engine& e);
 void buildPlayOpponents(eng::Scene& s);
 void linkPlayOpponents(eng::Scene& s);
 
-// screens_scenes.cpp: HUD and game-over panel of "play", the "Menu" and "shop" screens.
+// screens_scenes.cpp: the screens' templates (the burst a purchase leaves).
 void registerScreenTemplates(eng::Engine& e);
+// play_hud.cpp: gauges, counters and the game-over panel of "play".
 void buildPlayHud(eng::Scene& s);
 void linkPlayHud(eng::Scene& s);
+// menu_scene.cpp: the "Menu" screen, its consent dialog, button group and how-to-play panel.
 void buildMenu(eng::Scene& s);
 void linkMenu(eng::Scene& s);
+// shop_scene.cpp: the "shop" screen, one row per upgrade.
 void buildShop(eng::Scene& s);
 void linkShop(eng::Scene& s);
 

@@ -331,13 +331,7 @@ void linkPlayCore(eng::Scene& s) {
     }
   }
   if (GameObject* o = s.findAny("PanelOver")) pc->PanelOver = o;
-  if (GameObject* o = s.findAny("PanelEff")) pc->PanelEff = o;
-  // The second wave spawner is the one that starts switched off.
-  for (const char* name : {"SpawmEnemy2", "spawmenemy2", "SpawmEnemy (1)"})
-    if (GameObject* o = s.findAny(name)) {
-      pc->spawmenemy2 = o;
-      break;
-    }
+  // The second wave spawner and the announcement are the opponents' and wired by their link.
   // Projectiles and the dragon leave when they pass the camera's area; make sure there is one.
   if (GameObject* cam = s.findWithTag("MainCamera"); cam && !cam->getComponent<eng::Collider2D>()) {
     eng::Rect view = cam->getComponent<eng::Camera>()

@@ -332,8 +332,8 @@ void linkPlayOpponents(eng::Scene& s) {
   auto* hero = s.findAny("Hero");
   auto* pc = hero ? hero->getComponent<PlayerControl>() : nullptr;
   if (!pc) return;
-  if (!pc->spawmenemy2) pc->spawmenemy2 = s.findAny("SpawmEnemy2");
-  if (!pc->PanelEff) pc->PanelEff = s.findAny("PanelEff");
+  pc->spawmenemy2 = s.findAny("SpawmEnemy2");
+  pc->PanelEff = s.findAny("PanelEff");
   // The beam's charge glow on the hero takes the colour of the hero's mode each time it shows.
   if (auto* vexa = hero->findChild("EffSkillVexa"))
     if (!vexa->getComponent<effVexacontrol>()) vexa->addComponent<effVexacontrol>();

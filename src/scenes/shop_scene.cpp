@@ -14,6 +14,7 @@
 #include "screens/shop_control.h"
 #include "screens/text_gold_buy_control.h"
 #include "screens/textcoin_shop_control.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -37,7 +38,7 @@ struct Upgrade {
   const char* unit;
 };
 const Upgrade kUpgrades[] = {
-    {"hp",
+    {saved::hp,
      "BuyHp",
      "MAX HEART",
      "iconheart",
@@ -47,7 +48,7 @@ const Upgrade kUpgrades[] = {
      {100, 125, 150, 180, 215},
      250,
      "HP"},
-    {"mana",
+    {saved::mana,
      "BuyMana",
      "MAX MANA",
      "iconmana",
@@ -57,7 +58,7 @@ const Upgrade kUpgrades[] = {
      {200, 230, 260, 300, 340},
      400,
      "MP"},
-    {"kaltor",
+    {saved::kaltor,
      "BuyKaltor",
      "POWER TIME",
      "btnkaltor",

@@ -4,6 +4,7 @@
 #include "engine/storage/settings_store.h"
 #include "screens/push_button_control.h"
 #include "screens/text_gold_buy_control.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -12,10 +13,10 @@ void BuyButtonLook::update() {
   auto* img = getComponent<eng::Image>();
   if (!push || !img) return;
   auto& p = eng::prefs();
-  int level = p.getInt("countShop" + push->Pre);
+  int level = p.getInt(saved::countShop(push->Pre));
   bool top = level >= pushButtonControl::kTopLevel;
   auto* price = push->Textcoin ? push->Textcoin->getComponent<TextGoldBuyControl>() : nullptr;
-  bool affordable = price && price->priceAt(level) <= p.getFloat("gold");
+  bool affordable = price && price->priceAt(level) <= p.getFloat(saved::gold);
   img->color.a = !top && affordable ? 1.0f : kFaded;
   if (caption) caption->text = top ? "MAX" : "BUY";
 }

@@ -2,12 +2,14 @@
 
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
 float effShopControl::rateForLevels() {
   auto& p = eng::prefs();
-  int levels = p.getInt("countShophp") + p.getInt("countShopmana") + p.getInt("countShopkaltor");
+  int levels = 0;
+  for (const char* u : saved::upgrades) levels += p.getInt(saved::countShop(u));
   return static_cast<float>(levels) + kBaseRate;
 }
 

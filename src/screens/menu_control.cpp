@@ -6,6 +6,7 @@
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "screens/ad_calls.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -16,16 +17,14 @@ MenuControl::MenuControl() {
 
 void MenuControl::start() {
   auto& p = eng::prefs();
-  if (p.getInt("gdprok") != 0) {
+  if (p.getInt(saved::gdprok) != 0) {
     adsShowBanner("BOTTOM");
     startRoutine("_start");
   } else {
     GDPRDialog->setActive(true);
   }
   // An absent float reads 0, so a cleared maximum gets its default again.
-  if (p.getFloat("hp") == 0) p.setFloat("hp", kDefaultHp);
-  if (p.getFloat("mana") == 0) p.setFloat("mana", kDefaultMana);
-  if (p.getFloat("kaltor") == 0) p.setFloat("kaltor", kDefaultKaltor);
+  saved::applyDefaultMaxima();
   // The game is laid out for 1280x720 in a window; the engine renders at that size already.
   if (auto* r = eng::E().rendering().renderer(); r && r->isWindow() && r->isFullscreen())
     r->setFullscreen(false);
@@ -37,7 +36,7 @@ void MenuControl::update() {
 
 void MenuControl::GDPROk() {
   GDPRDialog->setActive(false);
-  eng::prefs().setInt("gdprok", 1);
+  eng::prefs().setInt(saved::gdprok, 1);
   adsShowBanner("BOTTOM");
   startRoutine("_start");
 }

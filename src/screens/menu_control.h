@@ -19,8 +19,6 @@ class MenuControl : public eng::Behaviour {
   static constexpr eng::Vec3 kPlayTarget{3.5f, -0.12f, 0};
   static constexpr eng::Vec3 kOpenTarget{1.5f, -1, 0};
   static constexpr float kFlyTime = 0.6f;
-  // The maxima a first start stores: heart, mana, seconds of the powered mode.
-  static constexpr float kDefaultHp = 100, kDefaultMana = 200, kDefaultKaltor = 10;
 
   MenuControl();
   void start() override;

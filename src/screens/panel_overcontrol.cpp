@@ -11,6 +11,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "state/run_state.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -52,19 +53,11 @@ void textOverControl::onEnable() {
 }
 
 void goldOvercontrol::onEnable() {
-  getComponent<eng::Label>()->text = eng::numText(eng::prefs().getFloat("gold"));
+  getComponent<eng::Label>()->text = eng::numText(eng::prefs().getFloat(saved::gold));
 }
 
 void BestOverText::onEnable() {
-  auto& p = eng::prefs();
-  int best = p.getInt("best");
-  float s = RunState::score;
-  // Truncation toward zero; a score beyond the int range is held at its edge.
-  int run = std::isfinite(s)
-                ? static_cast<int>(std::clamp(std::trunc(s), -2147483520.0f, 2147483520.0f))
-                : 0;
-  if (best < run) p.setInt("best", run);
-  getComponent<eng::Label>()->text = eng::numText(p.getInt("best"));
+  getComponent<eng::Label>()->text = eng::numText(saved::applyBestScore(RunState::score));
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "engine/storage/settings_store.h"
 #include "presentation/text_value_control.h"
 #include "screens/text_gold_buy_control.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -14,17 +15,17 @@ pushButtonControl::pushButtonControl() {
 
 bool pushButtonControl::OnClickDown() {
   auto& p = eng::prefs();
-  const std::string levelKey = "countShop" + Pre;
+  const std::string levelKey = saved::countShop(Pre);
   int level = p.getInt(levelKey);
   if (level >= kTopLevel) return false;
   if (level < 0) level = 0;  // a damaged level buys from the start
   float price = Textcoin->getComponent<TextGoldBuyControl>()->priceAt(level);
-  float gold = p.getFloat("gold");
+  float gold = p.getFloat(saved::gold);
   // Exactly enough gold buys: a player who has the price expects to pay it.
   if (price > gold) return false;
   if (auto* sound = getComponent<eng::AudioSource>()) sound->play();
   eff->setActive(false);
-  p.setFloat("gold", gold - price);
+  p.setFloat(saved::gold, gold - price);
   p.setInt(levelKey, level + 1);
   auto* values = TextValue->getComponent<TextValueControl>();
   p.setFloat(Pre, level + 1 < kTopLevel ? values->valueAt(level + 1) : values->MaxValue);

@@ -5,6 +5,7 @@
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ void TextGoldBuyControl::start() {
 }
 
 void TextGoldBuyControl::update() {
-  lb->text = eng::numText(priceAt(eng::prefs().getInt("countShop" + Pre)));
+  lb->text = eng::numText(priceAt(eng::prefs().getInt(saved::countShop(Pre))));
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
+#include "state/saved_settings.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ void textcoinShopControl::start() {
 }
 
 void textcoinShopControl::update() {
-  lb->text = eng::numText(eng::prefs().getFloat("gold"));
+  lb->text = eng::numText(eng::prefs().getFloat(saved::gold));
 }
 
 }  // namespace game

@@ -1,5 +1,8 @@
 #include "state/saved_settings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
 
@@ -8,7 +11,10 @@ namespace game::saved {
 int applyBestScore(float score) {
   auto& p = eng::prefs();
   int stored = p.getInt(best);
-  int run = static_cast<int>(score);  // toward zero
+  // Truncation toward zero; a score beyond the int range is held at its edge.
+  int run = std::isfinite(score)
+                ? static_cast<int>(std::clamp(std::trunc(score), -2147483520.0f, 2147483520.0f))
+                : 0;
   if (stored < run) p.setInt(best, run);
   return p.getInt(best);
 }

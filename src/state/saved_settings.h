@@ -1,5 +1,7 @@
 #pragma once
-// The keys the game keeps between launches, and the two small rules built on them.
+// The keys the game keeps between launches, and the two small rules built on them. Every read
+// and write of a key goes through the names below: the texts are the saved files' own and
+// must never change, or a player's gold and upgrades are lost on update.
 //
 //   "gold"                  float  gold balance
 //   "best"                  int    best distance of all runs
@@ -7,6 +9,7 @@
 //   "countShop" + suffix    int    upgrade level 0..5 of the maximum named by the suffix
 //   "gdprok"                int    1 once ad consent was given
 //   "CooldownTime" + ...    text   end of the rewarded-video cooldown (the video button's own)
+//   "mute"                  int    1 when the sound is switched off (desktop menu)
 // Absent keys read as 0.
 #include <string>
 
@@ -19,6 +22,10 @@ inline constexpr const char* mana = "mana";
 inline constexpr const char* kaltor = "kaltor";
 inline constexpr const char* gdprok = "gdprok";
 inline constexpr const char* cooldownPrefix = "CooldownTime";
+inline constexpr const char* mute = "mute";
+
+// The three upgraded maxima, in the shop's order; each is also a "countShop" suffix.
+inline constexpr const char* upgrades[] = {hp, mana, kaltor};
 
 // "countShophp", "countShopmana", "countShopkaltor".
 inline std::string countShop(const std::string& suffix) {

@@ -227,6 +227,7 @@ void Engine::runUpdates() {
   for (size_t i = 0; i < n; ++i) {
     Component* c = comps[i];
     if (!c->started_ || !c->enabled_ || c->isDestroyed() || !c->go_->activeInHierarchy()) continue;
+    if (!c->wantsUpdate()) continue;
     guarded("update", c->go_, [&] { c->update(); });
   }
 }
@@ -264,14 +265,17 @@ void Engine::runInvokes() {
   std::stable_sort(due.begin(), due.end(), [](const Invocation& a, const Invocation& b) {
     return a.due < b.due || (a.due == b.due && a.seq < b.seq);
   });
-  for (auto& i : due) {
-    Component* c = i.target.get();
+  // The pass is visible to cancelInvoke, so that a call cancelled by an earlier call of this
+  // pass does not run.
+  duePass_ = std::move(due);
+  for (size_t k = 0; k < duePass_.size(); ++k) {
+    if (duePass_[k].cancelled) continue;
+    Component* c = duePass_[k].target.get();
     if (!c) continue;
-    // A call cancelled by an earlier call of this pass does not run.
-    bool stillWanted = true;
-    (void)stillWanted;
-    c->callOperation(i.name);
+    const std::string name = duePass_[k].name;
+    c->callOperation(name);
   }
+  duePass_.clear();
 }
 
 void Engine::setFocused(bool focused) {

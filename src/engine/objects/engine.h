@@ -166,8 +166,10 @@ class Engine {
     std::string name;
     double due;
     long seq;
+    bool cancelled = false;
   };
   std::vector<Invocation> invokes_;
+  std::vector<Invocation> duePass_;  // the calls runInvokes is running now
   long invokeSeq_ = 0;
 
   EngineConfig cfg_;

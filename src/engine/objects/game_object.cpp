@@ -78,6 +78,8 @@ void Component::invoke(const std::string& name, float delaySeconds) {
 }
 
 void Component::cancelInvoke(const std::string& name) {
+  for (auto& i : E().duePass_)
+    if (i.name == name && i.target.get() == this) i.cancelled = true;
   auto& v = E().invokes_;
   v.erase(std::remove_if(v.begin(), v.end(),
                          [&](const Engine::Invocation& i) {

@@ -50,7 +50,7 @@ class Component : public Object {
   virtual bool onBeginDrag(const PointerEvent&) { return false; }
   virtual bool onDrag(const PointerEvent&) { return false; }
   virtual bool onEndDrag(const PointerEvent&) { return false; }
-  // Whether this component takes part in pointer raycasts (UI graphics do).
+  // false for components with no per-frame step (labels, colliders): the update pass skips them.
   virtual bool wantsUpdate() const { return true; }
 
   // Named operations, reachable by scheduled calls, messages and scripts.
