@@ -452,6 +452,14 @@ TEST(AdsFlow, WholeFlowPlaysUnderABadNetwork) {
     cfg.adLatency = c.latency;
     app::Harness h(cfg);
     auto& e = h.engine();
+    // A player closes a full screen ad with its control before touching the game again.
+    auto closeAd = [&] {
+      for (int i = 0; i < 600 && e.ads().overlayOpen(); ++i) {
+        if (h.controlCenter("AdClose")) h.command("tap AdClose");
+        h.runFrames(1);
+      }
+      h.runFrames(2);
+    };
     h.load("Menu");
     h.runFrames(60);
     if (h.controlCenter("GDPROkButton")) h.command("tap GDPROkButton");
@@ -463,14 +471,17 @@ TEST(AdsFlow, WholeFlowPlaysUnderABadNetwork) {
     h.runFrames(120);
     EXPECT_EQ(e.scene().name(), "play");
     h.runFrames(45 * 60);
+    closeAd();
     if (h.controlCenter("ShopButton"))
       h.command("tap ShopButton");
     else
       h.command("scene shop");
     h.runFrames(60);
     EXPECT_EQ(e.scene().name(), "shop");
+    closeAd();
     h.command("tap VideoButton");
     h.runFrames(15 * 60);
+    closeAd();
     h.command("key down Escape");
     h.runFrames(1);
     h.command("key up Escape");

@@ -13,6 +13,7 @@
 #include "engine/render/render_system.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/services/android_bridge.h"
+#include "engine/services/vibration.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "scenes/game_scenes.h"
@@ -486,6 +487,7 @@ nlohmann::json Harness::report() const {
   j["snapshots"] = nlohmann::json::array();
   for (const std::string& s : snapshots_) j["snapshots"].push_back(nlohmann::json::parse(s));
   j["ads"] = engine_->ads().traceJson();
+  j["vibrations"] = engine_->vibration().count();
   j["bridge"] = engine_->bridge().toJson();
   j["urls"] = engine_->urls().urls();
   j["problems"] = engine_->problems();

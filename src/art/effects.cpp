@@ -317,6 +317,16 @@ void registerEffectSprites(eng::RenderSystem& r) {
                           {1, withA(pal::white, 0.6f)}}));
   });
   r.registerSprite("flash", 128, 128, [](Canvas& c) { c.glow({64, 64}, 64, pal::white); });
+  // The hurt vignette: clear in the middle, red towards the edges; drawn stretched over the screen.
+  r.registerSprite("vignette", 160, 90, [](Canvas& c) {
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 160; ++x) {
+        const float dx = (x + 0.5f - 80) / 80, dy = (y + 0.5f - 45) / 45;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float t = std::clamp((d - 0.55f) / 0.6f, 0.0f, 1.0f);
+        c.setPixel(x, y, {0.85f, 0.04f, 0.04f, t * t * (3 - 2 * t)});
+      }
+  });
   r.registerSprite("smoke", 96, 96, [](Canvas& c) {
     Pen p(c, 96);
     drawSmoke(p);

@@ -6,6 +6,7 @@
 #include "engine/ui/ui.h"
 #include "presentation/buttonsprcontrol.h"
 #include "presentation/heartbar_control.h"
+#include "presentation/hit_feedback.h"
 #include "presentation/kaltor_button_control.h"
 #include "presentation/manacontrol.h"
 #include "presentation/mokaltorcontrol.h"
@@ -77,8 +78,14 @@ void buildPlayHud(eng::Scene& s) {
   gauge(s, play, "ManaGauge", kManaGauge, "iconmana", "gaugemanav", "gaugemana");
   s.findAny("ManaGauge")->addComponent<Manacontrol>();
 
+  // A hit: sound, vignette, shake and buzz.
+  auto* hurt = place(s, "HurtFeedback", canvas, {640, 360});
+  auto* vignette = sprite(s, "HurtVignette", hurt, {0, 0}, "vignette", {1280, 720});
+  hurt->addComponent<HitFeedback>()->vignette = vignette;
+
   auto* over = place(s, "PanelOver", canvas, kOverPanel);
   over->addComponent<panelOvercontrol>();
+  over->addComponent<soundOnEnable>("gameover");
   // The panel itself catches taps, so nothing behind it reacts while it is up.
   over->addComponent<eng::Image>("panel", kOverSize)->raycastTarget = true;
   label(s, "OverTitle", over, {0, 178}, "GAME OVER", 58, kOrange, eng::Align::Center, {560, 70});

@@ -18,6 +18,7 @@
 #include "presentation/bg_move.h"
 #include "presentation/camera_effect.h"
 #include "presentation/effect_behaviours.h"
+#include "presentation/hit_feedback.h"
 #include "presentation/panel_eff_control.h"
 #include "scenes/parts.h"
 
@@ -214,6 +215,7 @@ void ufoTemplates(eng::Engine& e) {
     o.addComponent<eng::BoxCollider2D>(Vec2{1.3f, 0.6f});
     o.addComponent<enemyControl>(20, kUfoDrift, kUfoDame, kUfoHeart);
     o.addComponent<ufoControl>();
+    o.addComponent<soundOnStart>("ufo");
   });
   e.registerTemplate("effufo1", [](GameObject& o) {
     deathEffect(o, {0.4f, 1, 0.9f, 1}, 1.4f, "enemydie");
@@ -314,6 +316,7 @@ void buildPlayOpponents(eng::Scene& s) {
   pc->_targetPoint = kPanelRest;
   pc->_endPoint = kPanelEnd;
   pc->efff = glow;
+  panelEff->addComponent<soundOnEnable>("boss");  // the sting with the announcement
   board->localPosition = {kPanelStart.x, kPanelStart.y, 0};
   panelEff->setActive(false);
 

@@ -39,7 +39,9 @@ eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject*
                         eng::Vec2 pos, const std::string& art, eng::Vec2 size,
                         eng::GameObject* target, const std::string& operation) {
   auto* o = sprite(s, name, parent, pos, art, size, kWhite, true);
-  o->addComponent<eng::Button>()->bind(target, operation);
+  auto* b = o->addComponent<eng::Button>();
+  b->bind(target, operation);
+  b->clickSound = kClickSound;
   return o;
 }
 
@@ -47,7 +49,9 @@ eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject*
                         eng::Vec2 pos, const std::string& art, eng::Vec2 size,
                         std::function<void()> fn) {
   auto* o = sprite(s, name, parent, pos, art, size, kWhite, true);
-  o->addComponent<eng::Button>()->bind(std::move(fn));
+  auto* b = o->addComponent<eng::Button>();
+  b->bind(std::move(fn));
+  b->clickSound = kClickSound;
   return o;
 }
 

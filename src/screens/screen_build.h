@@ -19,6 +19,9 @@ inline constexpr eng::Color kPale{0.85f, 0.9f, 1, 1};
 eng::GameObject* place(eng::Scene& s, const std::string& name, eng::GameObject* parent,
                        eng::Vec2 pos);
 // A sprite; only `hit` sprites catch taps.
+// Every button clicks when pressed (under the sound switch, as every sound).
+inline constexpr const char* kClickSound = "button";
+
 eng::GameObject* sprite(eng::Scene& s, const std::string& name, eng::GameObject* parent,
                         eng::Vec2 pos, const std::string& art, eng::Vec2 size,
                         eng::Color tint = kWhite, bool hit = false);

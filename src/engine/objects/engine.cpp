@@ -10,6 +10,7 @@
 #include "engine/render/render_system.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/services/android_bridge.h"
+#include "engine/services/vibration.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 
@@ -93,6 +94,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   rendering_ = std::make_unique<RenderSystem>();
   audio_ = std::make_unique<Audio>();
   ads_ = std::make_unique<AdNetwork>();
+  vibration_ = std::make_unique<Vibration>();
   ads_->configure(cfg_.adFill, cfg_.adLatency, cfg_.seed);
   // Ads are laid out in reference pixels, 720 high; a screen wider than 16:9 is wider than 1280.
   if (cfg_.height > 0)

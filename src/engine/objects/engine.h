@@ -41,6 +41,7 @@ class Audio;
 class AdNetwork;
 class BridgeRecorder;
 class UrlOpener;
+class Vibration;
 class SettingsStore;
 class TweenManager;
 class EventSystem;
@@ -140,6 +141,7 @@ class Engine {
   AdNetwork& ads() { return *ads_; }
   BridgeRecorder& bridge() { return *bridge_; }
   UrlOpener& urls() { return *urls_; }
+  Vibration& vibration() { return *vibration_; }
   const std::string& dataDir() const { return cfg_.dataDir; }
   bool isDevelopmentBuild() const { return cfg_.dev; }
   double wallClockStart() const { return wallStart_; }  // UTC seconds when the game started
@@ -200,6 +202,7 @@ class Engine {
   std::unique_ptr<AdNetwork> ads_;
   std::unique_ptr<BridgeRecorder> bridge_;
   std::unique_ptr<UrlOpener> urls_;
+  std::unique_ptr<Vibration> vibration_;
 };
 
 // Short forms for game code.

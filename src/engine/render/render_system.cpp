@@ -352,7 +352,15 @@ void RenderSystem::render() {
   if (!renderer_) return;
   Camera* cam = Camera::main();
   renderer_->beginFrame(cam ? cam->background : Color{0, 0, 0, 1});
-  drawWorld();
+  if (cam && (viewShake.x != 0 || viewShake.y != 0)) {
+    GameObject* o = cam->gameObject();
+    const Vec3 at = o->position();
+    o->setPosition({at.x + viewShake.x, at.y + viewShake.y, at.z});
+    drawWorld();
+    o->setPosition(at);
+  } else {
+    drawWorld();
+  }
   drawUI();
   for (auto& o : overlays) o(*renderer_);
   // The phone's ad SDK draws over the whole app; so do we, in a window and in screenshots.

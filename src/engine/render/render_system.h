@@ -128,6 +128,10 @@ class RenderSystem {
   bool screenshot(const std::string& path, std::string* problem);
   long framesDrawn() const { return framesDrawn_; }
 
+  // World units the world is drawn shifted by in this frame (a shake of the view alone: the
+  // camera object, and so everything the game computes from it, stays where it is).
+  Vec2 viewShake;
+
   // Extra drawing on top of the game and UI (fades); the ad overlays go over these.
   std::vector<std::function<void(Renderer&)>> overlays;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/objects/camera.h"
 #include "engine/objects/engine.h"
 
@@ -74,6 +75,7 @@ void Button::bind(GameObject* target, const std::string& operation) {
 void Button::click() {
   if (!interactable) return;
   ++clicks_;
+  if (!clickSound.empty()) E().audio().play(clickSound, 0.7f);
   auto handlers = onClick;  // a handler may load a scene or rebind
   for (auto& h : handlers) E().guarded("click", gameObject(), h);
 }

@@ -79,6 +79,7 @@ class Label : public UIElement {
 class Button : public Component {
  public:
   bool interactable = true;
+  std::string clickSound;  // played on each click, when set
   std::vector<std::function<void()>> onClick;
   // Binds a press to a named operation of another object's behaviours (sent as a message).
   void bind(GameObject* target, const std::string& operation);
