@@ -177,6 +177,19 @@ void iconKal(Canvas& c) {
   c.blit(b, 0, 0);
 }
 
+void iconHowTo(Canvas& c) {
+  // A question mark in an open book: how to play, not the fist of the transformation.
+  c.fillPolygon({{4, 20}, {31, 26}, {31, 60}, {4, 54}}, W);
+  c.fillPolygon({{60, 20}, {33, 26}, {33, 60}, {60, 54}}, W);
+  Canvas q(64, 64);
+  q.ring({32, 15}, 5, 11, W, 180, 270);
+  q.line({32, 26}, {32, 31}, 6, W);
+  q.fillCircle({32, 40}, 4, W);
+  q.outline(pal::ink, 2.5f);
+  erase(c, [&] { c.fillRect(29, 22, 6, 40, W); });
+  c.blit(q, 0, 0);
+}
+
 void iconShield(Canvas& c) {
   Path s;
   s.moveTo({32, 4}).quadTo({44, 12}, {56, 12}).quadTo({58, 40}, {32, 60});
@@ -207,7 +220,7 @@ void registerIconSprites(eng::RenderSystem& r) {
       {"iconreplay", iconReplay}, {"iconrate", iconRate},       {"iconshare", iconShare},
       {"iconleader", iconLeader}, {"iconarchive", iconArchive}, {"iconkal", iconKal},
       {"iconopen", iconOpen},     {"iconclose", iconClose},     {"iconvideo", iconVideo},
-      {"iconsound", iconSound},
+      {"iconsound", iconSound},   {"iconhowto", iconHowTo},
   };
   for (const auto& icon : icons) {
     r.registerSprite(icon.first, 64, 64, [fn = icon.second](Canvas& c) {

@@ -100,7 +100,7 @@ void buildMenu(eng::Scene& s) {
   strip->getComponent<eng::Image>()->fillMethod = eng::FillMethod::Vertical;
   strip->addComponent<slideControl>();
   const char* names[] = {"kalButton", "leaderButton", "archeButton", "rateButton", "fbButton"};
-  const char* icons[] = {"iconkal", "iconleader", "iconsound", "iconrate", "iconshare"};
+  const char* icons[] = {"iconhowto", "iconleader", "iconsound", "iconrate", "iconshare"};
   for (int i = 0; i < 5; ++i)
     iconButton(s, names[i], group, {kGroupFirstX + kGroupStep * i, kGroupY}, kGroupButton, icons[i],
                48);

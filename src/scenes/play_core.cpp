@@ -289,7 +289,8 @@ void buildPlayCore(eng::Scene& s) {
       ->bind(hero, "SkillUltimate");
 
   // The transformation button. Its own sprite's fill gates the transformation; the HUD turns
-  // that sprite into the recharge overlay. Empty at the start: nothing to wait for yet.
+  // that sprite into the recharge overlay, which its first frame makes a full cover, so the
+  // first transformation comes 30 seconds into the run (the button counts them down).
   GameObject* kb = skillButton(*panel, "KaltorButton", "btnkaltor", kKaltorAt, 140);
   kb->getComponent<eng::Image>()->setFillAmount(0);
   kb->getComponent<eng::Button>()->bind(hero, "KaltorBH");

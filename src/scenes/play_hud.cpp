@@ -1,6 +1,7 @@
 // The play scene's HUD (heart and mana gauges, skill-button dimming, the transformation
 // button's overlay) and the game-over panel.
 #include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
 #include "engine/objects/scene.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
@@ -8,6 +9,7 @@
 #include "presentation/heartbar_control.h"
 #include "presentation/hit_feedback.h"
 #include "presentation/kaltor_button_control.h"
+#include "presentation/kaltor_button_look.h"
 #include "presentation/manacontrol.h"
 #include "presentation/mokaltorcontrol.h"
 #include "scenes/parts.h"
@@ -38,6 +40,10 @@ constexpr SkillCost kSkillCosts[] = {{"Skill1Button", 8},
 
 // The transformation button's overlay: dark while it recharges and while the mode runs out.
 constexpr eng::Color kKaltorCover{0.05f, 0.05f, 0.12f, 0.62f};
+constexpr float kKaltorCost = 90;  // what the transformation takes; shown on its button
+// Mana costs written at the foot of each button, in the mana gauge's blue.
+constexpr eng::Color kCostInk{0.55f, 0.85f, 1, 1};
+constexpr float kCostFont = 22;
 
 // Game-over panel.
 constexpr eng::Vec2 kOverPanel{640, 360};
@@ -48,6 +54,12 @@ void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at
   sprite(s, std::string(name) + "Frame", panel, at, "gaugeframe", kGaugeFrame);
   sideFill(s, name, panel, at, upright, lying, kGaugeFill);
   sprite(s, std::string(name) + "Icon", panel, {kGaugeIconX, at.y}, icon, {44, 44});
+}
+
+// The mana a button's action takes, at its foot.
+void costLabel(eng::Scene& s, eng::GameObject* b, float mana, float buttonSize) {
+  auto* o = label(s, b->name + "Cost", b, {0, -buttonSize / 2 + 16}, eng::numText(mana), kCostFont,
+                  kCostInk, eng::Align::Center, {80, 28});
 }
 
 void overRow(eng::Scene& s, eng::GameObject* panel, const char* caption, const char* icon, float y,
@@ -111,6 +123,7 @@ void linkPlayHud(eng::Scene& s) {
     auto* dim = sprite(s, std::string(name) + "Dim", b, {0, 0}, maskArt ? "btnmask" : "roundbutton",
                        img->size, {1, 1, 1, 0});
     dim->addComponent<mokaltorcontrol>(mana);
+    costLabel(s, b, mana, img->size.y);
   }
 
   // The hero reads the recharge from the transformation button's own sprite, so that sprite
@@ -130,6 +143,15 @@ void linkPlayHud(eng::Scene& s) {
     kimg->color = kKaltorCover;
     kimg->fillMethod = eng::FillMethod::None;  // the first frame turns it into a full cover
     kb->addComponent<KaltorButtonControl>();
+    // Seconds to wait (or of the powered mode left) in the middle, the cost at the foot.
+    auto* count =
+        label(s, "KaltorCountdown", base, {0, 4}, "", 46, kWhite, eng::Align::Center, {120, 60});
+    costLabel(s, base, kKaltorCost, kimg->size.y);
+    auto* look = base->addComponent<KaltorButtonLook>();
+    look->cover = kimg;
+    look->countdown = count->getComponent<eng::Label>();
+    look->pulsed = base;
+    look->cost = kKaltorCost;
   }
 }
 
