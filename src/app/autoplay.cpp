@@ -353,45 +353,70 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
   const double shieldEnd = shieldHeld_ ? now_ + 1.0 : shieldReleasedAt_ + 1.0;
   float best = hp.y, bestCost = std::numeric_limits<float>::infinity(), bestHit = 99;
   const int steps = static_cast<int>(kHorizon / kPlanStep);
-  std::vector<char> done;
+  // Where each thing is at each step does not depend on the height tried, so the horizontal
+  // half of every touch test is done once here: per step, the things level with the hero.
+  const size_t nt = threats_.size();
+  planSteps_.clear();
+  planNear_.clear();
+  for (int k = 0; k <= steps; ++k) {
+    PlanStep st;
+    st.t = k * kPlanStep;
+    st.weight = 1.6f - 0.5f * st.t / kHorizon;  // the sooner the worse: a late one may be dodged
+    st.shielded = now_ + st.t < shieldEnd - 0.03;
+    st.first = static_cast<int>(planNear_.size());
+    for (size_t i = 0; i < nt; ++i) {
+      const Thing& th = threats_[i];
+      const float dx = th.pos.x + th.vel.x * st.t - hp.x;
+      if (st.shielded) {
+        // The shield takes whatever enters its circle, at its own small price.
+        const float r = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
+        if (dx * dx > r * r) continue;
+        planNear_.push_back({static_cast<int>(i), dx * dx, r * r});
+      } else if (std::fabs(dx) <= half.x + th.half.x + kMarginX) {
+        planNear_.push_back({static_cast<int>(i), 0, 0});
+      }
+    }
+    for (size_t j = 0; j < pickups_.size(); ++j) {
+      const Pickup& p = pickups_[j];
+      const float x = p.pos.x - kPickupDrift * st.t;
+      if (std::fabs(x - hp.x) <= half.x + p.radius)
+        planNear_.push_back({static_cast<int>(nt + j), 0, 0});
+    }
+    st.last = static_cast<int>(planNear_.size());
+    planSteps_.push_back(st);
+  }
   for (float c = lo; c <= hi + 1e-3f; c += 0.15f) {
     float cost = 0.35f * std::fabs(c - hp.y);
     if (std::fabs(c - targetY_) < 0.2f) cost -= 0.4f;  // keep to a plan rather than dither
     float firstHit = 99;
-    done.assign(threats_.size() + pickups_.size(), 0);
-    for (int k = 0; k <= steps; ++k) {
-      const float t = k * kPlanStep;
+    planDone_.assign(nt + pickups_.size(), 0);
+    for (const PlanStep& st : planSteps_) {
+      const float t = st.t;
       const float dy = c - hp.y;
       const float y = hp.y + std::copysign(std::min(std::fabs(dy), heroRun_ * t), dy);
-      const bool shielded = now_ + t < shieldEnd - 0.03;
-      for (size_t i = 0; i < threats_.size(); ++i) {
-        if (done[i]) continue;
-        const Thing& th = threats_[i];
-        const float x = th.pos.x + th.vel.x * t;
-        float weight =
-            1.6f - 0.5f * t / kHorizon;  // the sooner the worse: a late one may still be dodged
-        if (shielded) {
-          // The shield takes whatever enters its circle, at its own small price.
-          const float r = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
-          if (std::hypot(x - hp.x, th.pos.y - y) > r) continue;
-          done[i] = 1;
-          cost += 3 * weight;
+      for (int n = st.first; n < st.last; ++n) {
+        const PlanNear& near = planNear_[n];
+        const size_t i = static_cast<size_t>(near.index);
+        if (planDone_[i]) continue;
+        if (i >= nt) {
+          const Pickup& p = pickups_[i - nt];
+          if (std::fabs(p.pos.y - y) > half.y + p.radius - 0.05f) continue;
+          planDone_[i] = 1;
+          cost -= p.value * (1 - 0.4f * t / kHorizon);
           continue;
         }
-        if (std::fabs(x - hp.x) > half.x + th.half.x + kMarginX) continue;
+        const Thing& th = threats_[i];
+        if (st.shielded) {
+          const float ey = th.pos.y - y;
+          if (near.dx2 + ey * ey > near.r2) continue;
+          planDone_[i] = 1;
+          cost += 3 * st.weight;
+          continue;
+        }
         if (std::fabs(th.pos.y - y) > half.y + th.half.y + kMarginY) continue;
-        done[i] = 1;
+        planDone_[i] = 1;
         firstHit = std::min(firstHit, t);
-        cost += (th.damage + 4) * weight;
-      }
-      for (size_t j = 0; j < pickups_.size(); ++j) {
-        if (done[threats_.size() + j]) continue;
-        const Pickup& p = pickups_[j];
-        const float x = p.pos.x - kPickupDrift * t;
-        if (std::fabs(x - hp.x) > half.x + p.radius) continue;
-        if (std::fabs(p.pos.y - y) > half.y + p.radius - 0.05f) continue;
-        done[threats_.size() + j] = 1;
-        cost -= p.value * (1 - 0.4f * t / kHorizon);
+        cost += (th.damage + 4) * st.weight;
       }
     }
     // A line of fire: an opponent ahead level with the hand is worth standing for.

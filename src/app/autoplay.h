@@ -113,6 +113,20 @@ class AutoPlayer {
   float targetY_ = -0.3f;
   double now_ = 0;
 
+  // Scratch of planY, kept to spare the allocations.
+  struct PlanStep {
+    float t = 0, weight = 0;
+    bool shielded = false;
+    int first = 0, last = 0;  // its entries in planNear_
+  };
+  struct PlanNear {
+    int index = 0;          // a threat, or threats_.size() + a pickup
+    float dx2 = 0, r2 = 0;  // shielded steps: squared horizontal distance and shield reach
+  };
+  std::vector<PlanStep> planSteps_;
+  std::vector<PlanNear> planNear_;
+  std::vector<char> planDone_;
+
   // The run in progress.
   bool runOpen_ = false;
   double runStart_ = 0;
