@@ -352,6 +352,52 @@ TEST_F(PlatformPhysics, BodyFieldsWrittenAfterEnablingTakeEffect) {
   EXPECT_FLOAT_EQ(o->position().y, y);
 }
 
+TEST_F(PlatformPhysics, BodySwitchedOffAndOnIsFollowedWhileOthersComeAndGo) {
+  // Objects made and removed around it (removed ones in the middle of the order too) must not
+  // make a body's switches land on someone else's body.
+  std::vector<GameObject*> others;
+  auto other = [&](float x) {
+    GameObject* g = sc().create("Other");
+    g->localPosition = {x, 5, 0};
+    g->addComponent<CircleCollider2D>(0.2f);
+    others.push_back(g);
+  };
+  other(-4);
+  other(-3);
+  GameObject* o = sc().create("Falling");
+  o->addComponent<BoxCollider2D>(Vec2{1, 1});
+  other(3);
+  frames(1);
+  // A body added after the collider: it falls.
+  auto* rb = o->addComponent<Rigidbody2D>();
+  sc().destroyImmediate(others[1]);
+  frames(20);
+  const float fell = o->position().y;
+  EXPECT_LT(fell, -0.1f);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool falls;
+  };
+  const Step steps[] = {
+      {"body off", [&] { rb->setEnabled(false); }, false},
+      {"another removed while off", [&] { sc().destroyImmediate(others[0]); }, false},
+      {"body on", [&] { rb->setEnabled(true); }, true},
+      {"one added and one removed", [&] { other(4), sc().destroyImmediate(others[2]); }, true},
+      {"body off again", [&] { rb->setEnabled(false); }, false},
+  };
+  for (const Step& st : steps) {
+    st.act();
+    const float y = o->position().y;
+    frames(10);
+    if (st.falls)
+      EXPECT_LT(o->position().y, y - 0.05f) << st.what;
+    else
+      EXPECT_FLOAT_EQ(o->position().y, y) << st.what;
+  }
+  EXPECT_FLOAT_EQ(others[3]->position().y, 5);  // no body of its own: it stays
+}
+
 TEST_F(PlatformPhysics, BoundsFollowTransformAndScale) {
   Made hero = make(Kind::Hero, "H", {1, 2, 0});
   hero.root->localScale = {2, 0.5f, 1};

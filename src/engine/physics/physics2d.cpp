@@ -84,8 +84,8 @@ void Rigidbody2D::onDisable() {
 Physics2D::Physics2D() : world_({0, -9.81f}) {}
 
 Physics2D::Record* Physics2D::recordOf(GameObject* o) {
-  auto it = records_.find(o);
-  return it == records_.end() ? nullptr : &it->second;
+  auto it = index_.find(o);
+  return it == index_.end() ? nullptr : &records_[it->second];
 }
 
 static Rigidbody2D* activeBody(GameObject* o) {
@@ -97,7 +97,7 @@ void Physics2D::applyBodySettings(Record& r, GameObject* o) {
   Rigidbody2D* rb = activeBody(o);
   bool anySensor = false, anySolid = false;
   for (auto* c : r.colliders) (c->isTrigger ? anySensor : anySolid) = true;
-  r.hadBody = rb != nullptr;
+  r.rb = rb;
   if (rb) {
     r.kind = rb->bodyType;
     r.gravityScale = rb->gravityScale;
@@ -127,7 +127,6 @@ void Physics2D::ensureBody(Record& r, GameObject* o) {
   if (r.body >= 0) return;
   Vec3 p = o->position();
   r.body = world_.createBody(BodyKind::Dynamic, {p.x, p.y}, o->rotation() * kDeg2Rad);
-  order_[r.body] = o;
   r.obj = Ref<GameObject>(o);
   r.syncedPos = p;
   r.syncedRot = o->rotation();
@@ -135,7 +134,14 @@ void Physics2D::ensureBody(Record& r, GameObject* o) {
 
 void Physics2D::colliderEnabled(Collider2D* c) {
   GameObject* o = c->gameObject();
-  Record& r = records_[o];
+  Record* rec = recordOf(o);
+  if (!rec) {
+    // Bodies are made here and only here, so appending keeps the records in body order.
+    index_[o] = records_.size();
+    rec = &records_.emplace_back();
+    rec->key = o;
+  }
+  Record& r = *rec;
   ensureBody(r, o);
   Vec2 he = c->worldHalfExtents();
   Vec3 s = o->lossyScale();
@@ -162,52 +168,53 @@ void Physics2D::colliderDisabled(Collider2D* c) {
 }
 
 void Physics2D::dropRecord(GameObject* o) {
-  auto it = records_.find(o);
-  if (it == records_.end()) return;
-  if (it->second.body >= 0) {
-    world_.destroyBody(it->second.body);
-    order_.erase(it->second.body);
-  }
-  records_.erase(it);
+  auto it = index_.find(o);
+  if (it == index_.end()) return;
+  Record& r = records_[it->second];
+  if (r.body >= 0) world_.destroyBody(r.body);
+  r = Record{};
+  ++holes_;
+  index_.erase(it);
+}
+
+void Physics2D::compact() {
+  if (holes_ == 0) return;
+  std::erase_if(records_, [](const Record& r) { return r.body < 0; });
+  for (size_t i = 0; i < records_.size(); ++i) index_[records_[i].key] = i;
+  holes_ = 0;
 }
 
 void Physics2D::bodyChanged(GameObject* o) {
   if (Record* r = recordOf(o)) applyBodySettings(*r, o);
 }
 
-void Physics2D::syncTransforms() {
-  for (auto& [id, key] : order_) {
-    Record& r = records_.find(key)->second;
-    GameObject* o = r.obj.get();
-    if (!o) continue;
-    Vec3 p = o->position();
-    float rot = o->rotation();
-    if (!(p == r.syncedPos) || rot != r.syncedRot) {
-      world_.setTransform(r.body, {p.x, p.y}, rot * kDeg2Rad);
-      r.syncedPos = p;
-      r.syncedRot = rot;
-    }
+void Physics2D::syncTransform(Record& r, GameObject* o) {
+  Vec3 p = o->position();
+  float rot = o->rotation();
+  if (!(p == r.syncedPos) || rot != r.syncedRot) {
+    world_.setTransform(r.body, {p.x, p.y}, rot * kDeg2Rad);
+    r.syncedPos = p;
+    r.syncedRot = rot;
   }
 }
 
+void Physics2D::syncTransforms() {
+  for (Record& r : records_)
+    if (GameObject* o = r.body >= 0 ? r.obj.get() : nullptr) syncTransform(r, o);
+}
+
 void Physics2D::step(float dt) {
+  compact();
   // Transforms moved since the last step are carried over to their bodies.
-  for (auto& [id, key] : order_) {
-    Record& r = records_.find(key)->second;
-    GameObject* o = r.obj.get();
+  for (Record& r : records_) {
+    GameObject* o = r.body >= 0 ? r.obj.get() : nullptr;
     if (!o) continue;
-    Rigidbody2D* body = activeBody(o);
-    if ((body != nullptr) != r.hadBody ||
-        (body && (body->bodyType != r.kind || body->gravityScale != r.gravityScale ||
-                  body->freezeRotation != r.freezeRotation)))
-      applyBodySettings(r, o);
-    Vec3 p = o->position();
-    float rot = o->rotation();
-    if (!(p == r.syncedPos) || rot != r.syncedRot) {
-      world_.setTransform(r.body, {p.x, p.y}, rot * kDeg2Rad);
-      r.syncedPos = p;
-      r.syncedRot = rot;
+    if (Rigidbody2D* rb = r.rb) {
+      if (rb->bodyType != r.kind || rb->gravityScale != r.gravityScale ||
+          rb->freezeRotation != r.freezeRotation)
+        applyBodySettings(r, o);
     }
+    syncTransform(r, o);
     Vec3 s = o->lossyScale();
     for (auto* c : r.colliders)
       if (!(s == c->syncedScale_)) {
@@ -219,7 +226,7 @@ void Physics2D::step(float dt) {
           world_.resizeBox(c->shape_, he, off);
         c->syncedScale_ = s;
       }
-    if (Rigidbody2D* rb = activeBody(o))
+    if (Rigidbody2D* rb = r.rb)
       if (rb->moveTarget_) {
         world_.movePosition(r.body, *rb->moveTarget_);
         rb->moveTarget_.reset();
@@ -229,12 +236,10 @@ void Physics2D::step(float dt) {
   world_.step(dt);
 
   // Bodies driven by physics write their motion back.
-  for (auto& [id, key] : order_) {
-    Record& r = records_.find(key)->second;
-    GameObject* o = r.obj.get();
-    if (!o) continue;
-    Rigidbody2D* rb = activeBody(o);
-    if (!rb || rb->bodyType == BodyKind::Static) continue;
+  for (Record& r : records_) {
+    GameObject* o = r.body >= 0 ? r.obj.get() : nullptr;
+    Rigidbody2D* rb = r.rb;
+    if (!o || !rb || rb->bodyType == BodyKind::Static) continue;
     Vec2 bp = world_.position(r.body);
     Vec3 p = o->position();
     if (bp.x != p.x || bp.y != p.y) o->setPosition({bp.x, bp.y, p.z});

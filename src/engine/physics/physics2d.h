@@ -7,7 +7,6 @@
 // a body are static, as walls are. A kinematic body holding only trigger areas is kept dynamic
 // (gravity 0) inside Box2D for the same reason: two kinematic bodies would never pair.
 // Rigidbody2D fields written after the component is enabled take effect at the next step.
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -119,27 +118,34 @@ class Physics2D {
  private:
   struct Record {
     BodyId body = -1;
+    GameObject* key = nullptr;  // what index_ knows it by, alive or not
     Ref<GameObject> obj;
+    // The object's enabled body component (null: none or disabled), refreshed whenever a
+    // collider or body of the object is enabled or disabled or a body setting changes.
+    Rigidbody2D* rb = nullptr;
     Vec3 syncedPos;
     float syncedRot = 0;
     std::vector<Collider2D*> colliders;
     // The body fields as last applied, so plain field writes after enabling are picked up.
-    bool hadBody = false;
     BodyKind kind = BodyKind::Dynamic;
     float gravityScale = 1;
     bool freezeRotation = false;
   };
   void syncTransforms();  // carries transforms moved since the last step over to the bodies
+  void syncTransform(Record& r, GameObject* o);
   Record* recordOf(GameObject* o);
   void ensureBody(Record& r, GameObject* o);
   void applyBodySettings(Record& r, GameObject* o);
   void dropRecord(GameObject* o);
+  void compact();
 
   PhysicsWorld world_;
-  std::unordered_map<GameObject*, Record> records_;
-  // Bodies in creation order: moves reach Box2D in the same order every run, so contacts (and
-  // so the whole game) replay the same for the same seed, wherever the objects sit in memory.
-  std::map<BodyId, GameObject*> order_;
+  // Records in body creation order: moves reach Box2D in the same order every run, so
+  // contacts (and so the whole game) replay the same for the same seed, wherever the objects
+  // sit in memory. A dropped record stays as a hole (body -1) until the next step closes it.
+  std::vector<Record> records_;
+  std::unordered_map<GameObject*, size_t> index_;
+  size_t holes_ = 0;
   long delivered_ = 0;
 };
 
