@@ -6,7 +6,7 @@
 set -euo pipefail
 [ "${HERORUN_SKIP_SETUP:-0}" = "1" ] && exit 0
 PLAY=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libbox2d-dev libsqlite3-dev
-      libcli11-dev nlohmann-json3-dev libpng-dev fonts-dejavu-core)
+      libcli11-dev nlohmann-json3-dev libpng-dev fonts-dejavu-core dpkg-dev)
 DEV=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 pkgs=("${PLAY[@]}")
 [ "${1:-}" = "--play" ] || pkgs+=("${DEV[@]}")
@@ -22,7 +22,12 @@ fi
 stamp_dir="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/herorun"
 stamp="$stamp_dir/setup-$(printf '%s\n' "${pkgs[@]}" | cksum | cut -d' ' -f1)"
 status=/var/lib/dpkg/status
+# Box2D's source, to link it into the programs; the shared library is used without it.
+box2d_source() {
+  "$(dirname "$0")/fetch_box2d_source.sh" || echo "setup: Box2D stays a shared library" >&2
+}
 if [ -f "$stamp" ] && { [ ! -e "$status" ] || [ "$stamp" -nt "$status" ]; }; then
+  box2d_source
   exit 0
 fi
 
@@ -45,3 +50,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 mkdir -p "$stamp_dir" 2>/dev/null && touch "$stamp" 2>/dev/null || true
+box2d_source
