@@ -1,5 +1,6 @@
 // What a play frame and a rendered frame cost, each beside a baseline doing the same work
-// straight on the libraries (Box2D sensors moving and reporting; SDL drawing textured quads).
+// straight on the libraries (Box2D sensors moving and reporting, a world matched to the play
+// frame's pairs and touching contacts; SDL drawing textured quads).
 // The ratios printed at the end are the figures that matter: they hold across machines.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "core/player_control.h"
 #include "engine/objects/camera.h"
 #include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "scenes/game_scenes.h"
@@ -53,12 +55,23 @@ void BM_PlayFrame(benchmark::State& state) {
     e.frame();
   }
   state.counters["objects"] = static_cast<double>(e.scene().liveObjectCount());
+  const auto bp = e.physics().world().broadPhaseStats();
+  state.counters["pairs"] = bp.pairs;
+  state.counters["touching"] = bp.touching;
+  state.counters["bodies"] = e.physics().bodyCount();
+  state.counters["treeQuality"] = bp.treeQuality;
+  state.counters["treeHeight"] = bp.treeHeight;
 }
 BENCHMARK(BM_PlayFrame)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_Box2DSensors(benchmark::State& state) {
   baseline::Box2DField field(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(field.step());
+  state.counters["bodies"] = field.bodies();
+  state.counters["pairs"] = field.pairs();
+  state.counters["touching"] = field.touching();
+  state.counters["treeQuality"] = field.treeQuality();
+  state.counters["treeHeight"] = field.treeHeight();
 }
 BENCHMARK(BM_Box2DSensors)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -102,7 +115,7 @@ BENCHMARK(BM_SdlQuads)->Arg(300)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   return baseline::runWithRatios(argc, argv,
                                  {{"BM_PlayFrame/50", "BM_Box2DSensors/50", 2.0, ""},
-                                  {"BM_PlayFrame/200", "BM_Box2DSensors/200", 2.0, ""},
+                                  {"BM_PlayFrame/200", "BM_Box2DSensors/200", 1.3, ""},
                                   {"BM_PlayFrame/1000", "BM_Box2DSensors/1000", 2.0, ""},
                                   {"BM_RenderFrame/300", "BM_SdlQuads/300", 1.5, ""}});
 }

@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
   if (!gFigures.ok) return 0;
   auto line = [](const char* what, double ours, double base, const char* unit) {
     const double r = ours / base;
-    std::printf("ratio herorun / minimal_sdl %s = %.1f %s / %.1f %s = %.2f (target <= 1.50) %s\n",
-                what, ours, unit, base, unit, r, r <= 1.5 ? "ok" : "OVER");
+    std::printf("ratio herorun / minimal_sdl %s = %.1f %s / %.1f %s = %.2f (target <= 1.20) %s\n",
+                what, ours, unit, base, unit, r, r <= 1.2 ? "ok" : "OVER");
   };
   line("[start-up, median of pairs]", gFigures.ours, gFigures.base, "ms");
   line("[peak memory]", gFigures.oursKb / 1024, gFigures.baseKb / 1024, "MB");

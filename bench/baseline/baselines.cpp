@@ -3,44 +3,60 @@
 #include <SDL.h>
 #include <box2d/box2d.h>
 
+#include <random>
 #include <vector>
 
 namespace baseline {
 
 struct Box2DField::Impl : b2ContactListener {
-  b2World world{b2Vec2(0, 0)};
-  std::vector<b2Body*> movers;
+  struct Mover {
+    b2Body* body;
+    float speed;  // units per second, leftwards
+  };
+  b2World world{b2Vec2(0, -9.81f)};
+  std::vector<Mover> movers;
+  std::mt19937 rng{3};
+  std::uniform_real_distribution<float> x{-3.0f, 6.2f}, y{-3.2f, 3.2f};
   long contacts = 0;
-  int n = 0;
   void BeginContact(b2Contact*) override { ++contacts; }
   void EndContact(b2Contact*) override { ++contacts; }
-};
 
-Box2DField::Box2DField(int n) : impl_(new Impl) {
-  impl_->n = n;
-  impl_->world.SetContactListener(impl_);
-  auto make = [&](float x, float y, float half) {
+  b2Body* make(float px, float py, const b2Shape& shape) {
     b2BodyDef bd;
     bd.type = b2_dynamicBody;
     bd.gravityScale = 0;
     bd.fixedRotation = true;
     bd.allowSleep = false;
-    bd.position.Set(x, y);
-    b2Body* b = impl_->world.CreateBody(&bd);
-    b2PolygonShape box;
-    box.SetAsBox(half, half);
+    bd.position.Set(px, py);
+    b2Body* b = world.CreateBody(&bd);
     b2FixtureDef fd;
-    fd.shape = &box;
+    fd.shape = &shape;
     fd.isSensor = true;
     fd.density = 1;
     b->CreateFixture(&fd);
     return b;
-  };
-  for (int i = 0; i < n; ++i)
-    impl_->movers.push_back(make(-6.4f + 12.8f * ((i * 37) % 100) / 100.0f,
-                                 -3.2f + 6.4f * ((i * 53) % 100) / 100.0f, 0.3f));
-  for (int i = 0; i < n / 4; ++i)
-    make(-5 + 10.0f * ((i * 29) % 100) / 100.0f, -3 + 6.0f * ((i * 71) % 100) / 100.0f, 0.4f);
+  }
+};
+
+Box2DField::Box2DField(int n) : impl_(new Impl) {
+  Impl& w = *impl_;
+  w.world.SetContactListener(impl_);
+  w.world.SetAllowSleeping(false);
+  b2PolygonShape camera, hero;
+  camera.SetAsBox(8.2f, 4.8f);  // the camera's area, 16.4 x 9.6
+  hero.SetAsBox(0.4f, 0.75f);
+  w.make(0, 0, camera);
+  w.make(-4.6f, -0.3f, hero);
+  // Opponents, opponents' shots and coins: trigger radius and speed of each.
+  const float kinds[3][2] = {{0.38f, 4.5f}, {0.2f, 5.5f}, {0.18f, 3.5f}};
+  for (const auto& k : kinds) {
+    b2CircleShape c;
+    c.m_radius = k[0];
+    for (int i = 0; i < n / 3; ++i) {
+      const float px = w.x(w.rng), py = w.y(w.rng);
+      w.movers.push_back({w.make(px, py, c), k[1]});
+    }
+  }
 }
 
 Box2DField::~Box2DField() {
@@ -48,15 +64,35 @@ Box2DField::~Box2DField() {
 }
 
 long Box2DField::step() {
+  Impl& w = *impl_;
   // Moved by their transform each frame, as the game's objects are, then one step.
-  for (b2Body* b : impl_->movers) {
-    b2Vec2 p = b->GetPosition();
-    p.x -= 0.05f;
-    if (p.x < -6.6f) p.x = 6.6f;
-    b->SetTransform(p, 0);
+  for (Impl::Mover& m : w.movers) {
+    b2Vec2 p = m.body->GetPosition();
+    p.x -= m.speed / 60;
+    if (p.x < -8.4f) p = {w.x(w.rng), w.y(w.rng)};  // left the camera's area: a new one
+    m.body->SetTransform(p, 0);
   }
-  impl_->world.Step(1.0f / 60, 8, 3);
-  return impl_->contacts;
+  w.world.Step(1.0f / 60, 8, 3);
+  return w.contacts;
+}
+
+int Box2DField::pairs() const {
+  return impl_->world.GetContactCount();
+}
+int Box2DField::touching() const {
+  int n = 0;
+  for (const b2Contact* c = impl_->world.GetContactList(); c; c = c->GetNext())
+    if (c->IsTouching()) ++n;
+  return n;
+}
+int Box2DField::bodies() const {
+  return impl_->world.GetBodyCount();
+}
+float Box2DField::treeQuality() const {
+  return impl_->world.GetTreeQuality();
+}
+int Box2DField::treeHeight() const {
+  return impl_->world.GetTreeHeight();
 }
 
 struct SdlQuads::Impl {

@@ -5,13 +5,23 @@
 
 namespace baseline {
 
-// N sensor bodies (dynamic, gravity 0, fixed rotation, no sleep) moving left through a field of
-// N/4 static-position sensor areas, one world step per call, contacts collected.
+// The play frame's physics with nothing of ours in between: a camera-sized sensor area, the
+// hero's box, and N circle sensors of the game's sizes and speeds (a third each of opponents,
+// shots and coins) moved left by their transform every step, one world step per call, contacts
+// collected. Whatever leaves the camera's area comes back at a random place in the same field
+// the play-frame benchmark spawns into, as that benchmark tops its scene up; so the two worlds
+// hold about the same pairs and touching contacts (both are reported as counters).
 class Box2DField {
  public:
   explicit Box2DField(int n);
   ~Box2DField();
   long step();  // returns the contacts reported so far
+  int pairs() const;
+  int touching() const;
+  int bodies() const;
+  float treeQuality() const;
+  int treeHeight() const;
+
  private:
   struct Impl;
   Impl* impl_;

@@ -684,6 +684,18 @@ int PhysicsWorld::bodyCount() const {
   return static_cast<int>(impl_->bodies.size());
 }
 
+PhysicsWorld::BroadPhaseStats PhysicsWorld::broadPhaseStats() const {
+  const b2World& w = impl_->world;
+  BroadPhaseStats st;
+  st.pairs = w.GetContactCount();
+  for (const b2Contact* c = w.GetContactList(); c; c = c->GetNext())
+    if (c->IsTouching()) ++st.touching;
+  st.proxies = w.GetProxyCount();
+  st.treeHeight = w.GetTreeHeight();
+  st.treeQuality = w.GetTreeQuality();
+  return st;
+}
+
 void PhysicsWorld::setBounceThreshold(float unitsPerSecond) {
   if (!finite(unitsPerSecond) || unitsPerSecond < 0) {
     complain("setBounceThreshold: %g must be finite and >= 0", unitsPerSecond);

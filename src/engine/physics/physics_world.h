@@ -121,6 +121,15 @@ class PhysicsWorld {
   bool isShape(ShapeId shape) const;
   int bodyCount() const;
 
+  // What the broad phase holds now, for benchmarks and tuning: pairs whose fattened boxes
+  // overlap, how many of those really touch, and the tree's shape (quality: total area of its
+  // inner boxes over the root's, 1 at best; height: longest path from the root).
+  struct BroadPhaseStats {
+    int pairs = 0, touching = 0, proxies = 0, treeHeight = 0;
+    float treeQuality = 0;
+  };
+  BroadPhaseStats broadPhaseStats() const;
+
   // Base bounce threshold (see kDefaultBounceThreshold); applies to new and touching contacts.
   void setBounceThreshold(float unitsPerSecond);
 
