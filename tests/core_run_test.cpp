@@ -102,11 +102,11 @@ TEST(CoreRun, HeroIsKeptInsideTheView) {
     eng::Vec3 pushedTo;
     eng::Vec3 expected;
   };
-  // Collider 0.8 x 1.5 in a view of x -6.4..6.4, y -3.6..3.6.
+  // Collider 0.8 x 1.9 in a view of x -6.4..6.4, y -3.6..3.6 (its offset plays no part).
   const Case cases[] = {
       {{-20, 0.5f, 3}, {-6.0f, 0.5f, 0}}, {{20, -1, 0}, {6.0f, -1, 0}},
-      {{1, -9, 2}, {1, -2.85f, 0}},       {{1, 9, 0}, {1, 2.85f, 0}},
-      {{-30, 30, 0}, {-6.0f, 2.85f, 0}},
+      {{1, -9, 2}, {1, -2.65f, 0}},       {{1, 9, 0}, {1, 2.65f, 0}},
+      {{-30, 30, 0}, {-6.0f, 2.65f, 0}},
   };
   PlayRun r;
   for (const auto& c : cases) {

@@ -305,6 +305,8 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
     }
     const eng::Vec3 s = pc->size();
     if (s.x > 0 && s.y > 0) heroHalf_ = {s.x * 0.5f, s.y * 0.5f};
+    // The box may sit off the hero's middle; the view still keeps the middle in.
+    if (auto* b = hero.getComponent<eng::BoxCollider2D>()) heroBoxY_ = b->offset.y;
   }
   for (auto* t : sc.findAllWithTag("enemy")) {
     auto* ec = t->getComponent<game::enemyControl>();
@@ -400,7 +402,7 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
         if (planDone_[i]) continue;
         if (i >= nt) {
           const Pickup& p = pickups_[i - nt];
-          if (std::fabs(p.pos.y - y) > half.y + p.radius - 0.05f) continue;
+          if (std::fabs(p.pos.y - (y + heroBoxY_)) > half.y + p.radius - 0.05f) continue;
           planDone_[i] = 1;
           cost -= p.value * (1 - 0.4f * t / kHorizon);
           continue;
@@ -413,7 +415,7 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
           cost += 3 * st.weight;
           continue;
         }
-        if (std::fabs(th.pos.y - y) > half.y + th.half.y + kMarginY) continue;
+        if (std::fabs(th.pos.y - (y + heroBoxY_)) > half.y + th.half.y + kMarginY) continue;
         planDone_[i] = 1;
         firstHit = std::min(firstHit, t);
         cost += (th.damage + 4) * st.weight;

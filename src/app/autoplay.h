@@ -107,6 +107,7 @@ class AutoPlayer {
   const Thing* boss_ = nullptr;
   eng::Vec2 hand_{0.4f, 0.3f};  // the hand marker relative to the hero
   eng::Vec2 heroHalf_{0.4f, 0.75f};
+  float heroBoxY_ = 0;  // height of the hero's box centre above its position
   float shieldRadius_ = 1.15f;
   float knobTravel_ = 117;  // screen pixels of full deflection
   float heroRun_ = 5.6f;    // world units a second at full deflection, less a margin

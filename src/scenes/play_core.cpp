@@ -31,7 +31,11 @@ using eng::Vec3;
 constexpr Vec3 kHeroStart{-4.2f, -0.3f, 0};
 // 120 screen pixels of full deflection at 1280 wide give 6 world units per second.
 constexpr float kHeroSpeed = 0.05f;
-constexpr Vec2 kHeroBox{0.8f, 1.5f};
+// The hero's box reaches a little below its feet and is taller than the figure, so that at
+// either edge of the view (which keeps the box's height, centred on the hero, inside) the box
+// still overlaps the outer lane: no height is out of reach of everything.
+constexpr Vec2 kHeroBox{0.8f, 1.9f};
+constexpr Vec2 kHeroBoxOffset{0, -0.2f};
 constexpr float kHeroSkeletonScale = 1;  // skeleton units are world units
 constexpr float kShieldRadius = 1.15f;
 constexpr float kShieldDamage = 2;  // heart points per enemy the shield stops
@@ -210,7 +214,7 @@ void buildPlayCore(eng::Scene& s) {
   GameObject* hero = s.create("Hero");
   hero->tag = "Player";
   hero->localPosition = kHeroStart;
-  hero->addComponent<eng::BoxCollider2D>(kHeroBox);
+  hero->addComponent<eng::BoxCollider2D>(kHeroBox)->offset = kHeroBoxOffset;
   sensorBody(*hero);
   auto* ske = hero->addComponent<eng::SkeletonAnimation>(heroSkeletonData(), kHeroSkeletonScale);
   ske->state.setAnimation(0, "norrun", true);
