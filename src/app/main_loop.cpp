@@ -1,8 +1,5 @@
-#include <SDL.h>
-
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +10,15 @@
 #include <sstream>
 
 #include "app/autoplay.h"
-#include "app/desktop_controls.h"
 #include "app/harness.h"
 #include "app/monkey.h"
+#include "app/window_loop.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace app {
 
@@ -68,81 +67,6 @@ bool parseAds(const std::string& s, float& fill, float& latency, double& close, 
     }
   }
   return true;
-}
-
-std::string defaultDataDir() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/herorun";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/herorun";
-  return "herorun-data";
-}
-
-// Desktop keys that the game reads through the same input state as the script's `key` command.
-eng::KeyCode mapKey(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_ESCAPE:
-    case SDLK_AC_BACK:
-      return eng::KeyCode::Escape;
-    case SDLK_SPACE:
-      return eng::KeyCode::Space;
-    case SDLK_RETURN:
-      return eng::KeyCode::Return;
-    case SDLK_UP:
-      return eng::KeyCode::Up;
-    case SDLK_DOWN:
-      return eng::KeyCode::Down;
-    case SDLK_LEFT:
-      return eng::KeyCode::Left;
-    case SDLK_RIGHT:
-      return eng::KeyCode::Right;
-    case SDLK_w:
-      return eng::KeyCode::W;
-    case SDLK_a:
-      return eng::KeyCode::A;
-    case SDLK_s:
-      return eng::KeyCode::S;
-    case SDLK_d:
-      return eng::KeyCode::D;
-    case SDLK_j:
-      return eng::KeyCode::J;
-    case SDLK_k:
-      return eng::KeyCode::K;
-    case SDLK_l:
-      return eng::KeyCode::L;
-    case SDLK_i:
-      return eng::KeyCode::I;
-    case SDLK_u:
-      return eng::KeyCode::U;
-    case SDLK_o:
-      return eng::KeyCode::O;
-    case SDLK_q:
-      return eng::KeyCode::Q;
-    case SDLK_e:
-      return eng::KeyCode::E;
-    case SDLK_r:
-      return eng::KeyCode::R;
-    case SDLK_f:
-      return eng::KeyCode::F;
-    case SDLK_m:
-      return eng::KeyCode::M;
-    case SDLK_p:
-      return eng::KeyCode::P;
-    case SDLK_1:
-      return eng::KeyCode::Num1;
-    case SDLK_2:
-      return eng::KeyCode::Num2;
-    case SDLK_3:
-      return eng::KeyCode::Num3;
-    case SDLK_4:
-      return eng::KeyCode::Num4;
-    case SDLK_5:
-      return eng::KeyCode::Num5;
-    case SDLK_6:
-      return eng::KeyCode::Num6;
-    case SDLK_F11:
-      return eng::KeyCode::F11;
-    default:
-      return eng::KeyCode::Unknown;
-  }
 }
 
 // A script is a small text file; a folder, a device that never ends (/dev/zero) or a huge
@@ -195,108 +119,15 @@ bool writeReport(const Options& opt, const nlohmann::json& report) {
   return true;
 }
 
-// The window loop: SDL events become input, frames are paced by vsync (or a sleep), the game
-// pauses while the window is not focused.
+// The window loop on the back-end's clock, until the game quits or the frames asked for are run.
 void runWindow(Harness& h, const Options& opt) {
-  eng::Engine& e = h.engine();
-  eng::Renderer* r = e.rendering().renderer();
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  SDL_GameController* pad = nullptr;
-  DesktopControls desk;
-  bool focused = true;
-  bool mouseDown = false;
-  auto last = std::chrono::steady_clock::now();
-  const double frameBudget = 1.0 / std::max(1, opt.engine.fps);
-  while (!h.ended()) {
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-      switch (ev.type) {
-        case SDL_QUIT:
-          e.quit();
-          break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-          if (ev.key.repeat) break;
-          const eng::KeyCode k = mapKey(ev.key.keysym.sym);
-          if (k == eng::KeyCode::F11 && ev.type == SDL_KEYDOWN && r)
-            r->setFullscreen(!r->isFullscreen());
-          if (k != eng::KeyCode::Unknown) e.input.keyEvent(k, ev.type == SDL_KEYDOWN);
-          desk.key(k, ev.type == SDL_KEYDOWN);
-          break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION: {
-          if (ev.type != SDL_MOUSEMOTION && ev.button.button != SDL_BUTTON_LEFT) break;
-          if (ev.type == SDL_MOUSEMOTION && !mouseDown) break;
-          const int wx = ev.type == SDL_MOUSEMOTION ? ev.motion.x : ev.button.x;
-          const int wy = ev.type == SDL_MOUSEMOTION ? ev.motion.y : ev.button.y;
-          const eng::Vec2 p = r ? r->windowToScreen(wx, wy) : eng::Vec2{float(wx), float(wy)};
-          // A tap on an ad overlay belongs to the ad, not to the game underneath.
-          const float refScale = static_cast<float>(opt.engine.height) / 720.0f;
-          if (ev.type == SDL_MOUSEBUTTONDOWN && e.ads().tap({p.x / refScale, p.y / refScale}))
-            break;
-          if (ev.type == SDL_MOUSEBUTTONDOWN && !mouseDown) {
-            mouseDown = true;
-            e.input.fingerDown(0, p);
-          } else if (ev.type == SDL_MOUSEBUTTONUP && mouseDown) {
-            mouseDown = false;
-            e.input.fingerUp(0, p);
-          } else if (ev.type == SDL_MOUSEMOTION) {
-            e.input.fingerMove(0, p);
-          }
-          break;
-        }
-        case SDL_WINDOWEVENT:
-          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            focused = false;
-            e.settings().checkpoint();  // paused: a player may well close the game from here
-            mouseDown = false;
-            e.setFocused(false);  // fingers, keys and sound stop as under a full screen ad
-            desk.reset();
-          } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-            focused = true;
-            e.setFocused(true);
-            last = std::chrono::steady_clock::now();
-          }
-          break;
-        case SDL_CONTROLLERDEVICEADDED:
-          if (!pad) pad = SDL_GameControllerOpen(ev.cdevice.which);
-          break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-          if (pad &&
-              SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == ev.cdevice.which) {
-            SDL_GameControllerClose(pad);
-            pad = nullptr;
-          }
-          break;
-        default:
-          break;
-      }
-    }
-    if (!focused) {
-      SDL_Delay(50);
-      continue;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    double dt = std::chrono::duration<double>(now - last).count();
-    last = now;
-    // A long stall (a dragged window, a breakpoint) must not throw the hero across the field.
-    dt = std::clamp(dt, 0.001, 0.1);
-    // Under a full screen ad the keys and the pad are not the game's.
-    if (e.ads().overlayOpen())
-      desk.reset();
-    else
-      desk.apply(h, pad);
-    if (!h.step(static_cast<float>(dt))) break;
-    if (opt.frames >= 0 && h.framesRun() >= opt.frames) break;
-    const double spent =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
-    if (!r || !r->isWindow()) {
-      if (spent < frameBudget) SDL_Delay(static_cast<Uint32>((frameBudget - spent) * 1000));
-    }
+  plat::Platform& p = *opt.engine.platform;
+  std::unique_ptr<plat::Window> window = p.attachWindow(h.engine());
+  if (!window) {
+    h.runFrames(opt.frames < 0 ? 600 : opt.frames);
+    return;
   }
-  if (pad) SDL_GameControllerClose(pad);
+  WindowLoop(h, *window, p.clock(), opt.frames).run();
 }
 
 }  // namespace
@@ -362,7 +193,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
       return 2;
     }
   }
-  c.dataDir = dataDir.empty() && !headless ? defaultDataDir() : dataDir;
+  c.platform = headless ? static_cast<plat::Platform*>(&plat::headless()) : &plat::sdl();
+  c.dataDir = dataDir.empty() && !headless ? c.platform->defaultDataDir() : dataDir;
   c.logPath = logPath;
   for (int i = 1; i < argc; ++i) c.sessionOptions += (i > 1 ? " " : "") + std::string(argv[i]);
   if (!c.dataDir.empty()) {
@@ -402,10 +234,7 @@ int runMain(int argc, char** argv) {
       return 2;
     }
   }
-  if (opt.engine.headless) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-  }
+  if (opt.engine.headless) plat::headless().keepOffDevices();
   eng::Renderer::useDiskCache(true);
   Harness h(opt.engine);
   if (!h.engine().hasScene(opt.scene)) {

@@ -1,31 +1,28 @@
 #include "engine/audio/audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace eng {
-namespace {
-
-std::string sdlError() {
-  const char* e = SDL_GetError();
-  return (e && *e) ? e : "unknown error";
-}
-
-}  // namespace
 
 Audio::~Audio() {
   shutdown();
 }
 
-void Audio::mixCallback(void* self, uint8_t* stream, int len) {
+void Audio::lock() {
+  if (device_) device_->lock();
+}
+
+void Audio::unlock() {
+  if (device_) device_->unlock();
+}
+
+void Audio::mix(void* self, int16_t* out, int n) {
   auto* a = static_cast<Audio*>(self);
-  auto* out = reinterpret_cast<int16_t*>(stream);
-  const int n = len / 2;
-  std::memset(stream, 0, static_cast<size_t>(len));
+  std::memset(out, 0, static_cast<size_t>(n) * sizeof(int16_t));
   for (Voice& v : a->voices_) {
     if (!v.samples) continue;
     const auto& s = *v.samples;
@@ -37,118 +34,67 @@ void Audio::mixCallback(void* self, uint8_t* stream, int len) {
   }
 }
 
-bool Audio::openMixer(std::string* why) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    *why = sdlError();
-    return false;
-  }
-  sdlAudioUp_ = true;
-  SDL_AudioSpec want{};
-  want.freq = 44100;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 512;  // ~12 ms: effects start promptly
-  want.callback = &Audio::mixCallback;
-  want.userdata = this;
-  // SDL converts to whatever the device really takes, so the callback always mixes mono 16-bit.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (device_ == 0) {
-    *why = sdlError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdlAudioUp_ = false;
-    return false;
-  }
-  SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
-  open_ = true;
-  const char* d = SDL_GetCurrentAudioDriver();
-  driver_ = d ? d : "";
-  return true;
-}
-
-bool Audio::init(bool headless, std::string* problem) {
+bool Audio::init(plat::Platform* platform, std::string* problem) {
   if (problem) problem->clear();
   if (open_) shutdown();
-  // Headless nobody listens: plays are counted, no device is opened (a dummy device would only
-  // cost a thread and a wait at exit).
-  if (headless) return false;
-
+  if (!platform) return false;
   std::string why;
-  bool ok = openMixer(&why);
-  std::string firstWhy = why;
-  if (!ok && !headless) {
-    // No usable device: fall back to the dummy driver just for this open, so the rest of SDL keeps
-    // whatever driver choice the player's environment asked for.
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    std::string saved = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ok = openMixer(&why);
-    if (old) {
-      setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    } else {
-      unsetenv("SDL_AUDIODRIVER");
-    }
-  }
-  // A windowed player on the dummy driver hears nothing, so that deserves the line too.
-  const bool silentForPlayer = !ok || (!headless && driver_ == "dummy");
-  if (silentForPlayer && problem) {
-    *problem =
-        "audio: no sound device (" + (firstWhy.empty() ? why : firstWhy) + "); playing silently";
-  }
-  if (ok)
+  device_ = platform->openAudio(&Audio::mix, this, &why);
+  open_ = device_ != nullptr;
+  if (device_) device_->pause(paused_);
+  driver_ = device_ ? device_->driver() : "";
+  // A windowed player on a silent driver hears nothing, so that deserves the line too.
+  const bool silentForPlayer = device_ ? !device_->audible() : !why.empty();
+  if (silentForPlayer && problem)
+    *problem = "audio: no sound device (" + why + "); playing silently";
+  if (open_)
     for (auto& [name, clip] : clips_) materialize(clip);
-  return ok;
+  return open_;
 }
 
 void Audio::materialize(Clip& clip) {
   if (!clip.source) return;
   auto samples = clip.source();
   clip.source = nullptr;
-  if (device_) SDL_LockAudioDevice(device_);
+  lock();
   clip.samples = std::move(samples);
-  if (device_) SDL_UnlockAudioDevice(device_);
+  unlock();
 }
 
 void Audio::registerClipSource(const std::string& name,
                                std::function<std::vector<int16_t>()> make) {
-  if (device_) SDL_LockAudioDevice(device_);
+  lock();
   Clip& clip = clips_[name];
   for (Voice& v : voices_)
     if (v.samples == &clip.samples) v = Voice{};
   clip.samples.clear();
   clip.source = std::move(make);
-  if (device_) SDL_UnlockAudioDevice(device_);
+  unlock();
   if (open_) materialize(clip);
 }
 
 void Audio::haltAll() {
-  if (device_) SDL_LockAudioDevice(device_);
+  lock();
   for (Voice& v : voices_) v = Voice{};
-  if (device_) SDL_UnlockAudioDevice(device_);
+  unlock();
 }
 
 void Audio::shutdown() {
-  if (open_) {
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    for (Voice& v : voices_) v = Voice{};
-    open_ = false;
-  }
-  if (sdlAudioUp_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdlAudioUp_ = false;
-  }
+  device_.reset();  // the mixer stops before the voices go
+  for (Voice& v : voices_) v = Voice{};
+  open_ = false;
   driver_.clear();
 }
 
 void Audio::registerClip(const std::string& name, std::vector<int16_t> monoSamples44k) {
   // A voice may be reading the old samples: swap them under the device lock.
-  if (device_) SDL_LockAudioDevice(device_);
+  lock();
   Clip& clip = clips_[name];
   for (Voice& v : voices_)
     if (v.samples == &clip.samples) v = Voice{};
   clip.samples = std::move(monoSamples44k);
   clip.source = nullptr;
-  if (device_) SDL_UnlockAudioDevice(device_);
+  unlock();
 }
 
 void Audio::play(const std::string& name, float volume) {
@@ -162,7 +108,7 @@ void Audio::play(const std::string& name, float volume) {
   if (muted_ || !open_ || it->second.samples.empty()) return;
   const float v = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
   if (v <= 0) return;
-  SDL_LockAudioDevice(device_);
+  lock();
   // A free voice, or the one furthest through its clip.
   Voice* pick = nullptr;
   for (Voice& voice : voices_)
@@ -176,7 +122,7 @@ void Audio::play(const std::string& name, float volume) {
       if (voice.pos > pick->pos) pick = &voice;
   }
   *pick = Voice{&it->second.samples, 0, v};
-  SDL_UnlockAudioDevice(device_);
+  unlock();
 }
 
 void Audio::setMuted(bool muted) {
@@ -186,7 +132,7 @@ void Audio::setMuted(bool muted) {
 
 void Audio::setPaused(bool paused) {
   paused_ = paused;
-  if (device_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+  if (device_) device_->pause(paused_);
 }
 
 int Audio::playCount(const std::string& name) const {

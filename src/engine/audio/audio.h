@@ -1,13 +1,20 @@
 #pragma once
-// Sound effects mixed by us on SDL's audio device (a few voices of short mono clips need no
-// more; SDL_mixer's decoder libraries cost the game a tenth of a second at every start). The game
-// never has to care whether a sound card exists: when none opens we say so once and carry on
-// silently, still counting plays so tests can tell a sound fired.
+// Sound effects mixed by us on the back-end's sound device (a few voices of short mono clips need
+// no more; a mixer library's decoders cost the game a tenth of a second at every start). The
+// game never has to care whether a sound card exists: when none opens we say so once and carry on
+// silently, still counting plays so tests can tell a sound fired. Uses the platform seam for the
+// device, nothing else of the machine.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace plat {
+class Platform;
+class AudioDevice;
+}  // namespace plat
 
 namespace eng {
 
@@ -18,12 +25,12 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  // Opens the device. Headless runs open none (plays are still counted); a windowed run whose
-  // device won't open falls back to SDL's dummy driver. Returns available(). `problem` (may be
-  // null) gets one line whenever the player will hear nothing although a window is up, or when even
-  // the dummy driver failed; it is cleared otherwise. Not being able to play sound is never fatal:
-  // every call below keeps working.
-  bool init(bool headless, std::string* problem);
+  // Opens the back-end's device. Without one (headless) none is opened and plays are still
+  // counted; the desktop falls back to a silent driver when no device opens. Returns available().
+  // `problem` (may be null) gets one line whenever the player will hear nothing although a window
+  // is up, or when not even a silent device opened; it is cleared otherwise. Not being able to
+  // play sound is never fatal: every call below keeps working.
+  bool init(plat::Platform* platform, std::string* problem);
   void shutdown();
 
   // Stores a mono 44.1 kHz clip under `name`, replacing any earlier clip of that name. Clips may be
@@ -47,7 +54,7 @@ class Audio {
 
   // True while the mixer is open (on a real device or on the dummy driver).
   bool available() const { return open_; }
-  // Which SDL audio driver the mixer runs on ("" when not open).
+  // Which audio driver the mixer runs on ("" when not open).
   const std::string& driver() const { return driver_; }
 
   int playCount(const std::string& name) const;
@@ -66,17 +73,17 @@ class Audio {
     float volume = 0;
   };
   static constexpr int kVoices = 16;
-  static void mixCallback(void* self, uint8_t* stream, int len);
-  bool openMixer(std::string* why);
+  static void mix(void* self, int16_t* out, int n);
   void haltAll();
+  void lock();
+  void unlock();
 
   std::map<std::string, Clip> clips_;
   std::map<std::string, int> plays_;
   int totalPlays_ = 0;
   Voice voices_[kVoices];
-  uint32_t device_ = 0;
+  std::unique_ptr<plat::AudioDevice> device_;
   bool open_ = false;
-  bool sdlAudioUp_ = false;
   bool muted_ = false;
   bool paused_ = false;
   std::string driver_;

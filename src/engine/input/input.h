@@ -1,6 +1,7 @@
 #pragma once
-// One input state fed by SDL events, the script driver and the autoplay player alike, so
-// tests drive exactly what a player drives. The mouse is turned into the first finger.
+// One input state fed by the window's events (the platform back-end), the script driver and the
+// autoplay player alike, so tests drive exactly what a player drives. The back-end turns the mouse
+// into the first finger. Uses nothing but the engine's math.
 #include <string>
 #include <vector>
 

@@ -13,6 +13,7 @@
 #include "engine/services/vibration.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
+#include "platform/platform.h"
 
 #ifndef HERORUN_VERSION
 #define HERORUN_VERSION "dev"
@@ -95,17 +96,20 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   audio_ = std::make_unique<Audio>();
   ads_ = std::make_unique<AdNetwork>();
   vibration_ = std::make_unique<Vibration>();
+  // A back-end with a vibrator gets the buzzes; the desktop's and headless ones do nothing.
+  if (cfg_.platform && !cfg_.headless)
+    vibration_->device = [p = cfg_.platform](int ms) { p->vibrate(ms); };
   ads_->configure(cfg_.adFill, cfg_.adLatency, cfg_.seed);
   // Ads are laid out in reference pixels, 720 high; a screen wider than 16:9 is wider than 1280.
   if (cfg_.height > 0)
     ads_->setScreenWidth(static_cast<float>(cfg_.width) * 720.0f / static_cast<float>(cfg_.height));
   bridge_ = std::make_unique<BridgeRecorder>();
-  urls_ = std::make_unique<UrlOpener>(cfg_.headless);
+  urls_ = std::make_unique<UrlOpener>(cfg_.headless, cfg_.platform);
   ads_->makeCurrent();
   if (cfg_.render && !cfg_.headless) rendering_->init(cfg_);
   if (cfg_.audio) {
     std::string why;
-    if (!audio_->init(cfg_.headless, &why) && !why.empty()) problem(why);
+    if (!audio_->init(cfg_.headless ? nullptr : cfg_.platform, &why) && !why.empty()) problem(why);
   }
 }
 

@@ -32,6 +32,10 @@
 #include "engine/objects/log_file.h"
 #include "engine/objects/scene.h"
 
+namespace plat {
+class Platform;
+}
+
 namespace eng {
 
 class PhysicsWorld;
@@ -82,6 +86,8 @@ struct EngineConfig {
   bool audio = true;
   float adFill = 1, adLatency = 0.5f;
   std::string windowTitle = "Hero Run";
+  // The back-end (sound device, browser, vibration); null: none, as headless.
+  plat::Platform* platform = nullptr;
 };
 
 class Engine {
@@ -142,6 +148,7 @@ class Engine {
   BridgeRecorder& bridge() { return *bridge_; }
   UrlOpener& urls() { return *urls_; }
   Vibration& vibration() { return *vibration_; }
+  plat::Platform* platform() const { return cfg_.platform; }
   const std::string& dataDir() const { return cfg_.dataDir; }
   bool isDevelopmentBuild() const { return cfg_.dev; }
   double wallClockStart() const { return wallStart_; }  // UTC seconds when the game started

@@ -122,6 +122,8 @@ class RenderSystem {
   void render();   // draws the frame when it is wanted
   void present();
   void requestFrame() { wanted_ = true; }
+  // While held, a window's frames are not drawn unless asked for (catch-up steps nobody sees).
+  void holdDrawing(bool hold) { held_ = hold; }
   bool drawnThisFrame() const { return drawnFrame_ == currentFrame(); }
   // Pixels of the current frame (drawing it first if needed), 8-bit RGB, top row first.
   std::vector<uint8_t> capture();
@@ -150,6 +152,7 @@ class RenderSystem {
   void drawWorld();
   void drawUI();
   bool always_ = false;
+  bool held_ = false;
   bool wanted_ = false;
   long drawnFrame_ = -2;
   long framesDrawn_ = 0;

@@ -1,13 +1,13 @@
 #include "engine/services/android_bridge.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+
+#include "platform/platform.h"
 
 namespace eng {
 namespace {
@@ -255,12 +255,6 @@ std::string printable(const std::string& url) {
   return out;
 }
 
-bool realVideoUp() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
-}
-
 }  // namespace
 
 bool UrlOpener::open(const std::string& url, std::string* problem) {
@@ -273,9 +267,10 @@ bool UrlOpener::open(const std::string& url, std::string* problem) {
     return false;
   }
   urls_.push_back(url);
-  if (headless_ || !realVideoUp()) return true;
-  if (SDL_OpenURL(url.c_str()) != 0) {
-    if (problem) *problem = "url: could not open '" + printable(url) + "' (" + SDL_GetError() + ")";
+  if (headless_ || !platform_ || !platform_->canOpenUrls()) return true;
+  std::string why;
+  if (!platform_->openUrl(url, &why)) {
+    if (problem) *problem = "url: could not open '" + printable(url) + "' (" + why + ")";
     return false;
   }
   return true;

@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <vector>
 
+namespace plat {
+class Platform;
+}
+
 namespace eng {
 
 struct BridgeCall {
@@ -146,11 +150,13 @@ class JavaClass {
   std::string className_;
 };
 
-// Opens web and store pages. Every accepted address is listed in urls(); it is handed to the system
-// browser (SDL_OpenURL) only when the game is not headless and SDL's video is up on a real driver.
+// Opens web and store pages. Every accepted address is listed in urls(); it is handed to the
+// back-end's browser only when the game is not headless and the back-end can reach one (the
+// desktop: a real display, not a dummy driver). Without a back-end it is only listed.
 class UrlOpener {
  public:
-  explicit UrlOpener(bool headless = true) : headless_(headless) {}
+  explicit UrlOpener(bool headless = true, plat::Platform* platform = nullptr)
+      : headless_(headless), platform_(platform) {}
   void setHeadless(bool headless) { headless_ = headless; }
   bool headless() const { return headless_; }
 
@@ -163,6 +169,7 @@ class UrlOpener {
 
  private:
   bool headless_;
+  plat::Platform* platform_;
   std::vector<std::string> urls_;
 };
 

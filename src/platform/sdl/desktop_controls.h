@@ -2,15 +2,15 @@
 // Keyboard and gamepad extras for desktop play. They never reach the game directly: held
 // direction keys (or the left stick) hold a virtual finger on the joystick knob and move it,
 // attack keys tap the on-screen buttons, the shield key holds the shield button, so the game
-// sees exactly what a finger would do.
+// sees exactly what a finger would do. Part of the SDL back-end: may use SDL and the engine's
+// input state.
 #include <SDL.h>
 
 #include "engine/input/input.h"
 #include "engine/objects/math.h"
+#include "platform/platform.h"
 
-namespace app {
-
-class Harness;
+namespace plat {
 
 class DesktopControls {
  public:
@@ -21,7 +21,7 @@ class DesktopControls {
   void key(eng::KeyCode k, bool down);
   void reset();
   // Once per frame, before the frame runs.
-  void apply(Harness& h, SDL_GameController* pad);
+  void apply(eng::Input& in, const ControlLocator& find, SDL_GameController* pad);
 
  private:
   bool left_ = false, right_ = false, up_ = false, down_ = false;
@@ -35,4 +35,4 @@ class DesktopControls {
   bool padButtons_[8] = {};
 };
 
-}  // namespace app
+}  // namespace plat

@@ -1,10 +1,8 @@
-#include "app/desktop_controls.h"
+#include "platform/sdl/desktop_controls.h"
 
 #include <cmath>
 
-#include "app/harness.h"
-
-namespace app {
+namespace plat {
 
 namespace {
 const char* buttonForKey(eng::KeyCode k) {
@@ -71,8 +69,7 @@ void DesktopControls::reset() {
   tapLift_ = 0;
 }
 
-void DesktopControls::apply(Harness& h, SDL_GameController* pad) {
-  auto& in = h.engine().input;
+void DesktopControls::apply(eng::Input& in, const ControlLocator& find, SDL_GameController* pad) {
   eng::Vec2 dir{float(right_) - float(left_), float(up_) - float(down_)};
   if (pad) {
     const float ax = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
@@ -105,7 +102,7 @@ void DesktopControls::apply(Harness& h, SDL_GameController* pad) {
   // The stick: a finger on the knob, moved towards the held direction.
   if (len > 0.01f) {
     if (!stickDown_) {
-      if (auto c = h.controlCenter("Joystick"); c && !in.fingerIsDown(kStickFinger)) {
+      if (auto c = find("Joystick"); c && !in.fingerIsDown(kStickFinger)) {
         stickRest_ = *c;
         in.fingerDown(kStickFinger, stickRest_);
         stickDown_ = true;
@@ -122,7 +119,7 @@ void DesktopControls::apply(Harness& h, SDL_GameController* pad) {
   if (tapLift_ > 0 && --tapLift_ == 0) in.fingerUp(kButtonFinger, tapPos_);
   const bool shield = shieldKey_ || shieldPad_;
   if (shield && !shieldHeld_ && tapLift_ == 0 && !in.fingerIsDown(kButtonFinger)) {
-    if (auto c = h.controlCenter("DeffenceButton")) {
+    if (auto c = find("DeffenceButton")) {
       shieldPos_ = *c;
       in.fingerDown(kButtonFinger, shieldPos_);
       shieldHeld_ = true;
@@ -132,7 +129,7 @@ void DesktopControls::apply(Harness& h, SDL_GameController* pad) {
     shieldHeld_ = false;
   }
   if (pendingTap_ && !shieldHeld_ && tapLift_ == 0 && !in.fingerIsDown(kButtonFinger)) {
-    if (auto c = h.controlCenter(pendingTap_)) {
+    if (auto c = find(pendingTap_)) {
       tapPos_ = *c;
       in.fingerDown(kButtonFinger, tapPos_);
       tapLift_ = 2;
@@ -141,4 +138,4 @@ void DesktopControls::apply(Harness& h, SDL_GameController* pad) {
   }
 }
 
-}  // namespace app
+}  // namespace plat

@@ -1,0 +1,70 @@
+#include "app/window_loop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/render_system.h"
+
+namespace app {
+
+WindowLoop::WindowLoop(Harness& h, plat::Window& window, plat::Clock& clock, long frameLimit)
+    : h_(h),
+      window_(window),
+      clock_(clock),
+      frameLimit_(frameLimit),
+      step_(1.0 / std::max(1, h.engine().config().fps)) {}
+
+bool WindowLoop::pass() {
+  if (h_.ended()) return false;
+  eng::Engine& e = h_.engine();
+  window_.pollEvents(e);
+  if (!window_.active()) {
+    // Time in the background is nobody's play time: it is not owed when the player is back.
+    running_ = false;
+    clock_.sleep(kBackgroundNap);
+    return true;
+  }
+  const double now = clock_.now();
+  if (!running_) {
+    // The first pass (and the first one back) shows a frame at once.
+    running_ = true;
+    last_ = now;
+    pending_ = std::max(pending_, step_);
+  }
+  pending_ += std::max(0.0, now - last_);
+  last_ = now;
+  // A hair of slack, so time measured in whole steps is not short by a rounding error.
+  long due = static_cast<long>(std::floor(pending_ / step_ + 1e-6));
+  if (due == 0) {
+    clock_.sleep(step_ - pending_);
+    return true;
+  }
+  if (due > kMaxCatchUp) {
+    const long lost = due - kMaxCatchUp;
+    dropped_ += lost;
+    pending_ -= static_cast<double>(lost) * step_;
+    due = kMaxCatchUp;
+    e.log("window: " + std::to_string(lost) + " frames dropped after a stall");
+  }
+  const plat::ControlLocator find = [this](const std::string& name) {
+    return h_.controlCenter(name);
+  };
+  bool more = true;
+  for (long i = 0; i < due && more; ++i) {
+    // Only the last step of the pass is drawn: the others would never be seen.
+    e.rendering().holdDrawing(i + 1 < due);
+    window_.beforeFrame(e, find);
+    more = h_.step();
+    pending_ = std::max(0.0, pending_ - step_);
+    if (frameLimit_ >= 0 && h_.framesRun() >= frameLimit_) more = false;
+  }
+  e.rendering().holdDrawing(false);
+  return more;
+}
+
+void WindowLoop::run() {
+  while (pass()) {
+  }
+}
+
+}  // namespace app

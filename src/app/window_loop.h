@@ -1,0 +1,41 @@
+#pragma once
+// The window loop. The game runs on fixed steps of 1/fps, exactly as headless, however often
+// the display refreshes: the time measured between passes piles up in an accumulator and is
+// spent in whole steps, and the picture is drawn once a pass. After a stall (a dragged window, a
+// breakpoint) at most kMaxCatchUp steps are run and the rest of the time is dropped, with a log
+// line, so the hero is not thrown across the field.
+//
+// One pass is one call of pass(), with everything it keeps in the object, so a browser's
+// animation-frame callback can drive it as well as run() does on the desktop.
+#include "app/harness.h"
+#include "platform/platform.h"
+
+namespace app {
+
+class WindowLoop {
+ public:
+  static constexpr int kMaxCatchUp = 5;
+  static constexpr double kBackgroundNap = 0.05;  // seconds between looks while in the background
+
+  // frameLimit < 0: until the game quits.
+  WindowLoop(Harness& h, plat::Window& window, plat::Clock& clock, long frameLimit);
+
+  // Events, the steps that are due, one picture. False once the run is over.
+  bool pass();
+  void run();
+
+  long framesDropped() const { return dropped_; }
+
+ private:
+  Harness& h_;
+  plat::Window& window_;
+  plat::Clock& clock_;
+  long frameLimit_;
+  double step_;
+  double last_ = 0;
+  double pending_ = 0;  // measured time not yet spent in steps
+  bool running_ = false;
+  long dropped_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,96 @@
+#pragma once
+// What the machine gives the game: the window and its events, the sound device, files and paths,
+// the clock, the clipboard, opening web pages and vibration. Each back-end under src/platform/
+// provides these: sdl/ (the desktop window), headless/ (tests, benchmarks, servers: an offscreen
+// surface, a clock that moves only when told, no sound), and a browser one in time.
+//
+// The engine and the game see back-ends only through this header, handed in as
+// EngineConfig::platform; nothing above src/platform/ includes a system library's header (the
+// renderer's drawing aside). A back-end may use the engine (its input state, its renderer and
+// services) and its own system libraries, never the game.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/objects/math.h"
+
+namespace eng {
+class Engine;
+}
+
+namespace plat {
+
+// Steady seconds. The window loop paces the game's fixed steps by it.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double now() = 0;  // seconds since some fixed moment; never goes back
+  virtual void sleep(double seconds) = 0;
+};
+
+// The mixer's side of a sound device: fills `samples` mono 16-bit 44.1 kHz samples, on the
+// device's own thread.
+using MixFn = void (*)(void* user, int16_t* out, int samples);
+
+// An open sound device that pulls from the mixer until it is destroyed. It opens paused.
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // Paused, the device stops asking for samples: what plays holds where it is.
+  virtual void pause(bool paused) = 0;
+  // Keeps the mixer from running while the caller changes what it reads.
+  virtual void lock() = 0;
+  virtual void unlock() = 0;
+  virtual const std::string& driver() const = 0;  // e.g. "pulseaudio", "dummy"
+  virtual bool audible() const = 0;               // false: open, but nobody hears it
+};
+
+// Where a named on-screen control is (screen pixels), for keys and pads that press it.
+using ControlLocator = std::function<std::optional<eng::Vec2>(const std::string& name)>;
+
+// The window's side of the loop: what the player did, and whether the player is here.
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Feeds everything that happened since the last call into the engine's input state (keys,
+  // pointer, fingers, pad). Closing the window asks the engine to quit.
+  virtual void pollEvents(eng::Engine& e) = 0;
+  // False while the window is in the background: the game waits.
+  virtual bool active() const = 0;
+  // Once before every game frame: held keys and the pad become fingers on the controls.
+  virtual void beforeFrame(eng::Engine& e, const ControlLocator& find) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual const char* name() const = 0;
+  virtual Clock& clock() = 0;
+
+  // A device pulling from mix(user, ...); nullptr when there is none to open (headless: *why
+  // stays empty). A device that opened on a silent driver comes with the reason a real one did
+  // not in *why.
+  virtual std::unique_ptr<AudioDevice> openAudio(MixFn mix, void* user, std::string* why) = 0;
+
+  // Whether openUrl reaches a browser at all (not headless, not on a display-less driver).
+  virtual bool canOpenUrls() const = 0;
+  // False with the system's reason in *why.
+  virtual bool openUrl(const std::string& url, std::string* why) = 0;
+
+  virtual bool setClipboard(const std::string& text) = 0;
+  virtual std::string clipboard() const = 0;
+
+  // A short buzz on phones (the engine's vibration service hands its buzzes on); desktops and
+  // headless runs have nothing to buzz.
+  virtual void vibrate(int milliseconds) = 0;
+
+  // Where settings, screenshots and the log go when no folder is given ("": kept in memory).
+  virtual std::string defaultDataDir() const = 0;
+
+  // The events of the window the renderer opened; nullptr when the back-end has no window.
+  virtual std::unique_ptr<Window> attachWindow(eng::Engine& e) = 0;
+};
+
+}  // namespace plat

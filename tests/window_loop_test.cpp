@@ -1,0 +1,157 @@
+// The window loop runs the game on the same fixed steps as a headless run: whatever the display's
+// pace, stalls included, a window and a headless run of one seed and one script end alike.
+#include "app/window_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/harness.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/services/ad_sdk.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+// A window that is always there and never has events: the loop's own arithmetic on its own.
+class QuietWindow : public plat::Window {
+ public:
+  void pollEvents(eng::Engine&) override {}
+  bool active() const override { return active_; }
+  void beforeFrame(eng::Engine&, const plat::ControlLocator&) override { ++beforeFrames; }
+  bool active_ = true;
+  int beforeFrames = 0;
+};
+
+struct Pace {
+  const char* what;
+  std::vector<double> gaps;  // clock time between passes, seconds
+  long frames;               // frames run after them
+  long dropped;
+};
+
+TEST(WindowLoop, SpendsMeasuredTimeInWholeFixedSteps) {
+  const double f = 1.0 / 60;
+  // Waiting for a step that is not due yet is time passing too: a 144 Hz display runs a step
+  // every second or third pass.
+  const std::vector<Pace> table = {
+      {"60 Hz display", {f, f, f, f}, 5, 0},  // the first pass shows a frame at once
+      {"144 Hz display", {1.0 / 144, 1.0 / 144, 1.0 / 144, 1.0 / 144, 1.0 / 144}, 3, 0},
+      {"30 Hz display", {2 * f, 2 * f, 2 * f}, 7, 0},
+      {"stall of a second",
+       {1.0},
+       1 + app::WindowLoop::kMaxCatchUp,
+       60 - app::WindowLoop::kMaxCatchUp},
+  };
+  for (const Pace& p : table) {
+    app::Harness h(app::Harness::testConfig());
+    h.load("Menu");
+    QuietWindow w;
+    plat::ManualClock clock;
+    app::WindowLoop loop(h, w, clock, -1);
+    ASSERT_TRUE(loop.pass()) << p.what;
+    for (double gap : p.gaps) {
+      clock.advance(gap);
+      ASSERT_TRUE(loop.pass()) << p.what;
+    }
+    EXPECT_EQ(h.framesRun(), p.frames) << p.what;
+    EXPECT_EQ(w.beforeFrames, p.frames) << p.what;
+    EXPECT_EQ(loop.framesDropped(), p.dropped) << p.what;
+    EXPECT_EQ(h.engine().logContains("window: " + std::to_string(p.dropped) +
+                                     " frames dropped after a stall"),
+              p.dropped > 0)
+        << p.what;
+  }
+}
+
+TEST(WindowLoop, WaitsInTheBackgroundAndOwesNothingAfterwards) {
+  app::Harness h(app::Harness::testConfig());
+  h.load("Menu");
+  QuietWindow w;
+  plat::ManualClock clock;
+  app::WindowLoop loop(h, w, clock, -1);
+  ASSERT_TRUE(loop.pass());
+  w.active_ = false;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(loop.pass());
+  EXPECT_EQ(h.framesRun(), 1);
+  EXPECT_NEAR(clock.now(), 10 * app::WindowLoop::kBackgroundNap, 1e-9);  // it napped, not spun
+  w.active_ = true;
+  ASSERT_TRUE(loop.pass());  // back: one frame at once, the half second away is not played
+  EXPECT_EQ(h.framesRun(), 2);
+  EXPECT_EQ(loop.framesDropped(), 0);
+}
+
+TEST(WindowLoop, StopsAtTheFrameLimitAndWhenTheGameQuits) {
+  QuietWindow w;
+  plat::ManualClock clock;
+  {
+    app::Harness h(app::Harness::testConfig());
+    h.load("Menu");
+    app::WindowLoop limited(h, w, clock, 3);
+    clock.advance(1.0);  // many steps due at once: the limit still holds
+    EXPECT_TRUE(limited.pass());
+    clock.advance(1.0);
+    EXPECT_FALSE(limited.pass());
+    EXPECT_EQ(h.framesRun(), 3);
+  }
+  app::Harness q(app::Harness::testConfig());
+  q.load("Menu");
+  q.commandAt(2, "quit");
+  app::WindowLoop quitting(q, w, clock, -1);
+  quitting.run();  // returns: the script's quit ends it
+  EXPECT_EQ(q.exitReason(), "quit");
+  EXPECT_EQ(q.framesRun(), 2);
+}
+
+// What runMain sets up for an autoplay run, in a window or headless.
+nlohmann::json autoplayRun(bool window, long frames, uint64_t seed) {
+  eng::EngineConfig cfg = app::Harness::testConfig();
+  cfg.seed = seed;
+  cfg.width = 640;
+  cfg.height = 360;
+  cfg.headless = !window;
+  cfg.platform = window ? static_cast<plat::Platform*>(&plat::sdl()) : &plat::headless();
+  app::Harness h(cfg);
+  h.engine().loadScene("Menu");
+  h.engine().ads().setAutoCloseSeconds(2);
+  h.engine().rendering().requestFrame();
+  app::AutoPlayer bot(seed);
+  h.perFrame = [&](app::Harness& hh) { bot.step(hh); };
+  h.commandAt(30, "tap PlayButton");
+  h.commandAt(900, "key down Escape");
+  h.commandAt(901, "key up Escape");
+  if (!window) {
+    h.runFrames(frames);
+  } else {
+    eng::Renderer* r = h.engine().rendering().renderer();
+    EXPECT_TRUE(r && r->isWindow()) << "SDL's dummy video driver gives a window";
+    std::unique_ptr<plat::Window> w = plat::sdl().attachWindow(h.engine());
+    plat::ManualClock clock;
+    app::WindowLoop loop(h, *w, clock, frames);
+    // An uneven display: fast, slow, and one stall that drops frames.
+    const double gaps[] = {1.0 / 144, 1.0 / 60, 1.0 / 30, 0.004, 1.0 / 75, 0.021};
+    for (long i = 0; loop.pass(); ++i) clock.advance(i == 200 ? 0.75 : gaps[i % 6]);
+    EXPECT_GT(loop.framesDropped(), 0);
+    EXPECT_GT(h.engine().rendering().framesDrawn(), 0);
+    EXPECT_LT(h.engine().rendering().framesDrawn(), h.framesRun());  // once a pass, not a step
+  }
+  nlohmann::json j = h.report();
+  j["runs"] = bot.runsJson();
+  return j;
+}
+
+TEST(WindowLoop, AWindowRunEndsLikeTheHeadlessRunOfTheSameSeedAndScript) {
+  const long frames = 2400;
+  const nlohmann::json headless = autoplayRun(false, frames, 3);
+  const nlohmann::json window = autoplayRun(true, frames, 3);
+  EXPECT_EQ(window["frames"], frames);
+  ASSERT_TRUE(headless["run"].contains("score"));
+  EXPECT_GT(headless["runs"].size() + headless["run"]["countEnemy"].get<int>(), 0u);
+  for (const char* key : {"run", "runs", "objects", "settings", "ads", "scene", "time"})
+    EXPECT_EQ(window[key], headless[key]) << key;
+}
+
+}  // namespace
