@@ -8,7 +8,7 @@
 # still being moved behind the back-ends); anything else, or unset, makes them fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-sdl_mode=${HERORUN_LAYERS_SDL:-warn}
+sdl_mode=${HERORUN_LAYERS_SDL:-fail}
 game="state core opponents presentation screens ads scenes art app"
 status=0
 
