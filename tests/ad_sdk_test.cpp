@@ -734,12 +734,18 @@ TEST(AdSdkTrace, KeepsTheMostRecentEventsOnly) {
   AdNetwork net;
   net.configure(1.0f, 0.0f, 1);
   const int loads = static_cast<int>(kKeptTraceEntries);  // a few trace lines each
+  long seen = 0;
   for (int i = 1; i <= loads; ++i) {
     InterstitialAd ad(net, "unit-a");
     ad.load(plainRequest());
     net.update(i, i);
+    seen = std::max<long>(seen, static_cast<long>(net.trace().size()) + net.traceDropped());
+    if (i == 1) EXPECT_EQ(net.traceDropped(), 0);
   }
   EXPECT_EQ(net.trace().size(), kKeptTraceEntries);
+  // The report says how many went: kept and dropped add up to every line written.
+  EXPECT_GT(net.traceDropped(), 0);
+  EXPECT_EQ(static_cast<long>(net.trace().size()) + net.traceDropped(), seen);
   EXPECT_EQ(net.trace().back().frame, loads);  // the newest is kept, the oldest went
   EXPECT_GT(net.trace().front().frame, 1);
 }

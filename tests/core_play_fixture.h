@@ -70,7 +70,7 @@ class PlayRun {
   // A tap lands on the frame after the press (the click comes with the lift).
   void tap(const std::string& control) {
     cmd("tap " + control);
-    frames(2);
+    frames(1);  // the click lands in the tap's own frame
   }
 
   int countNamed(const std::string& name) {

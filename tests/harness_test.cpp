@@ -125,13 +125,13 @@ class HarnessInput : public ::testing::Test {
   std::unique_ptr<app::Harness> h;
 };
 
-TEST_F(HarnessInput, TapClicksOnceAndLiftsTheNextFrame) {
+TEST_F(HarnessInput, TapClicksOnceInItsOwnFrame) {
   ASSERT_TRUE(h->command("tap Pad"));
   h->runFrames(1);
-  EXPECT_TRUE(pad()->pressed());
-  EXPECT_EQ(pad()->clicks(), 0);
-  h->runFrames(1);
   EXPECT_FALSE(pad()->pressed());
+  EXPECT_EQ(pad()->clicks(), 1);
+  // The finger is seen to end in the next frame; that is no second click.
+  h->runFrames(2);
   EXPECT_EQ(pad()->clicks(), 1);
   EXPECT_TRUE(h->scriptErrors().empty());
 }

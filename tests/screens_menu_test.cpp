@@ -32,7 +32,7 @@ class MenuScreen : public ::testing::Test {
   eng::GameObject* obj(const std::string& n) { return e().scene().findAny(n); }
   void tap(const std::string& n) {
     ASSERT_TRUE(h.command("tap " + n));
-    h.runFrames(2);
+    h.runFrames(1);  // the click lands in the tap's own frame
   }
   void seconds(double s) { h.runFrames(static_cast<long>(s * 60 + 0.5)); }
   // A returning player: consent given, entrance done.
@@ -160,7 +160,7 @@ TEST_F(MenuScreen, PlayShowsThePressAtOnceAndLoadsPlayHalfASecondLater) {
   openReady();
   ASSERT_FALSE(obj("PlayPress")->activeSelf());
   h.command("tap PlayButton");
-  h.runFrames(2);  // the click lands in the second frame
+  h.runFrames(1);  // the click lands in the tap's own frame
   EXPECT_TRUE(obj("PlayPress")->activeSelf());
   h.runFrames(29);
   EXPECT_EQ(e().scene().name(), "Menu");
@@ -181,7 +181,7 @@ TEST_F(MenuScreen, ShopLoadsAtOnceAndRateOpensTheStorePage) {
   EXPECT_EQ(e().scene().name(), "Menu");
 
   h.command("tap ShopButton");
-  h.runFrames(2);
+  h.runFrames(1);
   EXPECT_EQ(e().pendingScene(), "shop");
   h.runFrames(1);
   EXPECT_EQ(e().scene().name(), "shop");

@@ -93,7 +93,7 @@ TEST(GameOver, ButtonsLoadTheirScenesAtOnceEvenWhileDropping) {
     ASSERT_TRUE(r.endRunAt(5));
     r.h->runFrames(18);  // 0.3 s into the 0.5 s drop
     ASSERT_TRUE(r.h->command(std::string("tap ") + c.button));
-    r.h->runFrames(2);
+    r.h->runFrames(1);
     EXPECT_EQ(r.e().pendingScene(), c.scene) << c.button;
     EXPECT_EQ(r.e().time.timeScale, 1);
     r.h->runFrames(1);

@@ -27,7 +27,7 @@ class Shop : public ::testing::Test {
   }
   void tap(const std::string& n) {
     ASSERT_TRUE(h.command("tap " + n));
-    h.runFrames(2);
+    h.runFrames(1);  // the click lands in the tap's own frame
   }
   int effPushCopies() {
     int n = 0;

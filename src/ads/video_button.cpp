@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
@@ -226,6 +227,10 @@ void buttonshowvideo::payOrphan(const std::string& key, float cooldown) {
   auto m = AdsManager::Instance();
   pay(m ? m->rewardAmount : 0.0f, cooldown,
       [&key](UtcSeconds t) { eng::prefs().setString(key, formatUtc(t)); });
+}
+
+void buttonshowvideo::reportState(nlohmann::json& out) const {
+  out["state"] = stateText();
 }
 
 void buttonshowvideo::update() {

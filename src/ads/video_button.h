@@ -54,6 +54,7 @@ class buttonshowvideo : public eng::Behaviour {
 
   void awake() override;
   void update() override;
+  void reportState(nlohmann::json& out) const override;  // "state": what its label shows
 
  private:
   // Pays a reward whose button went away while its video was on screen.

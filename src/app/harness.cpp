@@ -10,6 +10,7 @@
 
 #include "core/run_state_json.h"
 #include "engine/objects/camera.h"
+#include "engine/objects/number_text.h"
 #include "engine/render/render_system.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/services/android_bridge.h"
@@ -53,7 +54,8 @@ struct Verb {
 constexpr Verb kVerbs[] = {{"set", 3, true},      {"scene", 1, false},      {"key", 2, false},
                            {"touch", 4, false},   {"tap", 1, false},        {"press", 1, false},
                            {"release", 1, false}, {"drag", 4, false},       {"call", 2, false},
-                           {"dump", 0, false},    {"screenshot", 1, false}, {"quit", 0, false}};
+                           {"dump", 0, false},    {"screenshot", 1, false}, {"quit", 0, false},
+                           {"run", 3, false}};
 
 }  // namespace
 
@@ -94,6 +96,17 @@ bool checkCommand(const std::string& command, std::string* error) {
     float x, y;
     if (!toLong(w[2], id) || id < 0 || id > 9) return bad("touch: finger id must be 0..9");
     if (!toFloat(w[3], x) || !toFloat(w[4], y)) return bad("touch: X and Y must be numbers");
+  } else if (v == "run") {
+    const char* type = game::runFieldType(w[1]);
+    if (!type) return bad("run: no run-state field \"" + w[1] + "\"");
+    if (w[2] != type) return bad("run: " + w[1] + " is " + type + ", not \"" + w[2] + "\"");
+    long l;
+    float f;
+    if (w[2] == "int" && (!toLong(w[3], l) || l < INT32_MIN || l > INT32_MAX))
+      return bad("run: \"" + w[3] + "\" is not a 32-bit integer");
+    if (w[2] == "float" && !toFloat(w[3], f)) return bad("run: \"" + w[3] + "\" is not a number");
+    if (w[2] == "bool" && w[3] != "true" && w[3] != "false")
+      return bad("run: \"" + w[3] + "\" is not true or false");
   } else if (v == "drag") {
     float dx, dy;
     long frames;
@@ -224,9 +237,11 @@ void Harness::beforeFrame() {
   auto& in = engine_->input;
   // Presses carried over from earlier frames: taps lift, drags move on.
   for (auto it = presses_.begin(); it != presses_.end();) {
-    if (it->releaseNext) {
-      in.fingerUp(it->finger, it->pos);
-      it = presses_.erase(it);
+    if (it->tapFrames > 0) {
+      if (--it->tapFrames == 0)
+        it = presses_.erase(it);
+      else
+        ++it;
       continue;
     }
     if (it->movesLeft > 0) {
@@ -289,7 +304,14 @@ void Harness::execute(const std::string& line) {
     const int finger = freeFinger();
     if (finger < 0) return fail(line, "every finger is in use");
     Press p{w[1], finger, *c, {0, 0}};
-    if (v == "tap") p.releaseNext = true;
+    if (v == "tap") {
+      // Pressed and lifted in this frame, so the click lands in the frame the script names; the
+      // entry only keeps the finger from being handed out again before it has ended.
+      p.tapFrames = 2;
+      in.fingerTap(finger, p.pos);
+      presses_.push_back(p);
+      return;
+    }
     if (v == "drag") {
       const long n = std::stol(w[4]);
       p.movesLeft = static_cast<int>(n);
@@ -299,7 +321,7 @@ void Harness::execute(const std::string& line) {
     presses_.push_back(p);
   } else if (v == "release") {
     auto it = std::find_if(presses_.begin(), presses_.end(),
-                           [&](const Press& p) { return p.control == w[1]; });
+                           [&](const Press& p) { return p.control == w[1] && p.tapFrames == 0; });
     if (it == presses_.end()) return fail(line, "\"" + w[1] + "\" is not pressed");
     in.fingerUp(it->finger, it->pos);
     presses_.erase(it);
@@ -312,8 +334,14 @@ void Harness::execute(const std::string& line) {
       if (c->hasOperation(w[2])) any = true;
     if (!any) return fail(line, "\"" + w[1] + "\" has no operation \"" + w[2] + "\"");
     obj->sendMessage(w[2]);
+  } else if (v == "run") {
+    // A float goes in as the float nearest the text (57.8 as the game's own 57.8).
+    const double value = w[2] == "bool"    ? (w[3] == "true" ? 1.0 : 0.0)
+                         : w[2] == "float" ? std::strtof(w[3].c_str(), nullptr)
+                                           : static_cast<double>(std::stol(w[3]));
+    game::setRunField(w[1], value);
   } else if (v == "dump") {
-    snapshots_.push_back(snapshot().dump());
+    snapshots_.push_back(snapshot().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if (v == "screenshot") {
     engine_->rendering().requestFrame();
     pendingShots_.push_back({w[1], line});
@@ -427,6 +455,24 @@ nlohmann::json settingsJson(const eng::SettingsStore& s) {
   return out;
 }
 
+// Every active object in creation order: id, name, world position, and what its behaviours
+// show a tester (label text, fill, hit points...).
+nlohmann::json activeJson(const eng::Scene& scene) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& o : scene.objects()) {
+    if (!o || o->isDestroyed() || !o->activeInHierarchy()) continue;
+    const eng::Vec3 p = o->position();
+    nlohmann::json j = {{"id", o->id()},
+                        {"name", o->name},
+                        {"x", eng::reportNumber(p.x)},
+                        {"y", eng::reportNumber(p.y)}};
+    for (const auto& c : o->components())
+      if (c && c->enabled()) c->reportState(j);
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
 nlohmann::json objectsJson(const eng::Scene& scene) {
   std::map<std::string, int> counts;
   for (const auto& o : scene.objects())
@@ -464,6 +510,7 @@ nlohmann::json Harness::snapshot() const {
   j["scene"] = engine_->scene().name();
   j["run"] = runStateHook ? runStateHook() : nlohmann::json::object();
   j["objects"] = objectsJson(engine_->scene());
+  j["active"] = activeJson(engine_->scene());
   j["settings"] = settingsJson(engine_->settings());
   j["liveObjects"] = engine_->scene().liveObjectCount();
   j["memoryKB"] = residentKB();
@@ -487,11 +534,13 @@ nlohmann::json Harness::report() const {
   j["snapshots"] = nlohmann::json::array();
   for (const std::string& s : snapshots_) j["snapshots"].push_back(nlohmann::json::parse(s));
   j["ads"] = engine_->ads().traceJson();
+  j["adsDropped"] = engine_->ads().traceDropped();
   j["vibrations"] = engine_->vibration().count();
   j["bridge"] = engine_->bridge().toJson();
   j["urls"] = engine_->urls().urls();
   j["problems"] = engine_->problems();
   j["log"] = engine_->logLines();
+  j["logDropped"] = engine_->logDropped();
   if (extendReport) extendReport(j);
   makeUtf8(j);
   return j;

@@ -105,7 +105,7 @@ class Harness {
     eng::Vec2 pos;
     eng::Vec2 step;
     int movesLeft = 0;
-    bool releaseNext = false;  // a tap lifts on the frame after its press
+    int tapFrames = 0;  // a tap, lifted by Input: its finger is busy until its touch has ended
     bool pressedThisFrame = false;
   };
   void beforeFrame();

@@ -31,4 +31,8 @@ int bossCount() {
   return SpawmBoss::countboss;
 }
 
+void setBossCount(int n) {
+  SpawmBoss::countboss = n;
+}
+
 }  // namespace game::outside

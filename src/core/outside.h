@@ -17,5 +17,6 @@ void showInterstitial();
 
 // Bosses that have appeared in this run (`countboss` of the boss spawner).
 int bossCount();
+void setBossCount(int n);  // scripts that start a run at a later boss
 
 }  // namespace game::outside

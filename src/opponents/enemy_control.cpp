@@ -1,11 +1,19 @@
 #include "opponents/enemy_control.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
 #include "engine/physics/physics2d.h"
 #include "opponents/lanes.h"
 #include "state/run_state.h"
 
 namespace game {
+
+void enemyControl::reportState(nlohmann::json& out) const {
+  out["heart"] = eng::reportNumber(heart);
+  out["dame"] = eng::reportNumber(dame);
+}
 
 enemyControl::enemyControl() {
   exposeOps();

@@ -28,6 +28,7 @@ class enemyControl : public eng::Behaviour {
   bool dead() const { return dead_; }
 
   void update() override;
+  void reportState(nlohmann::json& out) const override;  // "heart", "dame"
   void onTriggerEnter2D(eng::Collider2D& other) override;
   void onTriggerExit2D(eng::Collider2D& other) override;
 

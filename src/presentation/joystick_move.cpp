@@ -1,5 +1,7 @@
 #include "presentation/joystick_move.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 
@@ -7,6 +9,11 @@ namespace game {
 
 // The knob sits this far left of and below the finger, so the thumb does not hide it.
 constexpr float kFingerOffset = 20;
+
+void JoystickMove::reportState(nlohmann::json& out) const {
+  out["H"] = eng::reportNumber(_h);
+  out["V"] = eng::reportNumber(_v);
+}
 
 void JoystickMove::awake() {
   if (JoystickMove* other = instance.get(); other && other != this) {

@@ -18,6 +18,7 @@ class JoystickMove : public eng::Behaviour {
   float radius() const { return _r; }
   eng::Vec2 center() const { return centerPos; }
 
+  void reportState(nlohmann::json& out) const override;  // "H", "V"
   void awake() override;
   void start() override;
   bool onDrag(const eng::PointerEvent& e) override;

@@ -59,9 +59,43 @@ const char* phaseName(TouchPhase p) {
   return "?";
 }
 
+void Input::push(const Event& e) {
+  queue_.push_back(e);
+  if (onFeed) onFeed(e);
+}
+
+void Input::feed(const Event& e) {
+  switch (e.kind) {
+    case Event::KeyDown:
+    case Event::KeyUp:
+      keyEvent(e.key, e.kind == Event::KeyDown);
+      break;
+    case Event::FDown:
+      fingerDown(e.id, e.pos);
+      break;
+    case Event::FMove:
+      fingerMove(e.id, e.pos);
+      break;
+    case Event::FUp:
+      fingerUp(e.id, e.pos);
+      break;
+    case Event::FCancel:
+      fingerCancel(e.id);
+      break;
+    case Event::FTap:
+      fingerTap(e.id, e.pos);
+      break;
+  }
+}
+
+void Input::fingerTap(int id, Vec2 pos) {
+  if (fingerIsDown(id)) return;
+  push({Pending::FTap, KeyCode::Unknown, id, pos});
+}
+
 void Input::keyEvent(KeyCode k, bool down) {
   if (k == KeyCode::Unknown) return;
-  queue_.push_back({down ? Pending::KeyDown : Pending::KeyUp, k, 0, {}});
+  push({down ? Pending::KeyDown : Pending::KeyUp, k, 0, {}});
 }
 
 bool Input::fingerIsDown(int id) const {
@@ -74,24 +108,24 @@ void Input::fingerDown(int id, Vec2 pos) {
     return;
   }
   liveFingers_.push_back(id);
-  queue_.push_back({Pending::FDown, KeyCode::Unknown, id, pos});
+  push({Pending::FDown, KeyCode::Unknown, id, pos});
 }
 
 void Input::fingerMove(int id, Vec2 pos) {
   if (!fingerIsDown(id)) return;
-  queue_.push_back({Pending::FMove, KeyCode::Unknown, id, pos});
+  push({Pending::FMove, KeyCode::Unknown, id, pos});
 }
 
 void Input::fingerUp(int id, Vec2 pos) {
   if (!fingerIsDown(id)) return;
   liveFingers_.erase(std::remove(liveFingers_.begin(), liveFingers_.end(), id), liveFingers_.end());
-  queue_.push_back({Pending::FUp, KeyCode::Unknown, id, pos});
+  push({Pending::FUp, KeyCode::Unknown, id, pos});
 }
 
 void Input::fingerCancel(int id) {
   if (!fingerIsDown(id)) return;
   liveFingers_.erase(std::remove(liveFingers_.begin(), liveFingers_.end(), id), liveFingers_.end());
-  queue_.push_back({Pending::FCancel, KeyCode::Unknown, id, {}});
+  push({Pending::FCancel, KeyCode::Unknown, id, {}});
 }
 
 void Input::clearAll() {
@@ -114,6 +148,7 @@ void Input::beginFrame() {
   for (auto& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
+    t.tapped = false;
   }
   // A finger that goes down and up between two frames is seen as Began in one frame and
   // Ended in the next, so every handler sees both phases.
@@ -144,6 +179,15 @@ void Input::beginFrame() {
           break;
         }
         touches_.push_back({e.id, e.pos, {}, TouchPhase::Began});
+        break;
+      }
+      case Pending::FTap: {
+        if (find(e.id)) {
+          later.push_back(e);
+          break;
+        }
+        touches_.push_back({e.id, e.pos, {}, TouchPhase::Began, true});
+        later.push_back({Pending::FUp, KeyCode::Unknown, e.id, e.pos});
         break;
       }
       case Pending::FMove: {

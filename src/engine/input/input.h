@@ -2,6 +2,7 @@
 // One input state fed by the window's events (the platform back-end), the script driver and the
 // autoplay player alike, so tests drive exactly what a player drives. The back-end turns the mouse
 // into the first finger. Uses nothing but the engine's math.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct Touch {
   Vec2 position;  // screen pixels, origin bottom-left
   Vec2 deltaPosition;
   TouchPhase phase = TouchPhase::Began;
+  bool tapped = false;  // went down and up within this frame (a scripted tap); Ended next frame
 };
 
 class Input {
@@ -64,8 +66,22 @@ class Input {
   void fingerMove(int id, Vec2 pos);
   void fingerUp(int id, Vec2 pos);
   void fingerCancel(int id);
+  // Down and up at once: the UI sees the press and the click in the next frame, every other
+  // reader sees the finger Began then and Ended in the frame after.
+  void fingerTap(int id, Vec2 pos);
   bool fingerIsDown(int id) const;
   void clearAll();  // e.g. focus lost: every finger is cancelled, every key released
+
+  // One fed event, as a recording keeps it. feed() plays one back through the calls above.
+  struct Event {
+    enum Kind { KeyDown, KeyUp, FDown, FMove, FUp, FCancel, FTap } kind;
+    KeyCode key;
+    int id;
+    Vec2 pos;
+  };
+  void feed(const Event& e);
+  // Sees every event that is fed (recording). Not called for what the filters above drop.
+  std::function<void(const Event&)> onFeed;
 
   // Called by the engine at the start of each frame: applies what was fed since the last one.
   void beginFrame();
@@ -85,12 +101,8 @@ class Input {
 
  private:
   static int idx(KeyCode k) { return static_cast<int>(k); }
-  struct Pending {
-    enum Kind { KeyDown, KeyUp, FDown, FMove, FUp, FCancel } kind;
-    KeyCode key;
-    int id;
-    Vec2 pos;
-  };
+  using Pending = Event;
+  void push(const Event& e);
   std::vector<Pending> queue_;
   std::vector<Touch> touches_;
   bool down_[static_cast<int>(KeyCode::Count)] = {};

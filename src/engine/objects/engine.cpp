@@ -200,7 +200,10 @@ void Engine::log(const std::string& line) {
   log_.push_back(line);
   // The report keeps the most recent lines (the log file has them all): a fight logs a few
   // lines a second, and hours of play must not grow without end.
-  if (log_.size() > kKeptLogLines) log_.pop_front();
+  if (log_.size() > kKeptLogLines) {
+    log_.pop_front();
+    ++logDropped_;
+  }
   logFile_.write(line, time.time);
 }
 
@@ -333,6 +336,7 @@ void Engine::frame(float unscaledDt) {
     time.smoothDeltaTime = s / static_cast<float>(n);
   }
 
+  ads_->beginFrame(static_cast<int>(time.frameCount));
   input.beginFrame();                    // 1
   if (!pendingScene_.empty()) doLoad();  // 2
   runStarts();                           // 3

@@ -131,6 +131,7 @@ class Engine {
   void log(const std::string& line);
   const std::deque<std::string>& logLines() const { return log_; }
   long logCount() const { return logCount_; }
+  long logDropped() const { return logDropped_; }  // lines that fell out of logLines()
   bool logContains(const std::string& line) const;
   void clearLog() { log_.clear(); }
   // One line per distinct problem (bad data, failures of back-ends), also logged.
@@ -190,6 +191,7 @@ class Engine {
   static constexpr size_t kKeptLogLines = 2000;
   std::deque<std::string> log_;
   long logCount_ = 0;
+  long logDropped_ = 0;
   LogFile logFile_;
   std::vector<std::string> problems_;
   std::map<std::string, int> errorCounts_;

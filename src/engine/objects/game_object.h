@@ -2,6 +2,7 @@
 // Scene objects and the behaviours attached to them.
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class Component : public Object {
   virtual bool onBeginDrag(const PointerEvent&) { return false; }
   virtual bool onDrag(const PointerEvent&) { return false; }
   virtual bool onEndDrag(const PointerEvent&) { return false; }
+  // What a tester reads of this behaviour in a report snapshot: its public fields under their
+  // own names. Nothing by default.
+  virtual void reportState(nlohmann::json& out) const {}
   // false for components with no per-frame step (labels, colliders): the update pass skips them.
   virtual bool wantsUpdate() const { return true; }
 

@@ -1,7 +1,9 @@
 #include "engine/objects/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace eng {
@@ -30,6 +32,15 @@ std::string numText(float v) {
     s += exp;
   }
   return s;
+}
+
+double reportNumber(float v) {
+  if (!std::isfinite(v)) return v;  // written as null: JSON has no form for these
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, v);
+  if (ec != std::errc()) return v;
+  *end = 0;
+  return std::strtod(buf, nullptr);
 }
 
 }  // namespace eng

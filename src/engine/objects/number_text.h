@@ -12,4 +12,8 @@ inline std::string numText(int v) {
   return std::to_string(v);
 }
 
+// A 32-bit float as the shortest double that reads back as the same float, so a report shows
+// -0.3 rather than -0.30000001192092896 and loses nothing.
+double reportNumber(float v);
+
 }  // namespace eng

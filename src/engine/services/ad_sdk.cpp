@@ -57,11 +57,15 @@ struct NetworkState {
   std::vector<std::shared_ptr<AdSlot>> slots;  // live ads, in creation order
   std::vector<QueuedEvent> queue;
   std::deque<AdTraceEntry> trace;
+  long traceDropped = 0;
   void record(AdTraceEntry e) {
     trace.push_back(std::move(e));
     // The most recent events are what a report is read for; a game left running for hours
     // must not keep every one.
-    if (trace.size() > kKeptTraceEntries) trace.pop_front();
+    if (trace.size() > kKeptTraceEntries) {
+      trace.pop_front();
+      ++traceDropped;
+    }
   }
   std::unique_ptr<RewardedVideo> video;
 };
@@ -714,6 +718,15 @@ nlohmann::json AdNetwork::traceJson() const {
 
 void AdNetwork::clearTrace() {
   state_->trace.clear();
+  state_->traceDropped = 0;
+}
+
+long AdNetwork::traceDropped() const {
+  return state_->traceDropped;
+}
+
+void AdNetwork::beginFrame(int frame) {
+  state_->frame = frame;
 }
 
 RewardedVideo& AdNetwork::rewardedVideo() {

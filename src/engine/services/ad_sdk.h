@@ -218,6 +218,8 @@ class AdNetwork {
   // Events queued by handlers during delivery wait for the next update. A clock that goes
   // backwards is held at its last value.
   void update(double unscaledNow, int frame);
+  // At the start of each frame: what the game asks for during the frame carries its number.
+  void beginFrame(int frame);
 
   // Width of the screen in reference pixels (the height is always 720): 1280 on a 16:9 screen,
   // more on a wider one. Banners and full screen ads are laid out across it. Under 320 is refused.
@@ -246,6 +248,7 @@ class AdNetwork {
   const std::deque<AdTraceEntry>& trace() const;  // the most recent kKeptTraceEntries
   nlohmann::json traceJson() const;
   void clearTrace();
+  long traceDropped() const;  // entries that fell out of the trace to keep it short
 
   RewardedVideo& rewardedVideo();
   double now() const;  // time of the last update (0 before the first)

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
 #include "engine/objects/camera.h"
 #include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
 
 namespace eng {
 
@@ -17,6 +19,14 @@ void UICanvas::awake() {
   if (gameObject()->parent()) return;  // nested canvases take their parent's space
   float s = space == CanvasSpace::Pixels ? referenceScale() : 0.01f;
   gameObject()->localScale = {s, s, 1};
+}
+
+void Image::reportState(nlohmann::json& out) const {
+  if (fillMethod != FillMethod::None) out["fill"] = reportNumber(fill_);
+}
+
+void Label::reportState(nlohmann::json& out) const {
+  out["text"] = text;
 }
 
 void Image::setFillAmount(float v) {
@@ -203,7 +213,9 @@ void EventSystem::process() {
         ns.pressTarget = Ref<GameObject>(target);
       }
       pointers_.push_back(ns);
-      continue;
+      if (!t.tapped) continue;
+      // A tap lifts in the frame it pressed: up and click now, as for a finger that ended.
+      st = &pointers_.back();
     }
 
     ev.pressPosition = st->pressPos;
@@ -222,12 +234,12 @@ void EventSystem::process() {
     }
 
     // Ended or cancelled.
-    if (t.phase == TouchPhase::Ended && st->dragging && st->dragTarget &&
-        !(t.position == st->lastPos))
+    const bool ended = t.phase == TouchPhase::Ended || t.tapped;
+    if (ended && st->dragging && st->dragTarget && !(t.position == st->lastPos))
       sendTo(st->dragTarget.get(), [&](Component* c) { return c->onDrag(ev); });
     GameObject* press = st->pressTarget.get();
     if (press) sendTo(press, [&](Component* c) { return c->onPointerUp(ev); });
-    if (press && t.phase == TouchPhase::Ended && st->eligibleForClick) {
+    if (press && ended && st->eligibleForClick) {
       UIElement* under = raycast(t.position);
       if (under && isSelfOrAncestor(press, under->gameObject()))
         sendTo(press, [&](Component* c) { return c->onPointerClick(ev); });

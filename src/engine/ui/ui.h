@@ -51,7 +51,8 @@ class Image : public UIElement {
   Color color{1, 1, 1, 1};
   FillMethod fillMethod = FillMethod::None;
   float fillAmount() const { return fill_; }
-  void setFillAmount(float v);  // kept within 0..1
+  void setFillAmount(float v);                           // kept within 0..1
+  void reportState(nlohmann::json& out) const override;  // "fill", for fill sprites
   Image() = default;
   Image(std::string s, Vec2 sz, Color c = {1, 1, 1, 1}) : sprite(std::move(s)), color(c) {
     size = sz;
@@ -68,7 +69,8 @@ class Label : public UIElement {
   Color color{1, 1, 1, 1};
   TextAlign align = TextAlign::Center;
   bool bold = false;
-  Color outline{0, 0, 0, 0.85f};  // alpha 0 = none
+  Color outline{0, 0, 0, 0.85f};                         // alpha 0 = none
+  void reportState(nlohmann::json& out) const override;  // "text"
   Label() { raycastTarget = false; }
   Label(std::string t, float fs, Color c = {1, 1, 1, 1}, TextAlign a = TextAlign::Center)
       : text(std::move(t)), fontSize(fs), color(c), align(a) {
