@@ -15,6 +15,7 @@
 #include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/services/ad_sdk.h"
+#include "engine/ui/ui.h"
 
 using namespace eng;
 
@@ -207,6 +208,41 @@ TEST_F(PlatformRender, WiderScreenLaysAdsAcrossItsWholeWidth) {
   // Its right end is drawn at the right edge of the screen.
   Px p = at(398, 148);
   EXPECT_GT(p.r + p.g + p.b, 400);
+}
+
+}  // namespace
+
+namespace {
+
+// A group's alpha reaches every element under it, nested groups multiply, and the view shake
+// moves the world drawn but not the camera.
+TEST_F(PlatformRender, CanvasGroupsFadeTheirWholeSubtreeAndTheViewShakeOnlyMovesThePicture) {
+  GameObject* canvas = engine->scene().create("Canvas");
+  canvas->addComponent<UICanvas>();
+  GameObject* outer = engine->scene().create("Outer", canvas);
+  auto* g = outer->addComponent<CanvasGroup>(0.5f);
+  GameObject* inner = engine->scene().create("Inner", outer);
+  inner->localPosition = {640, 360, 0};
+  inner->addComponent<Image>("square", Vec2{200, 200}, Color{1, 1, 1, 1});
+  frames(1);
+  EXPECT_NEAR(at(160, 90).r, 128, 3);
+  inner->addComponent<CanvasGroup>(0.5f);
+  frames(1);
+  EXPECT_NEAR(at(160, 90).r, 64, 3);
+  g->alpha = 0;
+  frames(1);
+  EXPECT_EQ(at(160, 90).r, 0);
+
+  square("thing", {1, 1, 1, 1}, "Default", 0);  // 2x2 units at the world's middle
+  GameObject* cam = Camera::main()->gameObject();
+  const Vec3 before = cam->position();
+  frames(1);
+  EXPECT_EQ(at(160, 90).r, 255);
+  engine->rendering().viewShake = {3, 0};  // the world drawn 3 units to the left
+  frames(1);
+  EXPECT_EQ(at(160, 90).r, 0);
+  EXPECT_EQ(cam->position(), before);
+  engine->rendering().viewShake = {};
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ class AutoPlayer {
   nlohmann::json currentRunJson(Harness& h) const;
   // Runs begun so far (finished or not).
   int runsStarted() const { return runsStarted_; }
+  // How much of the threats' drawn area (opponents, the boss, the UFO, shots) lay under the
+  // in-run controls, sampled every few frames of play: under any control, and under the opaque
+  // ones (alpha at least kOpaque).
+  nlohmann::json coverJson() const;
+  static constexpr float kOpaque = 0.65f;
 
   // Something on the field, as the player sees it.
   struct Thing {
@@ -71,6 +76,7 @@ class AutoPlayer {
   void finishRun(Harness& h);
   void dropFingers(Harness& h);
   void closeAd(Harness& h);
+  void measureCover(Harness& h);
 
   void planLapse();
 
@@ -94,6 +100,7 @@ class AutoPlayer {
   long lastTapFrame_ = -100;
   int escapeLift_ = 0;
   long closeSeenAt_ = -1;  // frame the ad's close control was first seen
+  long coverSamples_ = 0, coverUnder_ = 0, coverUnderOpaque_ = 0;
   int adsClosed_ = 0;
   bool shieldHeld_ = false;
   eng::Vec2 shieldPos_;

@@ -257,7 +257,10 @@ int runMain(int argc, char** argv) {
   if (opt.autoplay) {
     bot = std::make_unique<AutoPlayer>(opt.engine.seed);
     h.perFrame = [&](Harness& hh) { bot->step(hh); };
-    h.extendReport = [&](nlohmann::json& j) { j["runs"] = bot->runsJson(); };
+    h.extendReport = [&](nlohmann::json& j) {
+      j["runs"] = bot->runsJson();
+      j["threatCover"] = bot->coverJson();
+    };
   }
   std::unique_ptr<Monkey> monkey;
   if (opt.monkey && !opt.autoplay) {

@@ -50,14 +50,22 @@ constexpr float kDragonSpeed = 5;
 constexpr float kBeamLength = 9;
 
 // ---- controls (reference pixels of the 1280x720 layout, origin bottom-left) ----
+// The lanes run at 150, 330 and 510 px and everything enters from the right, the boss hopping
+// between 1030 and 1240: so the buttons sit in one row under the bottom lane along the bottom
+// right edge, within the right thumb's reach, and are drawn see-through, as is the stick, where
+// they still meet a threat. Every target stays at least 96 px across (9 mm on a 6-inch phone).
 constexpr float kJoystickR = 90;
 constexpr Vec2 kJoystickAt{180, 170};
-constexpr Vec2 kSkill1At{1180, 110};
-constexpr Vec2 kSkill2At{1045, 80};
-constexpr Vec2 kVexaAt{1180, 245};
-constexpr Vec2 kUltimateAt{910, 80};
-constexpr Vec2 kKaltorAt{1040, 225};
-constexpr Vec2 kDeffenceAt{1180, 380};
+constexpr float kJoystickBaseAlpha = 0.4f, kJoystickKnobAlpha = 0.6f;
+constexpr float kButtonSize = 96, kKaltorSize = 104;
+constexpr float kButtonRowY = 54;
+constexpr float kButtonRowAlpha = 0.6f;
+constexpr Vec2 kUltimateAt{730, kButtonRowY};
+constexpr Vec2 kSkill2At{830, kButtonRowY};
+constexpr Vec2 kVexaAt{930, kButtonRowY};
+constexpr Vec2 kKaltorAt{1031, kButtonRowY};
+constexpr Vec2 kDeffenceAt{1132, kButtonRowY};
+constexpr Vec2 kSkill1At{1230, kButtonRowY};
 constexpr Vec2 kDistanceAt{640, 680};
 constexpr Vec2 kGoldIconAt{800, 684};
 constexpr Vec2 kGoldAt{828, 684};
@@ -137,7 +145,7 @@ GameObject* uiImage(GameObject& parent, const std::string& name, const std::stri
 }
 
 GameObject* skillButton(GameObject& panel, const std::string& name, const std::string& spr, Vec2 at,
-                        float size = 120) {
+                        float size = kButtonSize) {
   GameObject* b = uiImage(panel, name, spr, {size, size}, at);
   b->addComponent<eng::Button>();
   return b;
@@ -273,34 +281,39 @@ void buildPlayCore(eng::Scene& s) {
   GameObject* panel = child(*canvas, "PanelPlay");
   pc->PanelPlay = panel;
 
-  GameObject* base =
-      uiImage(*panel, "JoystickBase", "joybase", {220, 220}, kJoystickAt, {1, 1, 1, 0.75f});
+  GameObject* base = uiImage(*panel, "JoystickBase", "joybase", {220, 220}, kJoystickAt,
+                             {1, 1, 1, kJoystickBaseAlpha});
   base->getComponent<eng::Image>()->raycastTarget = false;
-  GameObject* knob = uiImage(*panel, "Joystick", "joyknob", {110, 110}, kJoystickAt);
+  GameObject* knob = uiImage(*panel, "Joystick", "joyknob", {110, 110}, kJoystickAt,
+                             {1, 1, 1, kJoystickKnobAlpha});
   knob->addComponent<JoystickMove>()->R = kJoystickR;
 
-  skillButton(*panel, "Skill1Button", "btnskill1", kSkill1At)
+  // The buttons' row fades as one: the skill buttons set their own alpha by mana.
+  GameObject* row = child(*panel, "ButtonRow");
+  row->addComponent<eng::CanvasGroup>(kButtonRowAlpha);
+
+  skillButton(*row, "Skill1Button", "btnskill1", kSkill1At)
       ->getComponent<eng::Button>()
       ->bind(hero, "Skill1");
-  skillButton(*panel, "Skill2Button", "btnskill2", kSkill2At)
+  skillButton(*row, "Skill2Button", "btnskill2", kSkill2At)
       ->getComponent<eng::Button>()
       ->bind(hero, "Skill2");
-  skillButton(*panel, "SkillVexaButton", "btnvexa", kVexaAt)
+  skillButton(*row, "SkillVexaButton", "btnvexa", kVexaAt)
       ->getComponent<eng::Button>()
       ->bind(hero, "Skillvexa");
-  skillButton(*panel, "SkillUltimateButton", "btnultimate", kUltimateAt)
+  skillButton(*row, "SkillUltimateButton", "btnultimate", kUltimateAt)
       ->getComponent<eng::Button>()
       ->bind(hero, "SkillUltimate");
 
   // The transformation button. Its own sprite's fill gates the transformation; the HUD turns
   // that sprite into the recharge overlay, which its first frame makes a full cover, so the
   // first transformation comes 30 seconds into the run (the button counts them down).
-  GameObject* kb = skillButton(*panel, "KaltorButton", "btnkaltor", kKaltorAt, 140);
+  GameObject* kb = skillButton(*row, "KaltorButton", "btnkaltor", kKaltorAt, kKaltorSize);
   kb->getComponent<eng::Image>()->setFillAmount(0);
   kb->getComponent<eng::Button>()->bind(hero, "KaltorBH");
   pc->KaltorButton = kb;
 
-  uiImage(*panel, "DeffenceButton", "btnshield", {120, 120}, kDeffenceAt)
+  uiImage(*row, "DeffenceButton", "btnshield", {kButtonSize, kButtonSize}, kDeffenceAt)
       ->addComponent<DeffenceButton>();
 
   // ---- distance and gold ----

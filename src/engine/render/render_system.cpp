@@ -253,10 +253,14 @@ void RenderSystem::drawUI() {
     if (!e->gameObject()->activeInHierarchy()) continue;
     Vec2 c = e->screenCenter();
     Vec2 s = e->screenSize();
+    const float group = e->groupAlpha();
+    if (group <= 0) continue;
     if (auto* img = dynamic_cast<Image*>(e)) {
       if (img->color.a <= 0) continue;
       if (img->sprite.empty()) {
-        renderer_->drawRect({c.x - s.x / 2, c.y - s.y / 2, s.x, s.y}, img->color);
+        Color fillColor = img->color;
+        fillColor.a *= group;
+        renderer_->drawRect({c.x - s.x / 2, c.y - s.y / 2, s.x, s.y}, fillColor);
         continue;
       }
       DrawSprite d;
@@ -265,6 +269,7 @@ void RenderSystem::drawUI() {
       d.size = s;
       d.rotationDeg = e->screenRotation();
       d.tint = img->color;
+      d.tint.a *= group;
       d.fill = img->fillMethod;
       d.fillAmount = img->fillAmount();
       if (d.fill != FillMethod::None && d.fillAmount <= 0) continue;
@@ -288,7 +293,10 @@ void RenderSystem::drawUI() {
       Vec2 anchor = c;
       if (lb->align == Align::Left) anchor.x = c.x - s.x / 2;
       if (lb->align == Align::Right) anchor.x = c.x + s.x / 2;
-      renderer_->drawText(lb->text, anchor, px, lb->color, st);
+      Color ink = lb->color;
+      ink.a *= group;
+      st.outlineColor.a *= group;
+      renderer_->drawText(lb->text, anchor, px, ink, st);
     }
   }
 }

@@ -69,6 +69,13 @@ Rect UIElement::screenRect() const {
   return {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
 }
 
+float UIElement::groupAlpha() const {
+  float a = 1;
+  for (const GameObject* o = gameObject(); o; o = o->parent())
+    if (auto* g = o->getComponent<CanvasGroup>()) a *= g->alpha;
+  return a;
+}
+
 float UIElement::screenRotation() const {
   return gameObject()->rotation();
 }

@@ -42,6 +42,18 @@ class UIElement : public Component {
   Vec2 screenSize() const;
   Rect screenRect() const;
   float screenRotation() const;
+  // The alphas of every CanvasGroup on its object and above it, multiplied (1 with none).
+  float groupAlpha() const;
+  bool wantsUpdate() const override { return false; }
+};
+
+// Fades a whole group of UI elements (its object and everything under it) together, whatever
+// colours the elements set themselves.
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1;
+  CanvasGroup() = default;
+  explicit CanvasGroup(float a) : alpha(a) {}
   bool wantsUpdate() const override { return false; }
 };
 
