@@ -1,6 +1,7 @@
 // Whole-process start-up: `herorun --headless --frames 1` (start, first frame drawn and
 // presented, exit) beside the smallest SDL2 + SDL2_ttf program that opens the same offscreen
-// surface and draws one text. Wall time per launch and the child's peak memory.
+// surface and draws one text. Wall time per launch and the child's peak memory. Also an hour
+// of headless autoplay, against the hour of real time it stands for.
 //
 // The two are launched in turns (ours first in one pair, the baseline first in the next), so a
 // change in the machine's load falls on both alike; the figures are the medians of the pairs.
@@ -128,12 +129,43 @@ void BM_FirstStartPaintingEverything(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstStartPaintingEverything)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// An hour of game time played headless by the autoplay player (216,000 frames at 60 per
+// second): how many times faster than real time a soak or a balance run goes.
+double gHourSeconds = 0;
+void BM_HeadlessAutoplayHour(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  char dir[] = "/tmp/herorun_headless_hour_XXXXXX";
+  if (!mkdtemp(dir)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string d = dir;
+  for (auto _ : state) {
+    const Launch a = launch({HERORUN_BINARY, "--headless", "--autoplay", "--frames", "216000",
+                             "--seed", "1", "--data-dir", d, "--report", d + "/report.json"});
+    if (a.peakKb == 0) {
+      state.SkipWithError("herorun failed");
+      break;
+    }
+    gHourSeconds = a.ms / 1000;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(d, ec);
+  if (gHourSeconds > 0) state.counters["x_real_time"] = 3600 / gHourSeconds;
+}
+BENCHMARK(BM_HeadlessAutoplayHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (gHourSeconds > 0)
+    std::printf(
+        "headless --autoplay, 216,000 frames: %.2f s = %.0fx real time (target >= 500) %s\n",
+        gHourSeconds, 3600 / gHourSeconds, 3600 / gHourSeconds >= 500 ? "ok" : "UNDER");
   if (!gFigures.ok) return 0;
   auto line = [](const char* what, double ours, double base, const char* unit) {
     const double r = ours / base;
