@@ -24,7 +24,8 @@ namespace {
 
 struct Launch {
   double ms = 0;
-  long peakKb = 0;  // 0 when the program failed
+  double cpuMs = 0;  // user + system time of the child
+  long peakKb = 0;   // 0 when the program failed
 };
 
 Launch launch(const std::vector<std::string>& args) {
@@ -45,6 +46,8 @@ Launch launch(const std::vector<std::string>& args) {
     return out;
   out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   out.peakKb = u.ru_maxrss;
+  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  out.cpuMs = ms(u.ru_utime) + ms(u.ru_stime);
   return out;
 }
 
@@ -131,7 +134,9 @@ BENCHMARK(BM_FirstStartPaintingEverything)->Unit(benchmark::kMillisecond)->Itera
 
 // An hour of game time played headless by the autoplay player (216,000 frames at 60 per
 // second): how many times faster than real time a soak or a balance run goes.
-double gHourSeconds = 0;
+// Wall time counts the waits for the disk (purchases and pickups are committed and synced) and
+// for a busy machine's other programs; processor time is the game's own work.
+double gHourSeconds = 0, gHourCpuSeconds = 0;
 void BM_HeadlessAutoplayHour(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -149,10 +154,12 @@ void BM_HeadlessAutoplayHour(benchmark::State& state) {
       break;
     }
     gHourSeconds = a.ms / 1000;
+    gHourCpuSeconds = a.cpuMs / 1000;
   }
   std::error_code ec;
   std::filesystem::remove_all(d, ec);
   if (gHourSeconds > 0) state.counters["x_real_time"] = 3600 / gHourSeconds;
+  if (gHourCpuSeconds > 0) state.counters["x_real_time_cpu"] = 3600 / gHourCpuSeconds;
 }
 BENCHMARK(BM_HeadlessAutoplayHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
