@@ -63,6 +63,7 @@ const std::vector<std::string> kBaseline = {MINIMAL_SDL_BINARY};
 
 struct Figures {
   double ours = 0, base = 0, oursKb = 0, baseKb = 0;
+  double oursCpu = 0, baseCpu = 0;  // processor time: steadier than wall time on a busy machine
   bool ok = false;
 };
 Figures gFigures;
@@ -74,7 +75,7 @@ void BM_StartupPairs(benchmark::State& state) {
     state.SkipWithError("herorun failed");
     return;
   }
-  std::vector<double> ours, base;
+  std::vector<double> ours, base, oursCpu, baseCpu;
   long oursKb = 0, baseKb = 0;
   bool oursFirst = true;
   for (auto _ : state) {
@@ -93,11 +94,15 @@ void BM_StartupPairs(benchmark::State& state) {
     }
     ours.push_back(a.ms);
     base.push_back(b.ms);
+    oursCpu.push_back(a.cpuMs);
+    baseCpu.push_back(b.cpuMs);
     oursKb = std::max(oursKb, a.peakKb);
     baseKb = std::max(baseKb, b.peakKb);
   }
-  gFigures = {median(ours), median(base), static_cast<double>(oursKb), static_cast<double>(baseKb),
-              true};
+  gFigures = {
+      median(ours),    median(base),   static_cast<double>(oursKb), static_cast<double>(baseKb),
+      median(oursCpu), median(baseCpu)};
+  gFigures.ok = true;
   state.counters["herorun_ms"] = gFigures.ours;
   state.counters["minimal_ms"] = gFigures.base;
   state.counters["herorun_kb"] = gFigures.oursKb;
@@ -181,5 +186,6 @@ int main(int argc, char** argv) {
   };
   line("[start-up, median of pairs]", gFigures.ours, gFigures.base, "ms");
   line("[peak memory]", gFigures.oursKb / 1024, gFigures.baseKb / 1024, "MB");
+  line("[processor time, median of pairs]", gFigures.oursCpu, gFigures.baseCpu, "ms");
   return 0;
 }
