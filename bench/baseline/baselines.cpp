@@ -43,7 +43,7 @@ Box2DField::Box2DField(int n) : impl_(new Impl) {
   w.world.SetContactListener(impl_);
   w.world.SetAllowSleeping(false);
   b2PolygonShape camera, hero;
-  camera.SetAsBox(8.2f, 4.8f);  // the camera's area, 16.4 x 9.6
+  camera.SetAsBox(8.2f, 4.8f);                      // the camera's area, 16.4 x 9.6
   hero.SetAsBox(0.4f, 0.95f, b2Vec2(0, -0.2f), 0);  // 0.8 x 1.9, a little below the middle
   w.make(0, 0, camera);
   w.make(-4.2f, -0.3f, hero);
