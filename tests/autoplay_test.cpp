@@ -106,8 +106,9 @@ TEST(AutoPlay, NothingPutInTheHerosWayTouchesIt) {
     // The shield's own price is all a touch may cost.
     EXPECT_GE(PlayerControl::heart, before - 2);
     // Gone (shot down or stopped by the shield) or left behind.
-    if (auto* left = b.h.engine().scene().find(c.kind))
+    if (auto* left = b.h.engine().scene().find(c.kind)) {
       EXPECT_LT(left->position().x, b.h.engine().scene().find("Hero")->position().x - 0.3f);
+    }
   }
 }
 

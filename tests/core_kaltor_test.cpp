@@ -144,11 +144,14 @@ TEST(CoreKaltor, ContactTable) {
     EXPECT_EQ(PlayerControl::heart, c.heartAfter) << c.tag;
     EXPECT_EQ(PlayerControl::mana, c.manaAfter) << c.tag;
     EXPECT_EQ(r.engine().settings().getFloat("gold"), 7 + c.goldAdded) << c.tag;
-    if (*c.effect) EXPECT_EQ(r.countNamed(c.effect), 1) << c.tag;
+    if (*c.effect) {
+      EXPECT_EQ(r.countNamed(c.effect), 1) << c.tag;
+    }
     EXPECT_EQ(!thing || thing->pendingRemoval(), c.removed) << c.tag;
-    if (c.goldAdded > 0)
+    if (c.goldAdded > 0) {
       EXPECT_EQ(r.scene().findAny("GoldLabel")->getComponent<eng::Label>()->text,
                 std::to_string(7 + static_cast<int>(c.goldAdded)));
+    }
   }
 }
 

@@ -149,7 +149,9 @@ TEST(CoreRun, RunEndsAtZeroHeartButNotAtAHundredth) {
     r.frames(1);
     EXPECT_EQ(PlayerControl::die, c.ends) << c.heart;
     EXPECT_EQ(r.hero() == nullptr || r.hero()->isDestroyed(), c.ends) << c.heart;
-    if (over) EXPECT_EQ(over->activeSelf(), c.ends) << c.heart;
+    if (over) {
+      EXPECT_EQ(over->activeSelf(), c.ends) << c.heart;
+    }
     EXPECT_EQ(play->activeSelf(), !c.ends) << c.heart;
     if (c.ends) {
       // The distance stays for the game-over panel; it no longer grows.
@@ -243,9 +245,13 @@ TEST(CoreRun, AMinuteHoldingTheJoystickCostsHeartAndShootingKills) {
     auto run = r.h.report()["run"];
     EXPECT_TRUE(r.h.scriptErrors().empty()) << (c.shoot ? "shooting" : "holding");
     // Standing in the middle lane, the enemies there reach the hero unless shot first.
-    if (!c.shoot) EXPECT_LT(run["heart"].get<float>(), 100.0f);
+    if (!c.shoot) {
+      EXPECT_LT(run["heart"].get<float>(), 100.0f);
+    }
     EXPECT_GT(run["heart"].get<float>(), 0.0f);  // a minute is not the end of a run
     EXPECT_GE(run["score"].get<float>(), 150.0f);
-    if (c.shoot) EXPECT_GT(run["countEnemy"].get<int>(), 5);
+    if (c.shoot) {
+      EXPECT_GT(run["countEnemy"].get<int>(), 5);
+    }
   }
 }

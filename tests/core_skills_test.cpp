@@ -38,8 +38,9 @@ TEST(CoreSkills, NormalModeCostsAndThresholds) {
     EXPECT_NEAR(PlayerControl::mana, c.left, c.starts ? 0.06f : 0.0f) << c.button << " " << c.mana;
     EXPECT_EQ(r.pc()._stt, c.stt) << c.button << " " << c.mana;
     EXPECT_EQ(r.anim(), c.animation) << c.button << " " << c.mana;
-    if (std::string(c.button) == "SkillUltimateButton")
+    if (std::string(c.button) == "SkillUltimateButton") {
       EXPECT_EQ(r.countNamed("Naga"), c.starts ? 1 : 0);
+    }
   }
 }
 
@@ -70,7 +71,9 @@ TEST(CoreSkills, PoweredModeAttacksAreFreeWithAnyMana) {
       EXPECT_EQ(r.countNamed("Naga"), 1);
     else
       EXPECT_NE(r.pc()._stt, Stt::run) << op;
-    if (std::string(op) == "Skill1") EXPECT_EQ(r.anim(), "kaltorskill1");
+    if (std::string(op) == "Skill1") {
+      EXPECT_EQ(r.anim(), "kaltorskill1");
+    }
   }
 }
 

@@ -44,7 +44,7 @@ TEST(LogFile, NeverGrowsPastTheCapAndKeepsThePreviousFileOnce) {
   const std::string line(1000, 'x');
   for (int session = 0; session < 3; ++session) {
     eng::LogFile log;
-    ASSERT_TRUE(log.open(path, "s" + std::to_string(session)));
+    ASSERT_TRUE(log.open(path, std::string("s").append(std::to_string(session))));
     for (int i = 0; i < 800; ++i) log.write(line, i);
   }
   namespace fs = std::filesystem;

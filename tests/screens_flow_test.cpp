@@ -102,9 +102,10 @@ TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
   EXPECT_EQ(h.exitReason(), "application");
   EXPECT_LE(e.time.frameCount, 2002);
   EXPECT_TRUE(h.scriptErrors().empty()) << h.scriptErrors().front();
-  if (!shots.empty())
+  if (!shots.empty()) {
     for (const char* f : {"01_consent.png", "07_game_over.png", "08_shop.png", "12_menu_last.png"})
       EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(shots) / f)) << f;
+  }
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST_F(MenuScreen, FirstStartStoresMaximaAndAsksForConsentBeforeAnyBanner) {
   EXPECT_NEAR(obj("ButtonOpen")->position().y, -1.0f, 1e-4);
   // Every later request carries the consent extra.
   for (const auto& t : e().ads().trace())
-    if (t.event == "request" && t.kind == "banner") EXPECT_EQ(t.extras.at("npa"), "1");
+    if (t.event == "request" && t.kind == "banner") {
+      EXPECT_EQ(t.extras.at("npa"), "1");
+    }
 }
 
 TEST_F(MenuScreen, LaterVisitsSkipTheDialogAndShowTheBannerAtOnce) {

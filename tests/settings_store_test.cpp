@@ -453,7 +453,7 @@ void expectWorksInMemory(SettingsStore& s) {
   for (int i = 0; i < 20; ++i) {
     s.setInt("lives", i);
     s.setFloat("volume", i * 0.1f);
-    s.setString("name", "n" + std::to_string(i));
+    s.setString("name", std::string("n").append(std::to_string(i)));
   }
   EXPECT_EQ(s.problems().size(), lines);  // no line per write
   EXPECT_EQ(s.getInt("lives"), 19);

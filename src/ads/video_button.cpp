@@ -169,7 +169,7 @@ std::string buttonshowvideo::stateText() const {
   switch (state()) {
     case State::Ready: {
       auto m = AdsManager::Instance();
-      return "+" + eng::numText(m ? m->rewardAmount : 0.0f);
+      return std::string("+").append(eng::numText(m ? m->rewardAmount : 0.0f));
     }
     case State::Loading:
       return "Loading...";

@@ -135,7 +135,8 @@ std::string SpriteCache::executableBuild() {
 
 std::string SpriteCache::path(const std::string& name, int w, int h, uint32_t format) const {
   std::string p = dir_ + "/" + fileSafe(name) + "-" + std::to_string(w) + "x" + std::to_string(h);
-  if (format != 0) p += "-" + std::to_string(format);
+  // Appended piece by piece: g++ 12 warns (-Wrestrict, falsely) on "literal" + temporary.
+  if (format != 0) p.append("-").append(std::to_string(format));
   return p + ".px";
 }
 
