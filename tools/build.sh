@@ -11,7 +11,10 @@ if [ ! -f "$dir/CMakeCache.txt" ] || [ "${HERORUN_RECONFIGURE:-0}" = "1" ]; then
   cmake -S . -B "$dir" "$@" >/dev/null
 fi
 # Progress lines only; a build with nothing to do prints nothing.
+# grep's status is not the build's: keep what cmake said. (Read after `|| true`, PIPESTATUS would
+# be true's, and a failed build would pass.)
+status=0
 cmake --build "$dir" --target "$target" 2>&1 |
-  grep --line-buffered -v -E '^(\[ *[0-9]+%\] Built target|Consolidate compiler generated)' || true
-# grep's status is not the build's: ask the pipe what cmake said.
-[ "${PIPESTATUS[0]}" -eq 0 ]
+  grep --line-buffered -v -E '^(\[ *[0-9]+%\] Built target|Consolidate compiler generated)' ||
+  status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ]

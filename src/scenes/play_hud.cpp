@@ -58,8 +58,8 @@ void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at
 
 // The mana a button's action takes, at its foot.
 void costLabel(eng::Scene& s, eng::GameObject* b, float mana, float buttonSize) {
-  auto* o = label(s, b->name + "Cost", b, {0, -buttonSize / 2 + 16}, eng::numText(mana), kCostFont,
-                  kCostInk, eng::Align::Center, {80, 28});
+  label(s, b->name + "Cost", b, {0, -buttonSize / 2 + 16}, eng::numText(mana), kCostFont, kCostInk,
+        eng::Align::Center, {80, 28});
 }
 
 void overRow(eng::Scene& s, eng::GameObject* panel, const char* caption, const char* icon, float y,
