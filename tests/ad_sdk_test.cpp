@@ -740,7 +740,9 @@ TEST(AdSdkTrace, KeepsTheMostRecentEventsOnly) {
     ad.load(plainRequest());
     net.update(i, i);
     seen = std::max<long>(seen, static_cast<long>(net.trace().size()) + net.traceDropped());
-    if (i == 1) EXPECT_EQ(net.traceDropped(), 0);
+    if (i == 1) {
+      EXPECT_EQ(net.traceDropped(), 0);
+    }
   }
   EXPECT_EQ(net.trace().size(), kKeptTraceEntries);
   // The report says how many went: kept and dropped add up to every line written.

@@ -129,10 +129,18 @@ TEST(Report, JoystickShowsItsDeflection) {
     const auto js = named(lastSnapshot(r), "Joystick");
     ASSERT_EQ(js.size(), 1u);
     const double h = js[0]["H"], v = js[0]["V"];
-    if (c.h) EXPECT_GT(h * c.h, 0.5) << js[0].dump();
-    if (c.v) EXPECT_GT(v * c.v, 0.5) << js[0].dump();
-    if (!c.h) EXPECT_LT(std::abs(h), std::abs(v)) << js[0].dump();
-    if (!c.v) EXPECT_LT(std::abs(v), std::abs(h)) << js[0].dump();
+    if (c.h) {
+      EXPECT_GT(h * c.h, 0.5) << js[0].dump();
+    }
+    if (c.v) {
+      EXPECT_GT(v * c.v, 0.5) << js[0].dump();
+    }
+    if (!c.h) {
+      EXPECT_LT(std::abs(h), std::abs(v)) << js[0].dump();
+    }
+    if (!c.v) {
+      EXPECT_LT(std::abs(v), std::abs(h)) << js[0].dump();
+    }
   }
 }
 
