@@ -15,6 +15,7 @@
 #include "app/harness.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"
+#include "screens/records.h"
 
 namespace {
 
@@ -49,6 +50,15 @@ std::string valueText(const eng::SettingsStore::Value& v) {
     // Nobody taps the shop through a full screen ad: a tap there would go to the advertiser.
     if (frame % 3 == 0 && !h.engine().ads().overlayOpen())
       h.command(std::string("tap ") + taps[(frame / 3) % 4]);
+    // Now and then a run ends: its records and achievements are saved by the game's own code.
+    // Totals and the run count only grow.
+    if (frame % 4 == 0) {
+      const game::records::Run run{
+          static_cast<float>(frame % 700), frame % 60, frame % 3, frame % 2, frame % 4, false};
+      game::records::saveRun(run);
+      game::records::unlockReached(game::records::withRun(game::records::saved(), run, false),
+                                   nullptr);
+    }
     if (frame % 40 == 0) {  // levels top out at 5: start the ladder again
       for (const char* k : {"countShophp", "countShopmana", "countShopkaltor"})
         h.command(std::string("set ") + k + " int 0");
@@ -65,7 +75,7 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
   std::mt19937 rng(20261223);
   const int kills = 200;
   int losses = 0, checkedKeys = 0;
-  bool sawPurchase = false, sawReward = false;
+  bool sawPurchase = false, sawReward = false, sawRecords = false;
   for (int round = 0; round < kills; ++round) {
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
@@ -113,6 +123,7 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
       ++checkedKeys;
       if (key.rfind("countShop", 0) == 0 && value != "int 0") sawPurchase = true;
       if (key.rfind("CooldownTime", 0) == 0) sawReward = true;
+      if (key == "runs" || key.rfind("ach", 0) == 0) sawRecords = true;
       const auto& stored = store.all();
       auto it = stored.find(key);
       if (it == stored.end()) {
@@ -128,12 +139,20 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
         ++losses;
         ADD_FAILURE() << "round " << round << ": gold went back from " << value << " to " << now;
       }
+      const bool grows = key == "runs" || key.rfind("total", 0) == 0 || key.rfind("best", 0) == 0 ||
+                         key.rfind("ach", 0) == 0;
+      if (grows && it->second.i < std::stoi(value.substr(value.find(' ') + 1))) {
+        ++losses;
+        ADD_FAILURE() << "round " << round << ": " << key << " went back from " << value << " to "
+                      << now;
+      }
     }
   }
   EXPECT_EQ(losses, 0);
   EXPECT_GT(checkedKeys, kills * 3);
   EXPECT_TRUE(sawPurchase);  // the kills did land among real purchases and rewards
   EXPECT_TRUE(sawReward);
+  EXPECT_TRUE(sawRecords);
   std::filesystem::remove_all(dir);
 }
 

@@ -16,6 +16,7 @@
 #include "screens/button_open_control.h"
 #include "screens/menu_control.h"
 #include "screens/record_label.h"
+#include "screens/records.h"
 #include "screens/screen_build.h"
 #include "screens/tutorial.h"
 #include "state/saved_settings.h"
@@ -120,37 +121,84 @@ void buildMenu(eng::Scene& s) {
   label(s, "TutorialText", how, {0, 30}, kHowToPlay, 28, kWhite, eng::Align::Center, {820, 250},
         false);
 
-  // Records: the phone's leaderboard lives in its game service; here the player's own.
-  auto* records = place(s, "RecordsPanel", canvas, {640, 380});
-  records->addComponent<eng::Image>("panel", eng::Vec2{640, 440})->raycastTarget = true;
-  label(s, "RecordsTitle", records, {0, 165}, "RECORDS", 46, kOrange, eng::Align::Center,
+  // Records: the phone's leaderboard lives in its game service; here the player's own. The
+  // best of one run beside the total of all runs.
+  auto* records = place(s, "RecordsPanel", canvas, {640, 376});
+  records->addComponent<eng::Image>("panel", eng::Vec2{760, 620})->raycastTarget = true;
+  label(s, "RecordsTitle", records, {0, 262}, "RECORDS", 46, kOrange, eng::Align::Center,
         {560, 60});
+  label(s, "RecordsOneRun", records, {150, 208}, "ONE RUN", 24, kPale, eng::Align::Right,
+        {200, 32});
+  label(s, "RecordsInAll", records, {340, 208}, "IN ALL", 24, kPale, eng::Align::Right, {200, 32});
   struct Line {
     const char* name;
     const char* icon;
     const char* caption;
     RecordLabel value;
+    RecordLabel total;  // no keys: nothing in that column
   };
+  using K = RecordLabel::Kind;
+  const std::string upgradeKeys[] = {saved::countShop(saved::hp), saved::countShop(saved::mana),
+                                     saved::countShop(saved::kaltor)};
   Line lines[] = {
-      {"RecordBest", "iconleader", "BEST RUN", {{saved::best}, RecordLabel::Kind::Int, " m"}},
-      {"RecordGold", "icongold", "GOLD", {{saved::gold}, RecordLabel::Kind::Float}},
-      {"RecordUpgrades",
+      {"RecordBest",
+       "iconleader",
+       "DISTANCE",
+       {{saved::best}, K::Int, " m"},
+       {{saved::totalDistance}, K::Int, " m"}},
+      {"RecordKills",
+       "iconplay",
+       "KILLS",
+       {{saved::bestEnemy}, K::Int},
+       {{saved::totalEnemy}, K::Int}},
+      {"RecordBosses",
+       "iconarchive",
+       "BOSSES",
+       {{saved::bestBossdie}, K::Int},
+       {{saved::totalBossdie}, K::Int}},
+      {"RecordUfos", "iconvideo", "UFOS", {{saved::bestUFO}, K::Int}, {{saved::totalUFO}, K::Int}},
+      {"RecordKaltor",
        "iconkal",
+       "TRANSFORMS",
+       {{saved::bestKaltor}, K::Int},
+       {{saved::totalKaltor}, K::Int}},
+      {"RecordRuns", "iconreplay", "RUNS", {}, {{saved::runs}, K::Int}},
+      {"RecordGold", "icongold", "GOLD", {}, {{saved::gold}, K::Float}},
+      {"RecordUpgrades",
+       "iconshop",
        "UPGRADES",
-       {{saved::countShop(saved::hp), saved::countShop(saved::mana),
-         saved::countShop(saved::kaltor)},
-        RecordLabel::Kind::Int,
-        " / 15"}},
+       {},
+       {{upgradeKeys[0], upgradeKeys[1], upgradeKeys[2]}, K::Int, " / 15"}},
   };
-  for (int i = 0; i < 3; ++i) {
-    float y = 75 - 70.0f * i;
-    sprite(s, std::string(lines[i].name) + "Icon", records, {-220, y}, lines[i].icon, {48, 48});
-    label(s, std::string(lines[i].name) + "Caption", records, {-185, y}, lines[i].caption, 32,
-          kPale, eng::Align::Left, {250, 48});
-    label(s, lines[i].name, records, {250, y}, "", 36, kGold, eng::Align::Right, {220, 50})
-        ->addComponent<RecordLabel>(lines[i].value.keys, lines[i].value.kind,
-                                    lines[i].value.suffix);
+  float y = 160;
+  for (const Line& line : lines) {
+    sprite(s, std::string(line.name) + "Icon", records, {-330, y}, line.icon, {44, 44});
+    label(s, std::string(line.name) + "Caption", records, {-298, y}, line.caption, 28, kPale,
+          eng::Align::Left, {250, 44});
+    // The one-run column keeps the old names, so "RecordBest" is still the best distance.
+    if (!line.value.keys.empty())
+      label(s, line.name, records, {150, y}, "", 32, kGold, eng::Align::Right, {200, 44})
+          ->addComponent<RecordLabel>(line.value.keys, line.value.kind, line.value.suffix);
+    const std::string totalName =
+        line.value.keys.empty() ? std::string(line.name) : std::string(line.name) + "Total";
+    label(s, totalName, records, {340, y}, "", 32, kGold, eng::Align::Right, {220, 44})
+        ->addComponent<RecordLabel>(line.total.keys, line.total.kind, line.total.suffix);
+    y -= 52;
   }
+
+  // Achievements, opened from the records: each goal with its progress.
+  auto* goals = place(s, "AchievementsPanel", canvas, {640, 376});
+  goals->addComponent<eng::Image>("panel", eng::Vec2{820, 640})->raycastTarget = true;
+  label(s, "AchievementsTitle", goals, {0, 272}, "ACHIEVEMENTS", 44, kOrange, eng::Align::Center,
+        {700, 58});
+  for (int i = 0; i < records::kAchievementCount; ++i)
+    label(s, "Achievement" + std::to_string(i), goals, {-340, 218 - 38.0f * i}, "", 25, kWhite,
+          eng::Align::Left, {700, 36}, false)
+        ->addComponent<records::AchievementLine>(i);
+
+  // The best distance on the menu itself.
+  label(s, "MenuBest", canvas, {40, 632}, "", 28, kPale, eng::Align::Left, {360, 40})
+      ->addComponent<RecordLabel>(std::vector<std::string>{saved::best}, K::Int, " m", "BEST ");
 
   auto* dialog = place(s, "GDPRDialog", canvas, {640, 360});
   sprite(s, "GDPRShade", dialog, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true);
@@ -192,9 +240,16 @@ void buildMenu(eng::Scene& s) {
   close->getComponent<eng::Button>()->bind(how, "tab1");
   how->setActive(false);
   records->addComponent<tutorial>()->panelplay = world;
-  auto* closeRecords = iconButton(s, "RecordsClose", records, {0, -160}, {96, 96}, "iconclose", 52);
+  auto* closeRecords =
+      iconButton(s, "RecordsClose", records, {-60, -262}, {96, 96}, "iconclose", 52);
   closeRecords->getComponent<eng::Button>()->bind(records, "tab1");
+  iconButton(s, "AchievementsButton", records, {60, -262}, {96, 96}, "iconarchive", 52);
   records->setActive(false);
+  goals->addComponent<tutorial>()->panelplay = world;
+  auto* closeGoals =
+      iconButton(s, "AchievementsClose", goals, {0, -272}, {96, 96}, "iconclose", 52);
+  closeGoals->getComponent<eng::Button>()->bind(goals, "tab1");
+  goals->setActive(false);
 }
 
 void linkMenu(eng::Scene& s) {
@@ -216,6 +271,11 @@ void linkMenu(eng::Scene& s) {
   eng::Ref<eng::GameObject> records(s.findAny("RecordsPanel"));
   s.findAny("leaderButton")->getComponent<eng::Button>()->bind([records] {
     if (records) records->setActive(true);
+  });
+  eng::Ref<eng::GameObject> goals(s.findAny("AchievementsPanel"));
+  s.findAny("AchievementsButton")->getComponent<eng::Button>()->bind([records, goals] {
+    if (records) records->setActive(false);
+    if (goals) goals->setActive(true);
   });
   // The sound switch: its icon dims while the game is muted.
   eng::Ref<eng::GameObject> sound(s.findAny("archeButton"));

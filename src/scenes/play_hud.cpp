@@ -6,6 +6,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "presentation/buttonsprcontrol.h"
+#include "presentation/effect_behaviours.h"
 #include "presentation/heartbar_control.h"
 #include "presentation/hit_feedback.h"
 #include "presentation/kaltor_button_control.h"
@@ -14,6 +15,7 @@
 #include "presentation/mokaltorcontrol.h"
 #include "scenes/parts.h"
 #include "screens/panel_overcontrol.h"
+#include "screens/records.h"
 #include "screens/screen_build.h"
 
 namespace game {
@@ -46,6 +48,7 @@ constexpr eng::Color kCostInk{0.55f, 0.85f, 1, 1};
 constexpr float kCostFont = 22;
 
 // Game-over panel.
+constexpr eng::Color kRunGold{0.55f, 1, 0.5f, 1};  // the gold a run brought in
 constexpr eng::Vec2 kOverPanel{640, 360};
 constexpr eng::Vec2 kOverSize{640, 470};
 
@@ -110,10 +113,33 @@ void buildPlayHud(eng::Scene& s) {
   overButton(s, over, "ShopButton", -190, "iconshop", "SHOP", "Shop");
   overButton(s, over, "HomeButton", 0, "iconhome", "MENU", "home");
   overButton(s, over, "ReplayButton", 190, "iconreplay", "AGAIN", "rePlay");
+  // What the run leaves behind: a flourish for a new best, the gold it brought in.
+  auto* newBest =
+      label(s, "NewBest", over, {0, 134}, "NEW BEST!", 34, kGold, eng::Align::Center, {400, 44});
+  newBest->addComponent<lbeffgift>();
+  newBest->setActive(false);
+  auto* earned =
+      label(s, "GoldEarned", over, {40, -25}, "", 28, kRunGold, eng::Align::Center, {160, 40});
   over->setActive(false);
+
+  // Achievements reached during the run pop up under the distance for a moment.
+  auto* toast = label(s, "AchievementToast", canvas, {640, 610}, "", 30, kGold, eng::Align::Center,
+                      {900, 44});
+  toast->addComponent<lbeffgift>();
+  toast->addComponent<gifteffControl>();
+  auto* rr = s.create("RunRecords")->addComponent<records::RunRecords>();
+  rr->toast = toast;
+  rr->newBest = newBest;
+  rr->goldEarned = earned;
+  over->addComponent<records::RunOverRecords>()->records = rr;
 }
 
 void linkPlayHud(eng::Scene& s) {
+  if (auto* rro = s.findAny("RunRecords"))
+    if (auto* rr = rro->getComponent<records::RunRecords>()) {
+      rr->shield = s.findAny("Deffence");
+      rr->bossBar = s.findAny("BossBar");
+    }
   bool maskArt = eng::E().rendering().hasSprite("btnmask");
   for (const auto& [name, mana] : kSkillCosts) {
     auto* b = s.findAny(name);

@@ -12,11 +12,11 @@ std::string RecordLabel::text() const {
   if (kind == Kind::Int) {
     int sum = 0;
     for (const auto& k : keys) sum += p.getInt(k);
-    return eng::numText(sum) + suffix;
+    return prefix + eng::numText(sum) + suffix;
   }
   float sum = 0;
   for (const auto& k : keys) sum += p.getFloat(k);
-  return eng::numText(sum) + suffix;
+  return prefix + eng::numText(sum) + suffix;
 }
 
 void RecordLabel::onEnable() {

@@ -10,6 +10,10 @@
 //   "gdprok"                int    1 once ad consent was given
 //   "CooldownTime" + ...    text   end of the rewarded-video cooldown (the video button's own)
 //   "mute"                  int    1 when the sound is switched off (desktop menu)
+//   "bestEnemy", "bestUFO", "bestBossdie", "bestKaltor"       int  most of each in one run
+//   "totalEnemy", "totalUFO", "totalBossdie", "totalKaltor"   int  all runs together
+//   "totalDistance", "runs"  int    metres of all runs, runs ended
+//   "ach" + name            int    1 once that achievement is unlocked (names in records.h)
 // Absent keys read as 0.
 #include <string>
 
@@ -23,6 +27,17 @@ inline constexpr const char* kaltor = "kaltor";
 inline constexpr const char* gdprok = "gdprok";
 inline constexpr const char* cooldownPrefix = "CooldownTime";
 inline constexpr const char* mute = "mute";
+inline constexpr const char* bestEnemy = "bestEnemy";
+inline constexpr const char* bestUFO = "bestUFO";
+inline constexpr const char* bestBossdie = "bestBossdie";
+inline constexpr const char* bestKaltor = "bestKaltor";
+inline constexpr const char* totalEnemy = "totalEnemy";
+inline constexpr const char* totalUFO = "totalUFO";
+inline constexpr const char* totalBossdie = "totalBossdie";
+inline constexpr const char* totalKaltor = "totalKaltor";
+inline constexpr const char* totalDistance = "totalDistance";
+inline constexpr const char* runs = "runs";
+inline constexpr const char* achievementPrefix = "ach";
 
 // The three upgraded maxima, in the shop's order; each is also a "countShop" suffix.
 inline constexpr const char* upgrades[] = {hp, mana, kaltor};

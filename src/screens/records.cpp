@@ -1,0 +1,182 @@
+#include "screens/records.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
+#include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
+#include "state/run_state.h"
+#include "state/saved_settings.h"
+
+namespace game::records {
+
+namespace {
+
+int readInt(const char* key) {
+  return eng::prefs().getInt(key);
+}
+
+std::string key(const Achievement& a) {
+  return std::string(saved::achievementPrefix) + a.name;
+}
+
+}  // namespace
+
+const Achievement kAchievements[] = {
+    {"FirstBoss", "First boss down", 1, [](const Figures& f) { return f.totalBossdie; }},
+    {"Bosses10", "Ten bosses down", 10, [](const Figures& f) { return f.totalBossdie; }},
+    {"Kills100Run", "100 kills in one run", 100, [](const Figures& f) { return f.bestEnemy; }},
+    {"Kills1000", "1,000 kills in all", 1000, [](const Figures& f) { return f.totalEnemy; }},
+    {"Ufos5", "5 UFOs shot down", 5, [](const Figures& f) { return f.totalUFO; }},
+    {"Run500", "500 m in one run", 500, [](const Figures& f) { return f.best; }},
+    {"Run1000", "1,000 m in one run", 1000, [](const Figures& f) { return f.best; }},
+    {"Run2000", "2,000 m in one run", 2000, [](const Figures& f) { return f.best; }},
+    {"NoShield300", "300 m without the shield", 300,
+     [](const Figures& f) { return f.bestWithoutShield; }},
+    {"Kaltor3Run", "3 transformations in one run", 3,
+     [](const Figures& f) { return f.bestKaltor; }},
+    {"Distance10k", "10,000 m in all", 10000, [](const Figures& f) { return f.totalDistance; }},
+    {"Runs10", "10 runs played", 10, [](const Figures& f) { return f.runs; }},
+};
+const int kAchievementCount = static_cast<int>(std::size(kAchievements));
+
+Figures saved() {
+  Figures f;
+  f.best = readInt(saved::best);
+  f.bestEnemy = readInt(saved::bestEnemy);
+  f.bestUFO = readInt(saved::bestUFO);
+  f.bestBossdie = readInt(saved::bestBossdie);
+  f.bestKaltor = readInt(saved::bestKaltor);
+  f.totalEnemy = readInt(saved::totalEnemy);
+  f.totalUFO = readInt(saved::totalUFO);
+  f.totalBossdie = readInt(saved::totalBossdie);
+  f.totalKaltor = readInt(saved::totalKaltor);
+  f.totalDistance = readInt(saved::totalDistance);
+  f.runs = readInt(saved::runs);
+  return f;
+}
+
+Figures withRun(Figures f, const Run& r, bool runEnded) {
+  const int distance = std::max(0, static_cast<int>(r.score));
+  f.best = std::max(f.best, distance);
+  f.bestEnemy = std::max(f.bestEnemy, r.enemies);
+  f.bestUFO = std::max(f.bestUFO, r.ufos);
+  f.bestBossdie = std::max(f.bestBossdie, r.bosses);
+  f.bestKaltor = std::max(f.bestKaltor, r.kaltors);
+  f.totalEnemy += r.enemies;
+  f.totalUFO += r.ufos;
+  f.totalBossdie += r.bosses;
+  f.totalKaltor += r.kaltors;
+  f.totalDistance += distance;
+  f.runs += runEnded ? 1 : 0;
+  f.bestWithoutShield = r.shieldUsed ? 0 : distance;
+  return f;
+}
+
+bool unlocked(const Achievement& a) {
+  return eng::prefs().getInt(key(a)) == 1;
+}
+
+int unlockReached(const Figures& f, std::string* firstTitle) {
+  int n = 0;
+  for (const Achievement& a : kAchievements) {
+    if (unlocked(a) || a.progress(f) < a.goal) continue;
+    eng::prefs().setInt(key(a), 1);
+    if (n++ == 0 && firstTitle) *firstTitle = a.title;
+  }
+  return n;
+}
+
+void saveRun(const Run& r) {
+  auto& p = eng::prefs();
+  const Figures before = saved();
+  const Figures f = withRun(before, r, true);
+  // Only what changed is written: every write is a commit.
+  auto put = [&](const char* k, int was, int now) {
+    if (now != was) p.setInt(k, now);
+  };
+  put(saved::bestEnemy, before.bestEnemy, f.bestEnemy);
+  put(saved::bestUFO, before.bestUFO, f.bestUFO);
+  put(saved::bestBossdie, before.bestBossdie, f.bestBossdie);
+  put(saved::bestKaltor, before.bestKaltor, f.bestKaltor);
+  put(saved::totalEnemy, before.totalEnemy, f.totalEnemy);
+  put(saved::totalUFO, before.totalUFO, f.totalUFO);
+  put(saved::totalBossdie, before.totalBossdie, f.totalBossdie);
+  put(saved::totalKaltor, before.totalKaltor, f.totalKaltor);
+  put(saved::totalDistance, before.totalDistance, f.totalDistance);
+  put(saved::runs, before.runs, f.runs);
+}
+
+// ---- in the play scene ----
+
+void RunRecords::start() {
+  goldAtStart_ = eng::prefs().getFloat(saved::gold);
+  bestAtStart_ = eng::prefs().getInt(saved::best);
+  if (auto* t = toast.get()) t->setActive(false);
+}
+
+Run RunRecords::current() const {
+  Run r;
+  r.score = RunState::score;
+  r.enemies = RunState::countEnemy;
+  r.ufos = RunState::countUFO;
+  r.bosses = RunState::countBossdie;
+  r.kaltors = RunState::countKaltor;
+  r.shieldUsed = shieldUsed_;
+  return r;
+}
+
+void RunRecords::update() {
+  if (over_) return;
+  if (auto* s = shield.get(); s && s->activeInHierarchy()) shieldUsed_ = true;
+  // Twice a second is soon enough for a toast, and costs nothing.
+  if (++frames_ % 30 != 0) return;
+  std::string title;
+  if (const int n = unlockReached(withRun(saved(), current(), false), &title); n > 0)
+    showToast(title, n - 1);
+}
+
+void RunRecords::showToast(const std::string& title, int more) {
+  auto* t = toast.get();
+  if (!t) return;
+  if (auto* lb = t->getComponent<eng::Label>())
+    lb->text = "ACHIEVEMENT: " + title + (more > 0 ? " (+" + eng::numText(more) + ")" : "");
+  t->setActive(false);  // shown again from the start
+  t->setActive(true);
+}
+
+void RunRecords::runOver() {
+  if (over_) return;
+  over_ = true;
+  const Run r = current();
+  saveRun(r);
+  std::string title;
+  if (const int n = unlockReached(withRun(saved(), Run{}, false), &title); n > 0)
+    showToast(title, n - 1);
+  if (auto* nb = newBest.get()) nb->setActive(static_cast<int>(r.score) > bestAtStart_);
+  if (auto* g = goldEarned.get())
+    if (auto* lb = g->getComponent<eng::Label>())
+      lb->text =
+          "+" + eng::numText(std::max(0.0f, eng::prefs().getFloat(saved::gold) - goldAtStart_));
+  if (auto* b = bossBar.get(); b && b->activeSelf()) b->setActive(false);
+}
+
+void RunOverRecords::onEnable() {
+  if (auto* r = records.get()) r->runOver();
+}
+
+std::string AchievementLine::text() const {
+  if (index < 0 || index >= kAchievementCount) return "";
+  const Achievement& a = kAchievements[index];
+  const int p = std::clamp(a.progress(withRun(saved(), Run{}, false)), 0, a.goal);
+  if (unlocked(a) || p >= a.goal) return std::string(a.title) + "   DONE";
+  return std::string(a.title) + "   " + eng::numText(p) + " / " + eng::numText(a.goal);
+}
+
+void AchievementLine::onEnable() {
+  if (auto* lb = getComponent<eng::Label>()) lb->text = text();
+}
+
+}  // namespace game::records
