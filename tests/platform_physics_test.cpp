@@ -3,6 +3,7 @@
 // the other's tag and name; removal during delivery never reaches a dead object; the point query.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -350,6 +351,32 @@ TEST_F(PlatformPhysics, BodyFieldsWrittenAfterEnablingTakeEffect) {
   float y = o->position().y;
   frames(10);
   EXPECT_FLOAT_EQ(o->position().y, y);
+}
+
+TEST_F(PlatformPhysics, AnAreaPlacedAtNoNumberDisturbsNobodyElse) {
+  // Game code that puts an area at a position that is not a number gets no body for it (the
+  // physics says so on stderr); neither it nor its removal may touch the others' bodies.
+  testing::internal::CaptureStderr();
+  Made gone = make(Kind::Enemy, "Gone", {-3, 2, 0});
+  Made bad = make(Kind::Enemy, "Bad", {std::nanf(""), 0, 0});
+  Made hero = make(Kind::Hero, "H", {0, 0, 0});
+  GameObject* faller = sc().create("Falling");
+  faller->localPosition = {5, 0, 0};
+  faller->addComponent<BoxCollider2D>(Vec2{0.5f, 0.5f});
+  faller->addComponent<Rigidbody2D>();
+  Made gold = make(Kind::Pickup, "G", {3, -4, 0});
+  frames(1);
+  sc().destroyImmediate(gone.root);  // removed before it in the order, the same frame
+  frames(1);
+  sc().destroyImmediate(bad.root);
+  float y = faller->position().y;
+  frames(10);
+  EXPECT_LT(faller->position().y, y - 0.05f) << "the falling body stopped";
+  gold.root->setPosition({3, 0, 0});
+  log.clear();
+  moveTo(Kind::Hero, hero, 3);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(only("G"), (Log{"G enter Player H"}));
 }
 
 TEST_F(PlatformPhysics, BodySwitchedOffAndOnIsFollowedWhileOthersComeAndGo) {

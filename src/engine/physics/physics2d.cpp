@@ -179,7 +179,7 @@ void Physics2D::dropRecord(GameObject* o) {
 
 void Physics2D::compact() {
   if (holes_ == 0) return;
-  std::erase_if(records_, [](const Record& r) { return r.body < 0; });
+  std::erase_if(records_, [](const Record& r) { return r.key == nullptr; });
   for (size_t i = 0; i < records_.size(); ++i) index_[records_[i].key] = i;
   holes_ = 0;
 }

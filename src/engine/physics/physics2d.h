@@ -142,7 +142,8 @@ class Physics2D {
   PhysicsWorld world_;
   // Records in body creation order: moves reach Box2D in the same order every run, so
   // contacts (and so the whole game) replay the same for the same seed, wherever the objects
-  // sit in memory. A dropped record stays as a hole (body -1) until the next step closes it.
+  // sit in memory. A dropped record stays as a hole (no key) until the next step closes it; a
+  // record whose body could not be made (a position that is not a number) is not a hole.
   std::vector<Record> records_;
   std::unordered_map<GameObject*, size_t> index_;
   size_t holes_ = 0;
