@@ -7,6 +7,7 @@
 #include "engine/ui/ui.h"
 #include "presentation/buttonsprcontrol.h"
 #include "presentation/effect_behaviours.h"
+#include "presentation/first_run_hints.h"
 #include "presentation/heartbar_control.h"
 #include "presentation/hit_feedback.h"
 #include "presentation/kaltor_button_control.h"
@@ -46,6 +47,13 @@ constexpr float kKaltorCost = 90;  // what the transformation takes; shown on it
 // Mana costs written at the foot of each button, in the mana gauge's blue.
 constexpr eng::Color kCostInk{0.55f, 0.85f, 1, 1};
 constexpr float kCostFont = 22;
+
+// First-run hints: above the stick, the attack buttons and the shield.
+constexpr eng::Vec2 kHintStickAt{180, 312};
+constexpr eng::Vec2 kHintAttackAt{880, 128};
+constexpr eng::Vec2 kHintShieldAt{1132, 128};
+constexpr float kHintFont = 26;
+constexpr eng::Color kHintInk{1, 1, 0.75f, 1};
 
 // Game-over panel.
 constexpr eng::Color kRunGold{0.55f, 1, 0.5f, 1};  // the gold a run brought in
@@ -135,6 +143,21 @@ void buildPlayHud(eng::Scene& s) {
 }
 
 void linkPlayHud(eng::Scene& s) {
+  // The first run's hints, by the controls they teach.
+  if (auto* play = s.findAny("PanelPlay"); play && !s.findAny("FirstRunHints")) {
+    auto hint = [&](const char* name, eng::Vec2 at, const char* text) {
+      auto* o = label(s, name, play, at, text, kHintFont, kHintInk, eng::Align::Center, {360, 40});
+      o->addComponent<lbeffgift>();
+      return o;
+    };
+    auto* hints = s.create("FirstRunHints")->addComponent<FirstRunHints>();
+    hints->stickHint = hint("HintStick", kHintStickAt, "DRAG TO MOVE");
+    hints->attackHint = hint("HintAttack", kHintAttackAt, "TAP TO ATTACK");
+    hints->shieldHint = hint("HintShield", kHintShieldAt, "HOLD TO SHIELD");
+    for (const auto& [name, mana] : kSkillCosts)
+      if (auto* b = s.findAny(name)) hints->attacks.emplace_back(b->getComponent<eng::Button>());
+    hints->shield = s.findAny("Deffence");
+  }
   if (auto* rro = s.findAny("RunRecords"))
     if (auto* rr = rro->getComponent<records::RunRecords>()) {
       rr->shield = s.findAny("Deffence");
