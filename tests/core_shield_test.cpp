@@ -97,3 +97,19 @@ TEST(CoreShield, NoControllerStillBlocksAndReleasesAttacks) {
   r.frames(1);
   EXPECT_TRUE(r.pc().canHit());
 }
+
+// Held while the hero dies, the button is let go after the hero has been removed: the lift
+// still reaches the pressed button, and there is no hero to tell any more.
+TEST(CoreShield, LettingGoAfterTheHeroDiedIsNoError) {
+  PlayRun r;
+  r.cmd("press DeffenceButton");
+  r.frames(1);
+  PlayerControl::heart = 0;
+  r.frames(3);
+  ASSERT_EQ(r.hero(), nullptr) << "the hero is gone";
+  r.cmd("release DeffenceButton");
+  r.frames(2);
+  for (const auto& line : r.engine().logLines())
+    EXPECT_EQ(line.find("error:"), std::string::npos) << line;
+  EXPECT_TRUE(r.logged("Not SetDefence False"));  // the shield still goes down
+}

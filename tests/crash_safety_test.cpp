@@ -1,7 +1,8 @@
 // Saves survive the game being killed at any moment: a child process plays the shop (buying
 // upgrades), collects coins and earns video rewards with settings on disk, telling its parent
-// after every frame what the store holds; the parent kills it with SIGKILL at a random moment,
-// reopens the file and checks that nothing acknowledged before the kill is missing or old.
+// after every frame what the store holds, and before each write what it is about to write; the
+// parent kills it with SIGKILL at a random moment, reopens the file and checks every key: it
+// holds what was acknowledged last, or a value whose write had begun after that.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "app/harness.h"
@@ -23,8 +25,8 @@ std::string valueText(const eng::SettingsStore::Value& v) {
   return eng::SettingsStore::describe(v);
 }
 
-// The child: real game, real writes, one acknowledgement line per frame ("key\tvalue" lines
-// then an empty line), written after the frame's writes have returned.
+// The child: real game, real writes. Before each write a line "?\tkey\tvalue"; after each frame
+// an acknowledgement ("key\tvalue" lines then an empty line), once the frame's writes returned.
 [[noreturn]] void playAndReport(const std::string& dir, int fd, unsigned seed) {
   auto cfg = app::Harness::testConfig();
   cfg.dataDir = dir;
@@ -33,6 +35,11 @@ std::string valueText(const eng::SettingsStore::Value& v) {
   app::Harness h(cfg);
   h.engine().ads().setAutoCloseSeconds(0.1);
   h.engine().ads().setVideoSeconds(0.1);
+  h.engine().settings().beforeWrite = [fd](const std::string& key,
+                                           const eng::SettingsStore::Value& v) {
+    const std::string line = "?\t" + key + "\t" + valueText(v) + "\n";
+    if (write(fd, line.data(), line.size()) < 0) _exit(2);
+  };
   h.load("shop");
   long frame = 0;
   auto ack = [&] {
@@ -93,25 +100,29 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself in round " << round;
 
-    // Every complete acknowledgement, in order; the history of each key's values.
+    // The last complete acknowledgement, and every value whose write began after it.
     std::string all;
     char buf[65536];
     for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;)
       all.append(buf, static_cast<size_t>(n));
     close(pipefd[0]);
-    std::map<std::string, std::string> last;
+    std::map<std::string, std::string> last, frame;
+    std::map<std::string, std::set<std::string>> begun;
     {
-      size_t end = all.rfind("\n\n");
+      const size_t end = all.rfind('\n');
       std::istringstream in(end == std::string::npos ? "" : all.substr(0, end + 1));
-      std::map<std::string, std::string> frame;
       for (std::string line; std::getline(in, line);) {
         if (line.empty()) {
           last = frame;
           frame.clear();
-          continue;
+          begun.clear();
+        } else if (line.rfind("?\t", 0) == 0) {
+          auto tab = line.find('\t', 2);
+          begun[line.substr(2, tab - 2)].insert(line.substr(tab + 1));
+        } else {
+          auto tab = line.find('\t');
+          frame[line.substr(0, tab)] = line.substr(tab + 1);
         }
-        auto tab = line.find('\t');
-        frame[line.substr(0, tab)] = line.substr(tab + 1);
       }
     }
 
@@ -119,12 +130,12 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
     std::string problem;
     ASSERT_TRUE(store.open(dir + "/settings.db", &problem));
     EXPECT_TRUE(problem.empty()) << "round " << round << ": " << problem;
+    const auto& stored = store.all();
     for (const auto& [key, value] : last) {
       ++checkedKeys;
       if (key.rfind("countShop", 0) == 0 && value != "int 0") sawPurchase = true;
       if (key.rfind("CooldownTime", 0) == 0) sawReward = true;
       if (key == "runs" || key.rfind("ach", 0) == 0) sawRecords = true;
-      const auto& stored = store.all();
       auto it = stored.find(key);
       if (it == stored.end()) {
         ++losses;
@@ -132,21 +143,17 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
         continue;
       }
       const std::string now = valueText(it->second);
-      if (now == value) continue;
-      // A newer value may have been committed after the last acknowledgement. Gold only ever
-      // grows here, so for it "older" is plain to see: any smaller value is a lost write.
-      if (key == "gold" && it->second.f < std::stof(value.substr(value.find(' ') + 1))) {
-        ++losses;
-        ADD_FAILURE() << "round " << round << ": gold went back from " << value << " to " << now;
-      }
-      const bool grows = key == "runs" || key.rfind("total", 0) == 0 || key.rfind("best", 0) == 0 ||
-                         key.rfind("ach", 0) == 0;
-      if (grows && it->second.i < std::stoi(value.substr(value.find(' ') + 1))) {
-        ++losses;
-        ADD_FAILURE() << "round " << round << ": " << key << " went back from " << value << " to "
-                      << now;
-      }
+      if (now == value || begun[key].count(now)) continue;
+      ++losses;
+      ADD_FAILURE() << "round " << round << ": " << key << " holds " << now << ", acknowledged was "
+                    << value;
     }
+    // Nothing on disk that the game never wrote.
+    for (const auto& [key, v] : stored)
+      if (!last.count(key) && !begun[key].count(valueText(v))) {
+        ++losses;
+        ADD_FAILURE() << "round " << round << ": " << key << " appeared from nowhere";
+      }
   }
   EXPECT_EQ(losses, 0);
   EXPECT_GT(checkedKeys, kills * 3);

@@ -14,6 +14,7 @@
 #include "engine/ui/ui.h"
 #include "screens/button_control.h"
 #include "screens/button_grupucontrol.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -312,6 +313,51 @@ TEST(MenuShare, WithoutADataFolderNothingIsWrittenAndNothingShared) {
   h.runFrames(3);
   EXPECT_TRUE(h.engine().bridge().calls().empty());
   EXPECT_TRUE(h.engine().logContains("share: no data folder, the screenshot is not saved"));
+}
+
+}  // namespace
+
+namespace {
+
+// A link planted under the name the next share will use must not be written through: the
+// file it points at stays as it was, and the share gets a file of its own.
+TEST(MenuShare, ALinkPlantedUnderTheShotsNameIsReplacedNotFollowed) {
+  const TempDir tmp;
+  const std::string dir = tmp.path + "/data";
+  std::filesystem::create_directories(dir);
+  const std::string victim = tmp.path + "/victim.txt";
+  std::ofstream(victim) << "precious";
+  auto cfg = app::Harness::testConfig();
+  cfg.dataDir = dir;
+  app::Harness h(cfg);
+  h.engine().settings().setInt("gdprok", 1);
+  h.load("Menu");
+  h.runFrames(150);
+  h.command("tap ButtonOpen");
+  h.runFrames(90);
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t <= now + 5; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::filesystem::create_symlink(victim,
+                                    dir + "/" + game::ButtonControl::screenshotFileName(local));
+  }
+  h.command("tap fbButton");
+  h.runFrames(3);
+  std::ifstream in(victim);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(kept == "precious") << "the link was written through (" << kept.size() << " bytes)";
+  int shots = 0;
+  for (auto& f : std::filesystem::directory_iterator(dir)) {
+    if (f.is_symlink() || f.path().filename().string().rfind("settings.db", 0) == 0) continue;
+    EXPECT_EQ(f.path().extension(), ".png") << f.path() << ": no temporary file is left";
+    std::ifstream png(f.path(), std::ios::binary);
+    char sig[4] = {};
+    png.read(sig, 4);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    ++shots;
+  }
+  EXPECT_EQ(shots, 1);
 }
 
 }  // namespace

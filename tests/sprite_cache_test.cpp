@@ -83,6 +83,47 @@ TEST(SpriteCache, BytesOfAnyFormatAreMapped) {
   EXPECT_FALSE(m);  // NOLINT: checking the moved-from state on purpose
 }
 
+// A file spoiled after it was written (same size, same header) shows no wrong picture: it is a
+// miss, the art is painted again, and the fresh copy replaces it.
+TEST(SpriteCache, SpoiledPixelsAreMissesAndThePaintingReplacesThem) {
+  const TempDir tmp;
+  const std::string& dir = tmp;
+  eng::SpriteCache cache(dir, "b");
+  const eng::Canvas c = picture(32, 16);
+  std::vector<uint8_t> bytes(8 * 4 * 4, 9);
+  cache.store("coin", c);
+  cache.store("bgfar", 8, 4, 42, bytes.data(), bytes.size());
+  struct Case {
+    const char* file;
+    long at;  // offset of the byte changed, from the end of the 24-byte header
+  } cases[] = {{"/b/coin-32x16.px", 0},
+               {"/b/coin-32x16.px", 32 * 16 * 4 - 1},
+               {"/b/coin-32x16.px", 777},
+               {"/b/bgfar-8x4-42.px", 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.file) + " byte " + std::to_string(k.at));
+    {
+      std::fstream f(dir + k.file, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(24 + k.at);
+      const char was = static_cast<char>(f.get());
+      f.seekp(24 + k.at);
+      f.put(static_cast<char>(was ^ 0x10));
+    }
+    eng::Canvas back(32, 16);
+    if (std::string(k.file).find("coin") != std::string::npos) {
+      EXPECT_FALSE(cache.load("coin", back));
+      cache.store("coin", c);  // what a miss leads to
+      ASSERT_TRUE(cache.load("coin", back));
+      EXPECT_TRUE(std::equal(c.data(), c.data() + 32 * 16 * 4, back.data()));
+    } else {
+      EXPECT_FALSE(cache.map("bgfar", 8, 4, 42, bytes.size()));
+      EXPECT_FALSE(cache.map("bgfar", 8, 4, 42, 0));
+      cache.store("bgfar", 8, 4, 42, bytes.data(), bytes.size());
+      EXPECT_TRUE(cache.map("bgfar", 8, 4, 42, bytes.size()));
+    }
+  }
+}
+
 TEST(SpriteCache, NowhereToWriteIsNoCache) {
   eng::SpriteCache off("", "b");
   EXPECT_FALSE(off.enabled());

@@ -43,6 +43,9 @@ int fuzzScript(const uint8_t* data, size_t size) {
     h->command(l.command);
   }
   h->runFrames(2);
+  // The report is where odd bytes end up (keys, values, script errors): it must always be
+  // writable text.
+  if (h->report().dump().empty()) throw std::logic_error("empty report");
   return 0;
 }
 
@@ -71,6 +74,21 @@ int fuzzSettingsFile(const uint8_t* data, size_t size) {
   store.setInt(game::saved::best, 7);
   if (store.getFloat(game::saved::gold) != 12.5f || store.getInt(game::saved::best) != 7)
     throw std::logic_error("settings lost a write");
+  // What the file holds, as the game's report shows it (keys and texts of any bytes). One game
+  // for many inputs, started afresh now and then: its problem lines add up.
+  static Harness* h = nullptr;
+  static int opened = 0;
+  if (h && ++opened % 2000 == 0) {
+    delete h;
+    h = nullptr;
+  }
+  if (!h) {
+    h = new Harness(Harness::testConfig());
+    h->load("Menu");
+  }
+  h->engine().settings().open(file.string());
+  if (h->report().dump().empty()) throw std::logic_error("empty report");
+  h->engine().settings().openInMemory();
   return 0;
 }
 

@@ -29,14 +29,16 @@ eng::Routine DeffenceController::DefenceBackTime() {
   if (auto* d = Deffence.get()) d->setActive(false);
 }
 
+// The button can outlive the hero: held while the hero dies, it is let go after the hero was
+// removed (the lift still goes to the control that was pressed). There is no hero to tell then.
 bool DeffenceButton::onPointerDown(const eng::PointerEvent&) {
-  PlayerControl::instance->CanHitOrSkillCondition(false);
+  if (auto* hero = PlayerControl::instance.get()) hero->CanHitOrSkillCondition(false);
   if (auto* c = DeffenceController::instance.get()) c->SetDeffence(true);
   return true;
 }
 
 bool DeffenceButton::onPointerUp(const eng::PointerEvent&) {
-  PlayerControl::instance->CanHitOrSkillCondition(true);
+  if (auto* hero = PlayerControl::instance.get()) hero->CanHitOrSkillCondition(true);
   if (auto* c = DeffenceController::instance.get()) c->SetDeffence(false);
   return true;
 }

@@ -1,6 +1,12 @@
 #include "screens/button_control.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/animation/tween.h"
@@ -55,6 +61,30 @@ std::string ButtonControl::screenshotFileName(const std::tm& t) {
   return buf;
 }
 
+// The picture goes to a fresh file of a name nobody could guess and then takes the share's
+// name: whatever was planted under that name (a link to another file, say) is replaced, never
+// written through.
+bool ButtonControl::writeShot(const std::string& path, std::string* problem) {
+  std::string tmp = path + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    *problem = "cannot write screenshot '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  fchmod(fd, 0644);  // as an ordinary new file would be
+  ::close(fd);
+  if (!eng::E().rendering().screenshot(tmp, problem)) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    *problem = "cannot write screenshot '" + path + "': " + std::strerror(errno);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
 eng::Routine ButtonControl::ShareScreenshot() {
   isProcessing = true;
   co_await eng::WaitForEndOfFrame();  // everything of this frame is drawn by now
@@ -71,7 +101,7 @@ eng::Routine ButtonControl::ShareScreenshot() {
   std::string path = (std::filesystem::path(e.dataDir()) / screenshotFileName(local)).string();
   e.log(path);
   std::string problem;
-  if (!e.rendering().screenshot(path, &problem)) {
+  if (!writeShot(path, &problem)) {
     e.log("share: " +
           (problem.empty() ? std::string("the screenshot could not be saved") : problem));
     isProcessing = false;

@@ -1,5 +1,7 @@
 #include "screens/eff_shop_control.h"
 
+#include <algorithm>
+
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"
@@ -8,8 +10,9 @@ namespace game {
 
 float effShopControl::rateForLevels() {
   auto& p = eng::prefs();
+  // Levels run 0..5; a damaged store may hold anything, and three big ones would overflow.
   int levels = 0;
-  for (const char* u : saved::upgrades) levels += p.getInt(saved::countShop(u));
+  for (const char* u : saved::upgrades) levels += std::clamp(p.getInt(saved::countShop(u)), 0, 5);
   return static_cast<float>(levels) + kBaseRate;
 }
 

@@ -23,7 +23,8 @@ void MenuControl::start() {
   } else {
     GDPRDialog->setActive(true);
   }
-  // An absent float reads 0, so a cleared maximum gets its default again.
+  // An absent float reads 0, so a cleared maximum gets its default again; so does one that a
+  // damaged file left as no number at all.
   saved::applyDefaultMaxima();
   // The game is laid out for 1280x720 in a window; the engine renders at that size already.
   if (auto* r = eng::E().rendering().renderer(); r && r->isWindow() && r->isFullscreen())

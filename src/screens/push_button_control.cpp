@@ -22,7 +22,7 @@ bool pushButtonControl::OnClickDown() {
   float price = Textcoin->getComponent<TextGoldBuyControl>()->priceAt(level);
   float gold = p.getFloat(saved::gold);
   // Exactly enough gold buys: a player who has the price expects to pay it.
-  if (price > gold) return false;
+  if (!(price <= gold)) return false;  // a gold balance that is not a number buys nothing
   if (auto* sound = getComponent<eng::AudioSource>()) sound->play();
   eff->setActive(false);
   p.setFloat(saved::gold, gold - price);

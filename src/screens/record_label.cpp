@@ -10,9 +10,10 @@ namespace game {
 std::string RecordLabel::text() const {
   auto& p = eng::prefs();
   if (kind == Kind::Int) {
-    int sum = 0;
+    // Wide enough that stored values from a damaged file cannot overflow the sum.
+    long long sum = 0;
     for (const auto& k : keys) sum += p.getInt(k);
-    return prefix + eng::numText(sum) + suffix;
+    return prefix + std::to_string(sum) + suffix;
   }
   float sum = 0;
   for (const auto& k : keys) sum += p.getFloat(k);

@@ -21,9 +21,14 @@ int applyBestScore(float score) {
 
 void applyDefaultMaxima() {
   auto& p = eng::prefs();
-  if (p.getFloat(hp) == 0) p.setFloat(hp, defaultHp);
-  if (p.getFloat(mana) == 0) p.setFloat(mana, defaultMana);
-  if (p.getFloat(kaltor) == 0) p.setFloat(kaltor, defaultKaltor);
+  // Also one that a damaged file left as no number at all (a hero who never dies, a gauge
+  // divided by infinity).
+  auto unset = [&](const char* key) {
+    return !(std::isfinite(p.getFloat(key)) && p.getFloat(key) != 0);
+  };
+  if (unset(hp)) p.setFloat(hp, defaultHp);
+  if (unset(mana)) p.setFloat(mana, defaultMana);
+  if (unset(kaltor)) p.setFloat(kaltor, defaultKaltor);
 }
 
 }  // namespace game::saved

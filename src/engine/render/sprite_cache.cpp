@@ -18,8 +18,8 @@
 namespace eng {
 namespace {
 
-constexpr char kMagic[8] = {'H', 'R', 'S', 'P', 'R', 'T', '0', '1'};
-constexpr size_t kHeader = 24;  // magic, width, height, format, reserved (little-endian uint32)
+constexpr char kMagic[8] = {'H', 'R', 'S', 'P', 'R', 'T', '0', '2'};
+constexpr size_t kHeader = 24;  // magic, width, height, format, checksum (little-endian uint32)
 constexpr size_t kMaxAnySize = size_t{1} << 28;  // a file of any size is still no bigger than this
 
 // Sprite names are plain words; anything else is spelled out so every name maps to one file.
@@ -68,6 +68,27 @@ uint32_t getU32(const uint8_t* p) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
   return v;
+}
+
+// A file can be spoiled after it was written (a full disk, a bad sector, a stray editor) and
+// would then show a wrong picture in every run: the pixels carry a cheap sum, checked on load.
+// Four running Fletcher-style lanes over 64-bit words, so a whole set of art costs a few ms.
+uint32_t pixelSum(const uint8_t* p, size_t n) {
+  uint64_t a[4] = {1, 2, 3, 4}, b[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      std::memcpy(&w, p + i + 8 * k, 8);
+      a[k] += w;
+      b[k] += a[k];
+    }
+  }
+  uint64_t tail = 0;
+  for (; i < n; ++i) tail = tail * 131 + p[i];
+  uint64_t h = tail ^ n;
+  for (int k = 0; k < 4; ++k) h = (h ^ a[k] ^ (b[k] << 1 | b[k] >> 63)) * 0x9e3779b97f4a7c15ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool makeDir(const std::string& d) {
@@ -157,7 +178,8 @@ bool SpriteCache::load(const std::string& name, Canvas& canvas) const {
   uint8_t head[kHeader];
   bool ok = ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == kHeader + bytes &&
             readAll(fd, head, kHeader) && headerMatches(head, w, h, 0) &&
-            readAll(fd, canvas.data(), bytes);
+            readAll(fd, canvas.data(), bytes) &&
+            pixelSum(canvas.data(), bytes) == getU32(head + 20);
   ::close(fd);
   if (!ok) canvas.clear();  // a half-read file must not leave half a picture
   return ok;
@@ -198,7 +220,9 @@ SpriteCache::Mapped SpriteCache::map(const std::string& name, int w, int h, uint
   if (bytes > 0 && static_cast<size_t>(st.st_size) == kHeader + bytes) {
     void* p = ::mmap(nullptr, kHeader + bytes, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p != MAP_FAILED) {
-      if (headerMatches(static_cast<const uint8_t*>(p), w, h, format)) {
+      const auto* head = static_cast<const uint8_t*>(p);
+      if (headerMatches(head, w, h, format) &&
+          pixelSum(head + kHeader, bytes) == getU32(head + 20)) {
         m.base_ = p;
         m.length_ = kHeader + bytes;
         m.data_ = static_cast<const uint8_t*>(p) + kHeader;
@@ -246,6 +270,7 @@ void SpriteCache::store(const std::string& name, int w, int h, uint32_t format, 
   putU32(head + 8, static_cast<uint32_t>(w));
   putU32(head + 12, static_cast<uint32_t>(h));
   putU32(head + 16, format);
+  putU32(head + 20, pixelSum(data, bytes));
   bool ok = writeAll(fd, head, kHeader) && writeAll(fd, data, bytes);
   ok = (::close(fd) == 0) && ok;
   // rename() replaces atomically: a reader sees the old file or the whole new one.

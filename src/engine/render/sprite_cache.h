@@ -6,8 +6,9 @@
 // ~/.cache/herorun) and <build> names the running executable by its size and modification time:
 // a rebuilt game never sees pictures painted by older art code. Writes go to a temporary file
 // that is renamed into place, so processes running at once only ever read whole files. Anything
-// missing, unreadable or of the wrong size is a miss (paint as usual); a cache that cannot be
-// written is simply not used. HERORUN_SPRITE_CACHE=0 turns it off.
+// missing, unreadable, of the wrong size or whose pixels no longer match the sum stored with
+// them is a miss (paint as usual, and the fresh picture replaces the file); a cache that cannot
+// be written is simply not used. HERORUN_SPRITE_CACHE=0 turns it off.
 //
 // Only art that depends on nothing but its name and size belongs here (the game's catalogue),
 // not pictures a test or a scene re-registers with different code under the same name.

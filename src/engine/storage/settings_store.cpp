@@ -497,6 +497,10 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
     walLine += copyAside(path, &copied, &why) ? "; kept a copy as " + copied
                                               : "; a copy could not be kept (" + why + ")";
   }
+  // Frames past the last good save (a spoiled WAL, a save cut off by a crash) would otherwise
+  // stay behind the next saves; fold the WAL back and empty it now that a copy is kept.
+  std::error_code ec;
+  if (db_ && fs::file_size(path + "-wal", ec) > 0 && !ec) checkpoint();
   if (!walLine.empty()) say(printable(walLine));
   if (!line.empty()) say(printable(line));
   if (problem) *problem = walLine.empty() ? line : line.empty() ? walLine : walLine + "; " + line;
@@ -627,9 +631,10 @@ bool SettingsStore::flush(int waitMs) {
     }
     keys += (keys.empty() ? "" : ", ") + shown(k);
   }
-  const std::string line = "settings: " + std::to_string(pending_.size()) +
-                           " changes could not be saved to " + path_ + " (" + lastError_ +
-                           ") and are lost when the game closes: " + keys;
+  const size_t n = pending_.size();
+  const std::string line = "settings: " + std::to_string(n) + (n == 1 ? " change" : " changes") +
+                           " could not be saved to " + path_ + " (" + lastError_ +
+                           ") and will be lost when the game closes: " + keys;
   if (causesSaid_.insert("flush: " + line).second) say(printable(line));
   return false;
 }
@@ -649,6 +654,7 @@ void SettingsStore::checkpoint() {
 }
 
 bool SettingsStore::writeRow(const std::string& key, const Value& v) {
+  if (beforeWrite) beforeWrite(key, v);
   sqlite3_bind_text64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
   sqlite3_bind_text(upsert_, 2, typeName(v.type), -1, SQLITE_STATIC);
   switch (v.type) {

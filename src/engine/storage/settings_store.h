@@ -61,6 +61,9 @@ class SettingsStore {
   // Every one-line message produced so far, oldest first; each also goes to onProblem.
   const std::vector<std::string>& problems() const { return problems_; }
   std::function<void(const std::string&)> onProblem;
+  // Told of each value just before it goes to the file (first try or retry): a watcher that
+  // is killed with the game can tell which values may have reached the disk unacknowledged.
+  std::function<void(const std::string& key, const Value& value)> beforeWrite;
 
   // Writes whatever failed to save before, waiting up to waitMs for a lock another program
   // holds. Returns true when nothing is held back any more. A failure at this point is said in
