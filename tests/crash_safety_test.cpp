@@ -83,6 +83,7 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
   const int kills = 200;
   int losses = 0, checkedKeys = 0;
   bool sawPurchase = false, sawReward = false, sawRecords = false;
+  std::map<std::string, std::string> before;  // what the file held when the round began
   for (int round = 0; round < kills; ++round) {
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
@@ -148,12 +149,16 @@ TEST(CrashSafety, KilledAtRandomMomentsNothingAcknowledgedIsLost) {
       ADD_FAILURE() << "round " << round << ": " << key << " holds " << now << ", acknowledged was "
                     << value;
     }
-    // Nothing on disk that the game never wrote.
+    // Nothing on disk that the game never wrote (a child killed before its first
+    // acknowledgement still finds what the rounds before it left).
     for (const auto& [key, v] : stored)
-      if (!last.count(key) && !begun[key].count(valueText(v))) {
+      if (!last.count(key) && !begun[key].count(valueText(v)) &&
+          !(before.count(key) && before[key] == valueText(v))) {
         ++losses;
         ADD_FAILURE() << "round " << round << ": " << key << " appeared from nowhere";
       }
+    before.clear();
+    for (const auto& [key, v] : stored) before[key] = valueText(v);
   }
   EXPECT_EQ(losses, 0);
   EXPECT_GT(checkedKeys, kills * 3);
