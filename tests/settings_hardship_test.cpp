@@ -329,9 +329,13 @@ TEST(SettingsHardship, ReadOnlyPlacesAreReadAndNameTheRealCause) {
       s.setFloat("gold", 777);
       s.setInt("best", 4242);
     }
-    if (c.file) ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
-    // The player's own files: only the mode says no.
-    if (c.file && geteuid() == 0) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    if (c.file) {
+      ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
+      // The player's own file: only the mode says no.
+      if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+      }
+    }
     ASSERT_EQ(chmod(dir.c_str(), c.folderMode), 0);
     const std::string before = c.file ? readBytes(path) : "";
     std::string out;
@@ -353,7 +357,9 @@ TEST(SettingsHardship, ReadOnlyPlacesAreReadAndNameTheRealCause) {
         &out);
     if (status == 77) GTEST_SKIP() << out;
     EXPECT_EQ(status, 0) << out;
-    if (c.file) EXPECT_EQ(readBytes(path), before);
+    if (c.file) {
+      EXPECT_EQ(readBytes(path), before);
+    }
     chmod(dir.c_str(), 0755);
   }
 }
