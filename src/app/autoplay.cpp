@@ -353,6 +353,8 @@ void AutoPlayer::finishRun(Harness& h) {
     if (run.is_object() && run.contains(k)) r[k] = run[k];
   r["uses"]["KaltorButton"] = r["countKaltor"];
   r["ended"] = scene_ == "play" ? "death" : "left";
+  // The game as the run left it: a replay that reproduces the run reproduces this too.
+  r["digest"] = digestText(h.digest());
   runOpen_ = false;
   runs_.push_back(r);
 }

@@ -18,10 +18,15 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "scenes/game_scenes.h"
+#include "state/run_state.h"
 
 namespace app {
 
 std::function<nlohmann::json()> Harness::runStateHook;
+
+namespace {
+nlohmann::json settingsJson(const eng::SettingsStore& s);
+}
 
 namespace {
 
@@ -151,6 +156,7 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::str
 Harness::Harness(eng::EngineConfig cfg) {
   engine_ = std::make_unique<eng::Engine>(std::move(cfg));
   game::registerGame(*engine_);
+  lastDie_ = game::RunState::die;  // the run state outlives a game; only a new death counts
   if (!runStateHook) runStateHook = game::runStateJson;
   engine_->afterRender = [this] {
     for (auto& [path, line] : pendingShots_) {
@@ -199,9 +205,27 @@ void Harness::addScript(const std::vector<ScriptLine>& lines) {
   for (const auto& l : lines) queue_.push_back({l.frame, seq_++, l.command});
 }
 
+namespace {
+// Verbs whose effect does not go through the input state: a recording keeps the command itself.
+bool replayedVerb(const std::string& v) {
+  return v == "set" || v == "scene" || v == "call" || v == "run" || v == "dump" || v == "quit";
+}
+}  // namespace
+
 void Harness::fail(const std::string& line, const std::string& why) {
   const long frame = std::max<long>(0, engine_->time.frameCount + 1);
   scriptErrors_.push_back(std::to_string(frame) + " " + line + ": " + why);
+  const auto w = words(line);
+  if (onScriptError && !replaying_ && (w.empty() || !replayedVerb(w[0])))
+    onScriptError(scriptErrors_.back());
+}
+
+void Harness::replayCommand(const std::string& line) {
+  std::string why;
+  if (!checkCommand(line, &why)) return;  // a replay file is checked when read; never trust it
+  replaying_ = true;
+  execute(line);
+  replaying_ = false;
 }
 
 std::optional<eng::Vec2> Harness::controlCenter(const std::string& name) const {
@@ -235,6 +259,7 @@ int Harness::freeFinger() const {
 void Harness::beforeFrame() {
   const long frame = engine_->time.frameCount + 1;
   auto& in = engine_->input;
+  if (replayFeed) replayFeed(*this, frame);
   // Presses carried over from earlier frames: taps lift, drags move on.
   for (auto it = presses_.begin(); it != presses_.end();) {
     if (it->tapFrames > 0) {
@@ -270,6 +295,7 @@ void Harness::execute(const std::string& line) {
   auto w = words(line);
   auto& in = engine_->input;
   const std::string& v = w[0];
+  if (onCommand && !replaying_ && replayedVerb(v)) onCommand(engine_->time.frameCount + 1, line);
   if (v == "set") {
     std::string value;
     for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];
@@ -360,8 +386,60 @@ bool Harness::step(float unscaledDt) {
   else
     engine_->frame();
   ++framesRun_;
+  const long frame = engine_->time.frameCount;
+  // A run ends with the hero's death; its digest proves how it ended.
+  const bool die = game::RunState::die;
+  if (die && !lastDie_) {
+    const uint64_t d = digest();
+    runEnds_.push_back({{"frame", frame},
+                        {"score", eng::reportNumber(game::RunState::score)},
+                        {"digest", digestText(d)}});
+  }
+  lastDie_ = die;
+  if (digestEvery > 0 && frame % digestEvery == 0) {
+    const uint64_t d = digest();
+    digests_.push_back({frame, d});
+    if (onDigest) onDigest(frame, d);
+  }
   if (exit_.empty() && engine_->quitRequested()) exit_ = "application";
   return exit_.empty();
+}
+
+std::string digestText(uint64_t d) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(d));
+  return buf;
+}
+
+uint64_t Harness::digest() const {
+  // FNV-1a over what makes the game what it is at this frame: its clocks, the run state, the
+  // settings, every active object's name and place, and the random generator. Floats go in by
+  // their bits, so a difference of one ulp shows.
+  uint64_t h = 1469598103934665603ULL;
+  auto bytes = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+  };
+  auto text = [&](const std::string& s) { bytes(s.data(), s.size() + 1); };
+  auto& e = *engine_;
+  bytes(&e.time.frameCount, sizeof e.time.frameCount);
+  bytes(&e.time.time, sizeof e.time.time);
+  bytes(&e.time.timeScale, sizeof e.time.timeScale);
+  text(e.scene().name());
+  const auto& json = nlohmann::json::error_handler_t::replace;
+  text(runStateHook ? runStateHook().dump(-1, ' ', false, json) : "");
+  text(settingsJson(e.settings()).dump(-1, ' ', false, json));
+  for (const auto& o : e.scene().objects()) {
+    if (!o || o->isDestroyed() || !o->activeInHierarchy()) continue;
+    const int id = o->id();
+    bytes(&id, sizeof id);
+    text(o->name);
+    const eng::Vec3 p = o->position();
+    bytes(&p, sizeof p);
+  }
+  const uint64_t r = e.random.fingerprint();
+  bytes(&r, sizeof r);
+  return h;
 }
 
 void Harness::runFrames(long n) {
@@ -541,6 +619,10 @@ nlohmann::json Harness::report() const {
   j["problems"] = engine_->problems();
   j["log"] = engine_->logLines();
   j["logDropped"] = engine_->logDropped();
+  j["digestEvery"] = digestEvery;
+  j["digests"] = nlohmann::json::array();
+  for (const auto& [frame, d] : digests_) j["digests"].push_back({frame, digestText(d)});
+  j["runEnds"] = runEnds_;
   if (extendReport) extendReport(j);
   makeUtf8(j);
   return j;

@@ -2,11 +2,13 @@
 // The harness runs the game for a person (a window) or for a machine (headless, fixed step,
 // scripted input, a JSON report). Scripts, tests, replays and the autoplay player all drive the
 // game through the same input state a player's fingers and keys feed.
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,12 @@ struct Options {
   // Seconds after which full screen ads close by themselves (--ads close=S; negative: never;
   // NaN: the default for the kind of run).
   double adAutoClose = std::numeric_limits<double>::quiet_NaN();
+  std::string recordPath;  // --record: write a replay of the session
+  std::string replayPath;  // --replay: play one back
+  long digestEvery = 60;   // --digest-every
+  // The options that change play which the command line gave explicitly (seed, fps, size,
+  // scene, ads, dev): a replay refuses those that differ from its own.
+  std::vector<std::string> givenPlay;
 };
 
 // Parses the command line. Returns the exit status to end with (0 for --help) when the process
@@ -77,6 +85,23 @@ class Harness {
 
   // Called once per frame before the script's commands: the autoplay player.
   std::function<void(Harness&)> perFrame;
+  // Called first thing before each frame, with its number: a replay feeds its events here.
+  std::function<void(Harness&, long frame)> replayFeed;
+
+  // Checked runs. A digest of the game state (digest()) is taken after every frame whose number
+  // is a multiple of digestEvery (0: none) and when a run ends (the hero's death); both go in
+  // the report, and onDigest sees each as it is taken (recording, replay checks).
+  long digestEvery = 60;
+  std::function<void(long frame, uint64_t digest)> onDigest;
+  uint64_t digest() const;
+  // Script commands that change the game without going through the input state (set, scene,
+  // call, run, dump, quit), as they run, and script errors of the rest, as they are refused:
+  // a recording keeps both.
+  std::function<void(long frame, const std::string& line)> onCommand;
+  std::function<void(const std::string& error)> onScriptError;
+  // Runs a command now, as a replay does: no check, no queue, no notice to onCommand.
+  void replayCommand(const std::string& line);
+  void replayScriptError(const std::string& error) { scriptErrors_.push_back(error); }
   // Extra report fields (the autoplay player's finished runs).
   std::function<void(nlohmann::json&)> extendReport;
 
@@ -124,7 +149,14 @@ class Harness {
   std::vector<std::pair<std::string, std::string>> pendingShots_;  // path, line
   std::string exit_;
   long framesRun_ = 0;
+  bool replaying_ = false;
+  bool lastDie_ = false;
+  std::vector<std::pair<long, uint64_t>> digests_;
+  nlohmann::json runEnds_ = nlohmann::json::array();
 };
+
+// A digest as the report and replay files write it: 16 hex digits.
+std::string digestText(uint64_t d);
 
 // Memory of this process, in KiB: resident now, and the peak so far.
 long residentKB();

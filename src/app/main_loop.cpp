@@ -9,9 +9,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "ads/video_button.h"
 #include "app/autoplay.h"
 #include "app/harness.h"
 #include "app/monkey.h"
+#include "app/replay.h"
 #include "app/window_loop.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -72,8 +74,11 @@ bool parseAds(const std::string& s, float& fill, float& latency, double& close, 
 // A script is a small text file; a folder, a device that never ends (/dev/zero) or a huge
 // file is refused in one line rather than read until memory runs out. Pipes are fine.
 constexpr size_t kMaxScriptBytes = 16u << 20;
+// Replays of long sessions are bigger: an hour of play is a few megabytes.
+constexpr size_t kMaxReplayBytes = 512u << 20;
 
-bool readScriptFile(const std::string& path, std::string* text, std::string* why) {
+bool readScriptFile(const std::string& path, std::string* text, std::string* why,
+                    size_t limit = kMaxScriptBytes) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     *why = "it is a folder";
@@ -87,8 +92,8 @@ bool readScriptFile(const std::string& path, std::string* text, std::string* why
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text->append(buf, static_cast<size_t>(in.gcount()));
-    if (text->size() > kMaxScriptBytes) {
-      *why = "it is longer than 16 MiB";
+    if (text->size() > limit) {
+      *why = "it is longer than " + std::to_string(limit >> 20) + " MiB";
       return false;
     }
   }
@@ -97,6 +102,12 @@ bool readScriptFile(const std::string& path, std::string* text, std::string* why
     return false;
   }
   return true;
+}
+
+double autoCloseFor(const Options& opt) {
+  double autoClose = opt.adAutoClose;
+  if (std::isnan(autoClose)) autoClose = opt.engine.headless && !opt.autoplay ? 2.0 : -1.0;
+  return autoClose;
 }
 
 bool writeReport(const Options& opt, const nlohmann::json& report) {
@@ -119,15 +130,76 @@ bool writeReport(const Options& opt, const nlohmann::json& report) {
   return true;
 }
 
+// The options of this command line as a replay header writes them.
+ReplayHeader headerFor(const Options& opt) {
+  ReplayHeader h;
+  const auto& c = opt.engine;
+  h.version = buildVersion();
+  h.seed = c.seed;
+  h.fps = c.fps;
+  h.width = c.width;
+  h.height = c.height;
+  h.scene = opt.scene;
+  h.dev = c.dev;
+  h.autoplay = opt.autoplay;
+  h.adFill = c.adFill;
+  h.adLatency = c.adLatency;
+  h.adClose = autoCloseFor(opt);
+  return h;
+}
+
+void applyHeader(const ReplayHeader& h, Options& opt) {
+  auto& c = opt.engine;
+  c.seed = h.seed;
+  c.fps = h.fps;
+  c.width = h.width;
+  c.height = h.height;
+  c.dev = h.dev;
+  c.adFill = h.adFill;
+  c.adLatency = h.adLatency;
+  c.dataDir.clear();  // settings in memory: the player's own saves are not touched
+  opt.scene = h.scene;
+  opt.adAutoClose = h.adClose;
+}
+
 // The window loop on the back-end's clock, until the game quits or the frames asked for are run.
-void runWindow(Harness& h, const Options& opt) {
+void runWindow(Harness& h, const Options& opt, const ReplayPlayer* replay) {
   plat::Platform& p = *opt.engine.platform;
   std::unique_ptr<plat::Window> window = p.attachWindow(h.engine());
   if (!window) {
     h.runFrames(opt.frames < 0 ? 600 : opt.frames);
     return;
   }
-  WindowLoop(h, *window, p.clock(), opt.frames).run();
+  WindowLoop loop(h, *window, p.clock(), opt.frames);
+  if (replay) {
+    // Watching a replay: the player's keys steer the watching, never the game (the input state
+    // is locked to the recorded events). Space or P pauses, 1, 2 and 4 set the speed.
+    double chosen = 1;
+    loop.onPass = [&] {
+      for (eng::KeyCode k : h.engine().input.takeKeptOutKeys()) {
+        using K = eng::KeyCode;
+        if (k == K::Space || k == K::P) loop.speed = loop.speed > 0 ? 0 : chosen;
+        if (k == K::Num1 || k == K::Num2 || k == K::Num4)
+          loop.speed = chosen = k == K::Num1 ? 1 : k == K::Num2 ? 2 : 4;
+      }
+    };
+    const long total = replay->replay().frames;
+    h.engine().rendering().overlays.push_back([&h, &loop, total](eng::Renderer& r) {
+      const long f = std::max<long>(0, h.engine().time.frameCount);
+      char text[96];
+      if (loop.speed > 0)
+        std::snprintf(text, sizeof text, "REPLAY  frame %ld / %ld  x%g", f, total, loop.speed);
+      else
+        std::snprintf(text, sizeof text, "REPLAY  frame %ld / %ld  paused", f, total);
+      const float k = static_cast<float>(h.engine().config().height) / 720.0f;
+      r.drawText(text, {16 * k, static_cast<float>(h.engine().config().height) - 24 * k}, 22 * k,
+                 {1, 1, 1, 0.9f}, eng::Align::Left, true);
+    });
+    loop.run();
+    h.engine().rendering().overlays.pop_back();
+    return;
+  }
+  loop.run();
 }
 
 }  // namespace
@@ -158,6 +230,13 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   cli.add_flag("--dev", dev, "Development build");
   cli.add_flag("--monkey", opt.monkey,
                "Random touches, taps, keys and scene loads (robustness runs)");
+  cli.add_option("--record", opt.recordPath, "Write a replay of the session to FILE");
+  cli.add_option("--replay", opt.replayPath,
+                 "Play back a replay FILE (in a window: Space pauses, 1, 2 and 4 set the speed)");
+  cli.add_option("--digest-every", opt.digestEvery,
+                 "Digest of the game state every N frames in the report and replays (0: none)")
+      ->check(CLI::Range(0L, 1000000000L))
+      ->capture_default_str();
   cli.add_option("--ads", ads,
                  "Simulated ad network: fill=F,latency=S,close=S (full screen ads close by "
                  "themselves after S seconds, or close=never)");
@@ -168,6 +247,18 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
     return 0;
   } catch (const CLI::ParseError& e) {
     *err = std::string("herorun: ") + e.what() + " (see --help)";
+    return 2;
+  }
+  for (const char* name : {"seed", "fps", "size", "scene", "ads", "dev"})
+    if (cli.count(std::string("--") + name) > 0) opt.givenPlay.push_back(name);
+  if (!opt.recordPath.empty() && !opt.replayPath.empty()) {
+    *err = "herorun: --record and --replay cannot go together";
+    return 2;
+  }
+  if (!opt.replayPath.empty() && (!opt.scriptPath.empty() || opt.autoplay || opt.monkey)) {
+    *err =
+        "herorun: --replay plays the recorded input; it takes no --script, --autoplay or "
+        "--monkey";
     return 2;
   }
   auto& c = opt.engine;
@@ -234,9 +325,91 @@ int runMain(int argc, char** argv) {
       return 2;
     }
   }
+  Replay replay;
+  const bool replaying = !opt.replayPath.empty();
+  if (replaying) {
+    std::string text, why;
+    if (!readScriptFile(opt.replayPath, &text, &why, kMaxReplayBytes)) {
+      std::fprintf(stderr, "herorun: cannot read the replay %s: %s\n", opt.replayPath.c_str(),
+                   why.c_str());
+      return 2;
+    }
+    if (!parseReplay(text, replay, &why)) {
+      std::fprintf(stderr, "herorun: %s is not a replay that can be played: %s\n",
+                   opt.replayPath.c_str(), why.c_str());
+      return 2;
+    }
+    std::map<std::string, std::string> given;
+    const ReplayHeader now = headerFor(opt);
+    for (const std::string& name : opt.givenPlay) given[name] = replayOption(now, name);
+    const std::string refusal = replayRefusal(replay, given);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "herorun: cannot play %s: %s\n", opt.replayPath.c_str(),
+                   refusal.c_str());
+      return 2;
+    }
+    applyHeader(replay.header, opt);
+    // A replay plays to its own end (or to --frames, if sooner).
+    opt.frames = opt.frames >= 0 && !opt.engine.headless ? std::min(opt.frames, replay.frames)
+                                                         : replay.frames;
+  }
   if (opt.engine.headless) plat::headless().keepOffDevices();
   eng::Renderer::useDiskCache(true);
   Harness h(opt.engine);
+  h.digestEvery = replaying ? replay.header.digestEvery : opt.digestEvery;
+  // Recorded and replayed sessions keep the video cooldown on the session's own clock, started
+  // at the recorded moment: the wall clock would give a replay other cooldowns.
+  const int64_t clockStart =
+      replaying ? replay.header.clock : game::buttonshowvideo::systemUtcNow();
+  if (replaying || !opt.recordPath.empty())
+    game::buttonshowvideo::utcNow = [clockStart, &h] {
+      return clockStart + static_cast<int64_t>(std::floor(h.engine().time.unscaledTime));
+    };
+  std::unique_ptr<ReplayPlayer> player;
+  if (replaying) {
+    // The recorded settings, never the player's own: a replay leaves the saves alone.
+    auto& s = h.engine().settings();
+    for (const auto& kv : replay.header.settings) {
+      if (kv.type == "int")
+        s.setInt(kv.key, static_cast<int>(std::stol(kv.value)));
+      else if (kv.type == "float")
+        s.setFloat(kv.key, std::strtof(kv.value.c_str(), nullptr));
+      else
+        s.setString(kv.key, kv.value);
+    }
+    player = std::make_unique<ReplayPlayer>(std::move(replay));
+    player->attach(h);
+    h.extendReport = [&](nlohmann::json& j) { player->report(j); };
+  }
+  ReplayRecorder recorder;
+  if (!opt.recordPath.empty()) {
+    ReplayHeader header = headerFor(opt);
+    header.clock = clockStart;
+    header.digestEvery = opt.digestEvery;
+    for (const auto& [k, v] : h.engine().settings().all()) {
+      switch (v.type) {
+        case eng::SettingsStore::Type::Int:
+          header.settings.push_back({k, "int", std::to_string(v.i)});
+          break;
+        case eng::SettingsStore::Type::Float: {
+          char buf[32];
+          auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.f);
+          header.settings.push_back({k, "float", std::string(buf, ec == std::errc() ? end : buf)});
+          break;
+        }
+        case eng::SettingsStore::Type::Text:
+          header.settings.push_back({k, "text", v.s});
+          break;
+      }
+    }
+    std::string why;
+    if (!recorder.open(opt.recordPath, header, &why)) {
+      std::fprintf(stderr, "herorun: cannot write the replay %s: %s\n", opt.recordPath.c_str(),
+                   why.c_str());
+      return 2;
+    }
+    recorder.attach(h);
+  }
   if (!h.engine().hasScene(opt.scene)) {
     std::fprintf(stderr, "herorun: no scene named \"%s\" (Menu, play or shop)\n",
                  opt.scene.c_str());
@@ -247,13 +420,21 @@ int runMain(int argc, char** argv) {
   // The autoplay player closes full screen ads itself, as a person does. In other headless runs
   // nobody may be there to press the close control: unless --ads says otherwise they close by
   // themselves after 2 s, so later ads are not refused for ever.
-  double autoClose = opt.adAutoClose;
-  if (std::isnan(autoClose)) autoClose = opt.engine.headless && !opt.autoplay ? 2.0 : -1.0;
-  h.engine().ads().setAutoCloseSeconds(autoClose);
+  h.engine().ads().setAutoCloseSeconds(autoCloseFor(opt));
   // Headless frames are drawn on demand; the first one always is, so a run's start-up includes
   // a real picture.
   h.engine().rendering().requestFrame();
   std::unique_ptr<AutoPlayer> bot;
+  if (player && player->replay().header.autoplay) {
+    // The built-in player rides along, kept out of the input, so the report has its account
+    // of the runs (taps, lapses) as the recording did.
+    bot = std::make_unique<AutoPlayer>(opt.engine.seed);
+    h.perFrame = [&](Harness& hh) { bot->step(hh); };
+    h.extendReport = [&](nlohmann::json& j) {
+      player->report(j);
+      j["runs"] = bot->runsJson();
+    };
+  }
   if (opt.autoplay) {
     bot = std::make_unique<AutoPlayer>(opt.engine.seed);
     h.perFrame = [&](Harness& hh) { bot->step(hh); };
@@ -270,7 +451,7 @@ int runMain(int argc, char** argv) {
   const bool windowed = !opt.engine.headless && h.engine().rendering().renderer() &&
                         h.engine().rendering().renderer()->isWindow();
   if (windowed) {
-    runWindow(h, opt);
+    runWindow(h, opt, player.get());
   } else {
     if (!opt.engine.headless)
       std::fprintf(stderr, "herorun: no window could be opened; running headless for %ld frames\n",
@@ -280,9 +461,23 @@ int runMain(int argc, char** argv) {
   // Whatever could not be saved during play gets its last try, and its line reaches the report.
   h.engine().settings().flush();
   h.engine().settings().checkpoint();
+  if (!opt.recordPath.empty()) {
+    recorder.finish(h.framesRun(), h.exitReason());
+    if (!recorder.failure().empty())
+      std::fprintf(stderr, "herorun: %s\n", recorder.failure().c_str());
+  }
   const nlohmann::json report = h.report();
   const bool wrote = writeReport(opt, report);
-  const int status = !h.scriptErrors().empty() ? 3 : wrote ? 0 : 1;
+  int status = !h.scriptErrors().empty() ? 3 : wrote ? 0 : 1;
+  if (player) {
+    nlohmann::json r;
+    player->report(r);
+    if (!r["replay"]["reproduced"].get<bool>()) {
+      std::fprintf(stderr, "herorun: the replay parted from the recording at frame %ld\n",
+                   r["replay"]["firstDifference"].get<long>());
+      status = 4;
+    }
+  }
 #if !HERORUN_FULL_TEARDOWN
   // A headless run holds no window or sound device, every setting was written when it changed
   // and the report is out: what is left in memory goes with the process, which ends sooner

@@ -18,6 +18,7 @@ bool WindowLoop::pass() {
   if (h_.ended()) return false;
   eng::Engine& e = h_.engine();
   window_.pollEvents(e);
+  if (onPass) onPass();
   if (!window_.active()) {
     // Time in the background is nobody's play time: it is not owed when the player is back.
     running_ = false;
@@ -31,7 +32,7 @@ bool WindowLoop::pass() {
     last_ = now;
     pending_ = std::max(pending_, step_);
   }
-  pending_ += std::max(0.0, now - last_);
+  pending_ += std::max(0.0, now - last_) * std::max(0.0, speed);
   last_ = now;
   // A hair of slack, so time measured in whole steps is not short by a rounding error.
   long due = static_cast<long>(std::floor(pending_ / step_ + 1e-6));

@@ -7,6 +7,8 @@
 //
 // One pass is one call of pass(), with everything it keeps in the object, so a browser's
 // animation-frame callback can drive it as well as run() does on the desktop.
+#include <functional>
+
 #include "app/harness.h"
 #include "platform/platform.h"
 
@@ -25,6 +27,11 @@ class WindowLoop {
   void run();
 
   long framesDropped() const { return dropped_; }
+
+  // How fast game time runs against the clock: 2 and 4 for a replay watched faster, 0 paused.
+  double speed = 1;
+  // Called once a pass after the window's events, before any step (a replay's keys).
+  std::function<void()> onPass;
 
  private:
   Harness& h_;

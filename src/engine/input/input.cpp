@@ -59,12 +59,34 @@ const char* phaseName(TouchPhase p) {
   return "?";
 }
 
+bool Input::keptOut(const Event& e) {
+  if (!locked_ || feeding_ || internal_ > 0) return false;
+  if (e.kind == Event::KeyDown) keptOutKeys_.push_back(e.key);
+  // Whoever is kept out still sees the fingers it put down itself (see fingerIsDown).
+  auto& f = keptOutFingers_;
+  if (e.kind == Event::FDown && std::find(f.begin(), f.end(), e.id) == f.end()) f.push_back(e.id);
+  if (e.kind == Event::FUp || e.kind == Event::FCancel)
+    f.erase(std::remove(f.begin(), f.end(), e.id), f.end());
+  return true;
+}
+
+std::vector<KeyCode> Input::takeKeptOutKeys() {
+  std::vector<KeyCode> out;
+  out.swap(keptOutKeys_);
+  return out;
+}
+
 void Input::push(const Event& e) {
   queue_.push_back(e);
-  if (onFeed) onFeed(e);
+  if (onFeed && internal_ == 0) onFeed(e);
 }
 
 void Input::feed(const Event& e) {
+  feeding_ = true;
+  struct Done {
+    bool& f;
+    ~Done() { f = false; }
+  } done{feeding_};
   switch (e.kind) {
     case Event::KeyDown:
     case Event::KeyUp:
@@ -89,20 +111,22 @@ void Input::feed(const Event& e) {
 }
 
 void Input::fingerTap(int id, Vec2 pos) {
-  if (fingerIsDown(id)) return;
+  if (keptOut({Event::FTap, KeyCode::Unknown, id, pos}) || fingerIsDown(id)) return;
   push({Pending::FTap, KeyCode::Unknown, id, pos});
 }
 
 void Input::keyEvent(KeyCode k, bool down) {
-  if (k == KeyCode::Unknown) return;
+  if (k == KeyCode::Unknown || keptOut({down ? Event::KeyDown : Event::KeyUp, k, 0, {}})) return;
   push({down ? Pending::KeyDown : Pending::KeyUp, k, 0, {}});
 }
 
 bool Input::fingerIsDown(int id) const {
-  return std::find(liveFingers_.begin(), liveFingers_.end(), id) != liveFingers_.end();
+  const auto& f = locked_ && !feeding_ && internal_ == 0 ? keptOutFingers_ : liveFingers_;
+  return std::find(f.begin(), f.end(), id) != f.end();
 }
 
 void Input::fingerDown(int id, Vec2 pos) {
+  if (keptOut({Event::FDown, KeyCode::Unknown, id, pos})) return;
   if (fingerIsDown(id)) {
     fingerMove(id, pos);
     return;
@@ -112,18 +136,18 @@ void Input::fingerDown(int id, Vec2 pos) {
 }
 
 void Input::fingerMove(int id, Vec2 pos) {
-  if (!fingerIsDown(id)) return;
+  if (keptOut({Event::FMove, KeyCode::Unknown, id, pos}) || !fingerIsDown(id)) return;
   push({Pending::FMove, KeyCode::Unknown, id, pos});
 }
 
 void Input::fingerUp(int id, Vec2 pos) {
-  if (!fingerIsDown(id)) return;
+  if (keptOut({Event::FUp, KeyCode::Unknown, id, pos}) || !fingerIsDown(id)) return;
   liveFingers_.erase(std::remove(liveFingers_.begin(), liveFingers_.end(), id), liveFingers_.end());
   push({Pending::FUp, KeyCode::Unknown, id, pos});
 }
 
 void Input::fingerCancel(int id) {
-  if (!fingerIsDown(id)) return;
+  if (keptOut({Event::FCancel, KeyCode::Unknown, id, {}}) || !fingerIsDown(id)) return;
   liveFingers_.erase(std::remove(liveFingers_.begin(), liveFingers_.end(), id), liveFingers_.end());
   push({Pending::FCancel, KeyCode::Unknown, id, {}});
 }

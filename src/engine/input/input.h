@@ -80,8 +80,30 @@ class Input {
     Vec2 pos;
   };
   void feed(const Event& e);
-  // Sees every event that is fed (recording). Not called for what the filters above drop.
+  // Sees every event that is fed from outside the engine (recording). Not called for what the
+  // filters above drop, nor for what the engine feeds itself (see Internal).
   std::function<void(const Event&)> onFeed;
+
+  // Locked, only feed() and the engine's own feeds get through: a replay plays its recorded
+  // events while the window's keys and pointer are kept out. Key presses kept out are handed
+  // to whoever watches (the replay's pause and speed keys). Those kept out see the fingers
+  // they put down themselves, as if they had got through: the built-in player riding along a
+  // replay of its own session decides as it did then.
+  void setLocked(bool on) { locked_ = on; }
+  bool locked() const { return locked_; }
+  std::vector<KeyCode> takeKeptOutKeys();
+  // While one lives, feeds are the engine's own (a focus change or an ad letting every finger
+  // go): a replay makes them again, so they are neither recorded nor kept out.
+  class Internal {
+   public:
+    explicit Internal(Input& in) : in_(in) { ++in_.internal_; }
+    ~Internal() { --in_.internal_; }
+    Internal(const Internal&) = delete;
+    Internal& operator=(const Internal&) = delete;
+
+   private:
+    Input& in_;
+  };
 
   // Called by the engine at the start of each frame: applies what was fed since the last one.
   void beginFrame();
@@ -103,6 +125,12 @@ class Input {
   static int idx(KeyCode k) { return static_cast<int>(k); }
   using Pending = Event;
   void push(const Event& e);
+  bool keptOut(const Event& e);
+  bool locked_ = false;
+  bool feeding_ = false;  // inside feed()
+  int internal_ = 0;
+  std::vector<KeyCode> keptOutKeys_;
+  std::vector<int> keptOutFingers_;
   std::vector<Pending> queue_;
   std::vector<Touch> touches_;
   bool down_[static_cast<int>(KeyCode::Count)] = {};

@@ -318,7 +318,10 @@ void Engine::stillFrame() {
 void Engine::frame(float unscaledDt) {
   if (beforeFrame) beforeFrame();
   adClock_ += unscaledDt;
-  holdStill(focusLost_ || ads_->overlayOpen());
+  {
+    Input::Internal own(input);
+    holdStill(focusLost_ || ads_->overlayOpen());
+  }
   if (still_) {
     stillFrame();
     return;

@@ -59,6 +59,12 @@ class Random {
   int range(int lo, int hiExclusive);
   float range(float lo, float hiInclusive);
   float value();  // 0..1, both included
+  // Stands for the generator's whole state (the next draws it would give), for run digests.
+  uint64_t fingerprint() const {
+    std::mt19937 g = gen_;
+    return (static_cast<uint64_t>(g()) << 32) | g();
+  }
+
  private:
   std::mt19937 gen_{1};
 };

@@ -1,0 +1,419 @@
+#include "app/replay.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "app/harness.h"
+#include "engine/objects/engine.h"
+
+#ifndef HERORUN_VERSION
+#define HERORUN_VERSION "dev"
+#endif
+
+namespace app {
+
+const char* buildVersion() {
+  return HERORUN_VERSION;
+}
+
+namespace {
+
+using Ev = eng::Input::Event;
+
+// Text fields keep to one line of printable ASCII: everything else, and '%', as %XX.
+std::string escape(const std::string& s, bool spaces) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x21 || c > 0x7e || c == '%') {
+      if (c == ' ' && !spaces) {
+        out += ' ';
+        continue;
+      }
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool unescape(const std::string& s, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size()) return false;
+    auto val = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    const int a = val(s[i + 1]), b = val(s[i + 2]);
+    if (a < 0 || b < 0) return false;
+    out += static_cast<char>(a * 16 + b);
+    i += 2;
+  }
+  return true;
+}
+
+// A float written so that it reads back as the same float.
+std::string floatText(float v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+template <class T>
+bool whole(const std::string& s, T& v, T lo, T hi) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size() && v >= lo && v <= hi;
+}
+
+bool real(const std::string& s, float& v, float limit) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v) && std::fabs(v) <= limit;
+}
+
+bool realD(const std::string& s, double& v, double lo, double hi) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v) && v >= lo && v <= hi;
+}
+
+constexpr long kMaxFrames = 1000000000L;
+
+}  // namespace
+
+bool parseReplay(const std::string& text, Replay& out, std::string* why) {
+  out = Replay{};
+  std::istringstream in(text);
+  std::string raw;
+  int number = 0;
+  bool started = false, ended = false, sawFormat = false, sawVersion = false;
+  long lastFrame = 0;
+  auto bad = [&](const std::string& what) {
+    if (why) *why = "line " + std::to_string(number) + ": " + what;
+    return false;
+  };
+  while (std::getline(in, raw)) {
+    ++number;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (raw.empty()) continue;
+    if (ended) return bad("text after the end line");
+    const auto w = split(raw);
+    if (w.empty()) continue;
+    ReplayHeader& h = out.header;
+    if (!sawFormat) {
+      int fmt = 0;
+      if (w.size() != 2 || w[0] != "herorun-replay")
+        return bad("not a Hero Run replay (it must start with \"herorun-replay\")");
+      if (!whole(w[1], fmt, 1, 1000000))
+        return bad("bad format number \"" + escape(w[1], true) + "\"");
+      if (fmt != kReplayFormat)
+        return bad("replay format " + w[1] + "; this build reads format " +
+                   std::to_string(kReplayFormat));
+      sawFormat = true;
+      continue;
+    }
+    if (!started) {
+      const std::string& k = w[0];
+      const size_t n = w.size();
+      if (k == "version" && n == 2) {
+        h.version = w[1];
+        sawVersion = true;
+      } else if (k == "seed" && n == 2) {
+        if (!whole<uint64_t>(w[1], h.seed, 0, 0xffffffffULL)) return bad("bad seed");
+      } else if (k == "fps" && n == 2) {
+        if (!whole(w[1], h.fps, 1, 1000)) return bad("bad fps");
+      } else if (k == "size" && n == 2) {
+        const auto x = w[1].find('x');
+        if (x == std::string::npos || !whole(w[1].substr(0, x), h.width, 160, 7680) ||
+            !whole(w[1].substr(x + 1), h.height, 90, 4320))
+          return bad("bad size");
+      } else if (k == "scene" && n == 2) {
+        if (w[1] != "Menu" && w[1] != "play" && w[1] != "shop") return bad("bad scene");
+        h.scene = w[1];
+      } else if ((k == "dev" || k == "autoplay") && n == 2) {
+        int v = 0;
+        if (!whole(w[1], v, 0, 1)) return bad("bad " + k);
+        (k == "dev" ? h.dev : h.autoplay) = v == 1;
+      } else if (k == "ads" && n == 4) {
+        if (!real(w[1], h.adFill, 1) || h.adFill < 0 || !real(w[2], h.adLatency, 3600) ||
+            h.adLatency < 0 || !realD(w[3], h.adClose, -1, 3600))
+          return bad("bad ads line");
+      } else if (k == "digests" && n == 2) {
+        if (!whole(w[1], h.digestEvery, 0L, kMaxFrames)) return bad("bad digests line");
+      } else if (k == "clock" && n == 2) {
+        if (!whole<int64_t>(w[1], h.clock, 0, 1LL << 40)) return bad("bad clock");
+      } else if (k == "setting" && n == 4) {
+        ReplaySettings s;
+        if (!unescape(w[1], s.key) || !unescape(w[3], s.value)) return bad("bad escape");
+        s.type = w[2];
+        int i;
+        float f;
+        if (s.type == "int"     ? !whole(s.value, i, INT32_MIN, INT32_MAX)
+            : s.type == "float" ? !real(s.value, f, 3.5e38f)
+                                : s.type != "text")
+          return bad("bad setting \"" + escape(s.key, true) + "\"");
+        if (h.settings.size() >= 10000) return bad("too many settings");
+        h.settings.push_back(std::move(s));
+      } else if (k == "start" && n == 1) {
+        if (!sawVersion) return bad("no version before start");
+        started = true;
+      } else {
+        return bad("unknown header line \"" + escape(k, true) + "\"");
+      }
+      continue;
+    }
+    if (w[0] == "end") {
+      if (w.size() != 3 || !whole(w[1], out.frames, 0L, kMaxFrames)) return bad("bad end line");
+      if (w[2] != "frames" && w[2] != "quit" && w[2] != "application") return bad("bad exit");
+      if (out.frames < lastFrame) return bad("the end comes before the last event");
+      out.exit = w[2];
+      ended = true;
+      continue;
+    }
+    ReplayRecord r;
+    if (w.size() < 2 || !whole(w[0], r.frame, 0L, kMaxFrames))
+      return bad("expected a frame number");
+    if (r.frame < lastFrame) return bad("frames go back");
+    lastFrame = r.frame;
+    const std::string& kind = w[1];
+    if (kind == "k") {
+      if (w.size() != 4 || (w[2] != "d" && w[2] != "u")) return bad("bad key event");
+      r.input.key = eng::keyFromName(w[3]);
+      if (r.input.key == eng::KeyCode::Unknown) return bad("unknown key");
+      r.input.kind = w[2] == "d" ? Ev::KeyDown : Ev::KeyUp;
+    } else if (kind == "f") {
+      if (w.size() < 4 || w[2].size() != 1 || !whole(w[3], r.input.id, 0, 9))
+        return bad("bad finger event");
+      const char a = w[2][0];
+      if (a == 'c') {
+        if (w.size() != 4) return bad("bad finger event");
+        r.input.kind = Ev::FCancel;
+      } else {
+        if (w.size() != 6 || !real(w[4], r.input.pos.x, 1e6f) || !real(w[5], r.input.pos.y, 1e6f))
+          return bad("bad finger event");
+        if (a == 'd')
+          r.input.kind = Ev::FDown;
+        else if (a == 'm')
+          r.input.kind = Ev::FMove;
+        else if (a == 'u')
+          r.input.kind = Ev::FUp;
+        else if (a == 't')
+          r.input.kind = Ev::FTap;
+        else
+          return bad("bad finger event");
+      }
+    } else if (kind == "s" || kind == "e") {
+      // The text is the rest of the line after "FRAME KIND ".
+      const size_t at = raw.find_first_not_of(' ', raw.find(' '));
+      if (at == std::string::npos || at + 2 > raw.size()) return bad("empty record");
+      if (!unescape(raw.substr(at + 2), r.text)) return bad("bad escape");
+      r.kind = kind[0];
+      if (kind == "s") {
+        std::string whyNot;
+        const auto cw = split(r.text);
+        if (cw.empty() || !checkCommand(r.text, &whyNot)) return bad("bad command");
+        const std::string& v = cw[0];
+        if (v != "set" && v != "scene" && v != "call" && v != "run" && v != "dump" && v != "quit")
+          return bad("command \"" + v + "\" is not kept in replays");
+      }
+    } else if (kind == "h") {
+      if (w.size() != 3 || w[2].size() != 16) return bad("bad digest");
+      auto [p, ec] = std::from_chars(w[2].data(), w[2].data() + 16, r.digest, 16);
+      if (ec != std::errc() || p != w[2].data() + 16) return bad("bad digest");
+      r.kind = 'h';
+    } else {
+      return bad("unknown record \"" + escape(kind, true) + "\"");
+    }
+    out.records.push_back(std::move(r));
+  }
+  if (!sawFormat) {
+    if (why) *why = "the file is empty";
+    return false;
+  }
+  if (!ended) {
+    if (why) *why = "the replay is cut short (no end line)";
+    return false;
+  }
+  return true;
+}
+
+// ---- recording --------------------------------------------------------------------------
+
+ReplayRecorder::~ReplayRecorder() {
+  if (f_) std::fclose(f_);
+}
+
+void ReplayRecorder::line(const std::string& text) {
+  if (!f_) return;
+  if (std::fputs(text.c_str(), f_) < 0 || std::fputc('\n', f_) == EOF) {
+    if (failure_.empty())
+      failure_ = "cannot write the replay " + path_ + ": " + std::strerror(errno);
+    std::fclose(f_);
+    f_ = nullptr;
+  }
+}
+
+bool ReplayRecorder::open(const std::string& path, const ReplayHeader& h, std::string* why) {
+  path_ = path;
+  f_ = std::fopen(path.c_str(), "wb");
+  if (!f_) {
+    if (why) *why = std::strerror(errno);
+    return false;
+  }
+  char ads[128];
+  std::snprintf(ads, sizeof ads, "ads %s %s %s", floatText(h.adFill).c_str(),
+                floatText(h.adLatency).c_str(),
+                h.adClose < 0 ? "-1" : std::to_string(h.adClose).c_str());
+  line("herorun-replay " + std::to_string(kReplayFormat));
+  line("version " + h.version);
+  line("seed " + std::to_string(h.seed));
+  line("fps " + std::to_string(h.fps));
+  line("size " + std::to_string(h.width) + "x" + std::to_string(h.height));
+  line("scene " + h.scene);
+  line(std::string("dev ") + (h.dev ? "1" : "0"));
+  line(std::string("autoplay ") + (h.autoplay ? "1" : "0"));
+  line(ads);
+  line("clock " + std::to_string(h.clock));
+  line("digests " + std::to_string(h.digestEvery));
+  for (const auto& s : h.settings)
+    line("setting " + escape(s.key, true) + " " + s.type + " " + escape(s.value, true));
+  line("start");
+  if (f_) std::fflush(f_);
+  if (!failure_.empty()) {
+    if (why) *why = failure_;
+    return false;
+  }
+  return true;
+}
+
+void ReplayRecorder::attach(Harness& h) {
+  eng::Engine& e = h.engine();
+  e.input.onFeed = [this, &e](const Ev& ev) {
+    const std::string f = std::to_string(e.time.frameCount + 1);
+    const std::string at = floatText(ev.pos.x) + " " + floatText(ev.pos.y);
+    const std::string id = std::to_string(ev.id);
+    switch (ev.kind) {
+      case Ev::KeyDown:
+      case Ev::KeyUp:
+        line(f + " k " + (ev.kind == Ev::KeyDown ? "d " : "u ") + eng::keyName(ev.key));
+        break;
+      case Ev::FDown:
+        line(f + " f d " + id + " " + at);
+        break;
+      case Ev::FMove:
+        line(f + " f m " + id + " " + at);
+        break;
+      case Ev::FUp:
+        line(f + " f u " + id + " " + at);
+        break;
+      case Ev::FTap:
+        line(f + " f t " + id + " " + at);
+        break;
+      case Ev::FCancel:
+        line(f + " f c " + id);
+        break;
+    }
+  };
+  h.onCommand = [this](long frame, const std::string& cmd) {
+    line(std::to_string(frame) + " s " + escape(cmd, false));
+  };
+  h.onScriptError = [this, &e](const std::string& err) {
+    line(std::to_string(e.time.frameCount + 1) + " e " + escape(err, false));
+  };
+  h.onDigest = [this](long frame, uint64_t d) {
+    line(std::to_string(frame) + " h " + digestText(d));
+    // Now and then the file is brought up to date, so a game that is killed leaves most of it.
+    if (f_) std::fflush(f_);
+  };
+}
+
+void ReplayRecorder::finish(long frames, const std::string& exit) {
+  line("end " + std::to_string(frames) + " " + (exit.empty() ? "frames" : exit));
+  if (f_ && std::fclose(f_) != 0 && failure_.empty())
+    failure_ = "cannot write the replay " + path_ + ": " + std::strerror(errno);
+  f_ = nullptr;
+}
+
+// ---- playing back -----------------------------------------------------------------------
+
+void ReplayPlayer::attach(Harness& h) {
+  for (const auto& r : replay_.records)
+    if (r.kind == 'h') expected_[r.frame] = r.digest;
+  h.engine().input.setLocked(true);
+  h.replayFeed = [this](Harness& hh, long frame) {
+    auto& in = hh.engine().input;
+    while (next_ < replay_.records.size() && replay_.records[next_].frame <= frame) {
+      const ReplayRecord& r = replay_.records[next_++];
+      if (r.kind == 'i')
+        in.feed(r.input);
+      else if (r.kind == 's')
+        hh.replayCommand(r.text);
+      else if (r.kind == 'e')
+        hh.replayScriptError(r.text);
+    }
+  };
+  h.onDigest = [this](long frame, uint64_t d) {
+    auto it = expected_.find(frame);
+    if (it == expected_.end()) return;
+    ++checked_;
+    if (it->second != d && firstDifference_ < 0) firstDifference_ = frame;
+  };
+}
+
+void ReplayPlayer::report(nlohmann::json& j) const {
+  long first = firstDifference_;
+  // A recorded digest that never came (the replay ended early) is a difference too.
+  if (first < 0 && checked_ < static_cast<long>(expected_.size()))
+    for (const auto& [frame, d] : expected_)
+      if (frame <= replay_.frames) {
+        first = frame;
+        break;
+      }
+  j["replay"] = {{"version", replay_.header.version},
+                 {"frames", replay_.frames},
+                 {"digestsRecorded", expected_.size()},
+                 {"digestsChecked", checked_},
+                 {"firstDifference", first < 0 ? nlohmann::json() : nlohmann::json(first)},
+                 {"reproduced", first < 0}};
+}
+
+std::string replayOption(const ReplayHeader& h, const std::string& name) {
+  if (name == "seed") return std::to_string(h.seed);
+  if (name == "fps") return std::to_string(h.fps);
+  if (name == "size") return std::to_string(h.width) + "x" + std::to_string(h.height);
+  if (name == "scene") return h.scene;
+  if (name == "dev") return h.dev ? "1" : "0";
+  if (name == "ads") {
+    return "fill=" + floatText(h.adFill) + ",latency=" + floatText(h.adLatency) + ",close=" +
+           (h.adClose < 0 ? std::string("never") : floatText(static_cast<float>(h.adClose)));
+  }
+  return "";
+}
+
+std::string replayRefusal(const Replay& r, const std::map<std::string, std::string>& given) {
+  if (r.header.version != buildVersion())
+    return "it was recorded by Hero Run " + escape(r.header.version, true) + ", this is " +
+           buildVersion();
+  for (const auto& [name, value] : given) {
+    const std::string recorded = replayOption(r.header, name);
+    if (recorded != value)
+      return "it was recorded with --" + name + " " + recorded + ", not " + escape(value, true);
+  }
+  return "";
+}
+
+}  // namespace app

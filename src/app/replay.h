@@ -1,0 +1,128 @@
+#pragma once
+// Replays: a session written down as it is played (the build, the options that change play, the
+// starting settings and every input event with its frame), and played back through the same
+// input state, so the game runs the same frames again. Digests taken while recording are checked
+// while playing back; the first frame where they part is reported.
+//
+// The file is text, one record a line (the README has the whole format):
+//   herorun-replay 1                  format, always first
+//   version 1.0.0                     the build that wrote it
+//   seed 1 / fps 60 / size 1280x720 / scene Menu / dev 0 / autoplay 0
+//   ads 1 0.5 2                       fill, latency, close seconds (-1: never)
+//   clock 1766570000                  UTC seconds at the start (the video cooldown's clock)
+//   digests 60                        a digest every 60 frames
+//   setting KEY int|float|text VALUE  the starting settings, text %-escaped
+//   start
+//   FRAME k d|u KEY                   key down or up
+//   FRAME f d|m|u|t ID X Y            finger down, move, up, tap (screen pixels)
+//   FRAME f c ID                      finger cancelled
+//   FRAME s COMMAND                   a script command that does not go through input
+//   FRAME e TEXT                      a script error, as the report lists it
+//   FRAME h DIGEST                    the digest after that frame
+//   end FRAMES EXIT                   how many frames ran and why the session ended
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+
+namespace app {
+
+class Harness;
+
+struct ReplaySettings {
+  std::string key, type, value;  // type: int, float or text; value as text
+};
+
+struct ReplayHeader {
+  std::string version;
+  uint64_t seed = 1;
+  int fps = 60;
+  int width = 1280, height = 720;
+  std::string scene = "Menu";
+  bool dev = false;
+  bool autoplay = false;
+  float adFill = 1, adLatency = 0.5f;
+  double adClose = -1;
+  int64_t clock = 0;
+  long digestEvery = 60;
+  std::vector<ReplaySettings> settings;
+};
+
+struct ReplayRecord {
+  long frame = 0;
+  char kind = 'i';  // i input, s command, e script error, h digest
+  eng::Input::Event input{eng::Input::Event::KeyDown, eng::KeyCode::Unknown, 0, {}};
+  std::string text;
+  uint64_t digest = 0;
+};
+
+struct Replay {
+  ReplayHeader header;
+  std::vector<ReplayRecord> records;  // in file order, frames never going back
+  long frames = 0;
+  std::string exit;
+};
+
+constexpr int kReplayFormat = 1;
+// The build's version as replays carry it.
+const char* buildVersion();
+
+// Reads a replay file's text. False with one printable line in *why for anything damaged,
+// truncated or out of range; nothing in the text can make it crash or run for long.
+bool parseReplay(const std::string& text, Replay& out, std::string* why);
+
+// Writes a replay as the session runs: the header at once, then each record as it comes, and
+// the end line last. A write that fails is reported once, in failure().
+class ReplayRecorder {
+ public:
+  ReplayRecorder() = default;
+  ~ReplayRecorder();
+  ReplayRecorder(const ReplayRecorder&) = delete;
+  ReplayRecorder& operator=(const ReplayRecorder&) = delete;
+
+  bool open(const std::string& path, const ReplayHeader& header, std::string* why);
+  // Hooks itself to the harness's input state, commands and digests.
+  void attach(Harness& h);
+  void finish(long frames, const std::string& exit);
+  const std::string& failure() const { return failure_; }
+
+ private:
+  void line(const std::string& text);
+  FILE* f_ = nullptr;
+  std::string path_;
+  std::string failure_;
+};
+
+// Plays a replay back into a harness: before each frame, that frame's events go into the input
+// state (which is locked against everything else) and its commands run; the digests taken are
+// compared with the recorded ones.
+class ReplayPlayer {
+ public:
+  explicit ReplayPlayer(Replay r) : replay_(std::move(r)) {}
+  void attach(Harness& h);
+  const Replay& replay() const { return replay_; }
+  long checked() const { return checked_; }
+  long firstDifference() const { return firstDifference_; }  // -1: none
+  // What the report says of the replay.
+  void report(nlohmann::json& j) const;
+
+ private:
+  Replay replay_;
+  size_t next_ = 0;
+  std::map<long, uint64_t> expected_;
+  long checked_ = 0;
+  long firstDifference_ = -1;
+};
+
+// Why a replay cannot be played with these options, in one line; empty when it can. `given`
+// holds the play-changing options the command line set explicitly, by name ("seed", "fps",
+// "size", "scene", "ads", "dev"), with their values as the replay header writes them.
+std::string replayRefusal(const Replay& r, const std::map<std::string, std::string>& given);
+// The header's value of one such option, as text ("1", "60", "1280x720", ...).
+std::string replayOption(const ReplayHeader& h, const std::string& name);
+
+}  // namespace app
