@@ -12,7 +12,7 @@ done
 secs=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHERORUN_FUZZ=ON \
   -DHERORUN_TESTS=OFF -DHERORUN_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target script_fuzz settings_fuzz
+cmake --build build-fuzz -j"$(nproc)" --target script_fuzz settings_fuzz replay_fuzz herorun
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # A real, small settings file to start from: random bytes alone hardly ever get past the header.
 mkdir -p build-fuzz/corpus-settings_fuzz
@@ -29,7 +29,11 @@ db.executemany("INSERT INTO settings VALUES (?, ?, ?)",
 db.commit()
 db.close()
 PY
-for t in script_fuzz settings_fuzz; do
+# A real, short replay to start from, so mutations reach the records and playing back.
+mkdir -p build-fuzz/corpus-replay_fuzz
+build-fuzz/herorun --headless --autoplay --frames 240 \
+  --record build-fuzz/corpus-replay_fuzz/seed.hrr >/dev/null
+for t in script_fuzz settings_fuzz replay_fuzz; do
   mkdir -p build-fuzz/corpus-$t
   build-fuzz/$t -max_total_time="$secs" -max_len=4096 -artifact_prefix=build-fuzz/ build-fuzz/corpus-$t
 done

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/harness.h"
+#include "app/replay.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"
 
@@ -46,6 +48,31 @@ int fuzzScript(const uint8_t* data, size_t size) {
   // The report is where odd bytes end up (keys, values, script errors): it must always be
   // writable text.
   if (h->report().dump().empty()) throw std::logic_error("empty report");
+  return 0;
+}
+
+int fuzzReplay(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Replay r;
+  std::string why;
+  if (!parseReplay(text, r, &why)) {
+    if (why.empty() || why.find('\n') != std::string::npos)
+      throw std::logic_error("replay refused without one line of reason");
+    return 0;
+  }
+  // What was read plays back without harm; the first frames are enough to reach every record
+  // kind, as the fuzzer moves records to early frames.
+  Harness h(Harness::testConfig());
+  for (const auto& s : r.header.settings) {
+    if (s.type == "int") h.engine().settings().setInt(s.key, std::atoi(s.value.c_str()));
+    if (s.type == "float")
+      h.engine().settings().setFloat(s.key, std::strtof(s.value.c_str(), nullptr));
+    if (s.type == "text") h.engine().settings().setString(s.key, s.value);
+  }
+  h.load(r.header.scene);
+  ReplayPlayer player(std::move(r));
+  player.attach(h);
+  h.runFrames(std::min<long>(player.replay().frames, 30));
   return 0;
 }
 

@@ -9,4 +9,6 @@ namespace app {
 int fuzzScript(const uint8_t* data, size_t size);
 // The bytes as the settings database file: the store must open (fresh if damaged) and work.
 int fuzzSettingsFile(const uint8_t* data, size_t size);
+// The bytes as a replay file: refused with one line, or read and played back for a few frames.
+int fuzzReplay(const uint8_t* data, size_t size);
 }  // namespace app

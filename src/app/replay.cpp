@@ -7,6 +7,7 @@
 
 #include "app/harness.h"
 #include "engine/objects/engine.h"
+#include "engine/services/ad_sdk.h"
 
 #ifndef HERORUN_VERSION
 #define HERORUN_VERSION "dev"
@@ -230,6 +231,13 @@ bool parseReplay(const std::string& text, Replay& out, std::string* why) {
         if (v != "set" && v != "scene" && v != "call" && v != "run" && v != "dump" && v != "quit")
           return bad("command \"" + v + "\" is not kept in replays");
       }
+    } else if (kind == "a") {
+      if (w.size() != 4 || !real(w[2], r.input.pos.x, 1e6f) || !real(w[3], r.input.pos.y, 1e6f))
+        return bad("bad ad tap");
+      r.kind = 'a';
+    } else if (kind == "x") {
+      if (w.size() != 2) return bad("bad quit");
+      r.kind = 'x';
     } else if (kind == "h") {
       if (w.size() != 3 || w[2].size() != 16) return bad("bad digest");
       auto [p, ec] = std::from_chars(w[2].data(), w[2].data() + 16, r.digest, 16);
@@ -334,6 +342,10 @@ void ReplayRecorder::attach(Harness& h) {
   h.onScriptError = [this, &e](const std::string& err) {
     line(std::to_string(e.time.frameCount + 1) + " e " + escape(err, false));
   };
+  e.onOutsideAdTap = [this, &e](eng::Vec2 p) {
+    line(std::to_string(e.time.frameCount + 1) + " a " + floatText(p.x) + " " + floatText(p.y));
+  };
+  e.onOutsideQuit = [this, &e] { line(std::to_string(e.time.frameCount + 1) + " x"); };
   h.onDigest = [this](long frame, uint64_t d) {
     line(std::to_string(frame) + " h " + digestText(d));
     // Now and then the file is brought up to date, so a game that is killed leaves most of it.
@@ -364,6 +376,10 @@ void ReplayPlayer::attach(Harness& h) {
         hh.replayCommand(r.text);
       else if (r.kind == 'e')
         hh.replayScriptError(r.text);
+      else if (r.kind == 'a')
+        hh.engine().ads().tap(r.input.pos);
+      else if (r.kind == 'x')
+        hh.engine().quit();
     }
   };
   h.onDigest = [this](long frame, uint64_t d) {

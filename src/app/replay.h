@@ -18,6 +18,8 @@
 //   FRAME f c ID                      finger cancelled
 //   FRAME s COMMAND                   a script command that does not go through input
 //   FRAME e TEXT                      a script error, as the report lists it
+//   FRAME a X Y                       a tap on an ad (reference pixels, 720 high)
+//   FRAME x                           the window was closed
 //   FRAME h DIGEST                    the digest after that frame
 //   end FRAMES EXIT                   how many frames ran and why the session ended
 #include <cstdint>
@@ -54,7 +56,7 @@ struct ReplayHeader {
 
 struct ReplayRecord {
   long frame = 0;
-  char kind = 'i';  // i input, s command, e script error, h digest
+  char kind = 'i';  // i input, s command, e script error, a ad tap, x quit, h digest
   eng::Input::Event input{eng::Input::Event::KeyDown, eng::KeyCode::Unknown, 0, {}};
   std::string text;
   uint64_t digest = 0;

@@ -315,8 +315,19 @@ void Engine::stillFrame() {
   rendering_->present();
 }
 
+bool Engine::tapAd(Vec2 referencePoint) {
+  if (input.locked()) return ads_->overlayOpen();
+  if (onOutsideAdTap) onOutsideAdTap(referencePoint);
+  return ads_->tap(referencePoint);
+}
+
 void Engine::frame(float unscaledDt) {
   if (beforeFrame) beforeFrame();
+  struct InFrame {
+    bool& f;
+    explicit InFrame(bool& b) : f(b) { f = true; }
+    ~InFrame() { f = false; }
+  } inFrame(inFrame_);
   adClock_ += unscaledDt;
   {
     Input::Internal own(input);

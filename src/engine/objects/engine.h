@@ -130,7 +130,17 @@ class Engine {
   // The game stands still this frame (see the top of this file).
   bool standingStill() const { return still_; }
 
-  void quit() { quitRequested_ = true; }
+  void quit() {
+    if (!inFrame_ && onOutsideQuit) onOutsideQuit();
+    quitRequested_ = true;
+  }
+  // The player tapped at a reference-pixel point (720 high) while an ad may be on screen: the
+  // ad's tap, seen by onOutsideAdTap. True when an ad took it. While the input state is locked
+  // (a replay), the tap is the watcher's and is swallowed.
+  bool tapAd(Vec2 referencePoint);
+  // What the player does from outside a frame besides input (a recording keeps these).
+  std::function<void()> onOutsideQuit;
+  std::function<void(Vec2)> onOutsideAdTap;
   bool quitRequested() const { return quitRequested_; }
 
   // Diagnostic log: plain lines, to the report (the most recent ones), a file or stderr.
@@ -175,6 +185,7 @@ class Engine {
   void runInvokes();
   void holdStill(bool still);
   void stillFrame();
+  bool inFrame_ = false;
 
   friend class Component;
   struct Invocation {
