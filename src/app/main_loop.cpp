@@ -425,6 +425,10 @@ int runMain(int argc, char** argv) {
   // a real picture.
   h.engine().rendering().requestFrame();
   std::unique_ptr<AutoPlayer> bot;
+  auto botFields = [&](nlohmann::json& j) {
+    j["runs"] = bot->runsJson();
+    j["threatCover"] = bot->coverJson();
+  };
   if (player && player->replay().header.autoplay) {
     // The built-in player rides along, kept out of the input, so the report has its account
     // of the runs (taps, lapses) as the recording did.
@@ -432,16 +436,13 @@ int runMain(int argc, char** argv) {
     h.perFrame = [&](Harness& hh) { bot->step(hh); };
     h.extendReport = [&](nlohmann::json& j) {
       player->report(j);
-      j["runs"] = bot->runsJson();
+      botFields(j);
     };
   }
   if (opt.autoplay) {
     bot = std::make_unique<AutoPlayer>(opt.engine.seed);
     h.perFrame = [&](Harness& hh) { bot->step(hh); };
-    h.extendReport = [&](nlohmann::json& j) {
-      j["runs"] = bot->runsJson();
-      j["threatCover"] = bot->coverJson();
-    };
+    h.extendReport = botFields;
   }
   std::unique_ptr<Monkey> monkey;
   if (opt.monkey && !opt.autoplay) {
