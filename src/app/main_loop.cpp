@@ -192,7 +192,8 @@ void runWindow(Harness& h, const Options& opt, const ReplayPlayer* replay) {
       else
         std::snprintf(text, sizeof text, "REPLAY  frame %ld / %ld  paused", f, total);
       const float k = static_cast<float>(h.engine().config().height) / 720.0f;
-      r.drawText(text, {16 * k, static_cast<float>(h.engine().config().height) - 24 * k}, 22 * k,
+      // Under the heart and mana gauges, clear of the HUD.
+      r.drawText(text, {16 * k, static_cast<float>(h.engine().config().height) - 160 * k}, 22 * k,
                  {1, 1, 1, 0.9f}, eng::Align::Left, true);
     });
     loop.run();
