@@ -158,8 +158,8 @@ void RunRecords::runOver() {
   if (auto* nb = newBest.get()) nb->setActive(static_cast<int>(r.score) > bestAtStart_);
   if (auto* g = goldEarned.get())
     if (auto* lb = g->getComponent<eng::Label>())
-      lb->text =
-          "+" + eng::numText(std::max(0.0f, eng::prefs().getFloat(saved::gold) - goldAtStart_));
+      lb->text = std::string("+").append(
+          eng::numText(std::max(0.0f, eng::prefs().getFloat(saved::gold) - goldAtStart_)));
   if (auto* b = bossBar.get(); b && b->activeSelf()) b->setActive(false);
 }
 
