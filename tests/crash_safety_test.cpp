@@ -60,8 +60,9 @@ std::string valueText(const eng::SettingsStore::Value& v) {
     // Now and then a run ends: its records and achievements are saved by the game's own code.
     // Totals and the run count only grow.
     if (frame % 4 == 0) {
-      const game::records::Run run{
-          static_cast<float>(frame % 700), frame % 60, frame % 3, frame % 2, frame % 4, false};
+      const game::records::Run run{static_cast<float>(frame % 700), static_cast<int>(frame % 60),
+                                   static_cast<int>(frame % 3),     static_cast<int>(frame % 2),
+                                   static_cast<int>(frame % 4),     false};
       game::records::saveRun(run);
       game::records::unlockReached(game::records::withRun(game::records::saved(), run, false),
                                    nullptr);
