@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "app/harness.h"
@@ -164,7 +165,7 @@ bool parseReplay(const std::string& text, Replay& out, std::string* why) {
         int i;
         float f;
         if (s.type == "int"     ? !whole(s.value, i, INT32_MIN, INT32_MAX)
-            : s.type == "float" ? !real(s.value, f, 3.5e38f)
+            : s.type == "float" ? !real(s.value, f, std::numeric_limits<float>::max())
                                 : s.type != "text")
           return bad("bad setting \"" + escape(s.key, true) + "\"");
         if (h.settings.size() >= 10000) return bad("too many settings");
