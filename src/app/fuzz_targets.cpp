@@ -31,7 +31,8 @@ int fuzzScript(const uint8_t* data, size_t size) {
   // then because it keeps what the inputs leave behind (script errors, random setting keys).
   static Harness* h = nullptr;
   static int played = 0;
-  if (h && ++played % 2000 == 0) {
+  // Each input's report reads back every snapshot so far: a few hundred inputs a game.
+  if (h && ++played % 200 == 0) {
     delete h;
     h = nullptr;
   }
@@ -78,8 +79,13 @@ int fuzzReplay(const uint8_t* data, size_t size) {
 
 int fuzzSettingsFile(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
+  // Every save is synced to its disk: on a memory file system that costs nothing, so the time
+  // goes to trying inputs rather than to waiting for the disk.
   static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("herorun-fuzz-" + std::to_string(getpid()));
+    std::error_code ec;
+    const fs::path base =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path d = base / ("herorun-fuzz-" + std::to_string(getpid()));
     fs::create_directories(d);
     return d;
   }();
