@@ -600,6 +600,7 @@ nlohmann::json Harness::snapshot() const {
 nlohmann::json Harness::report() const {
   nlohmann::json j;
   auto& t = engine_->time;
+  j["version"] = HERORUN_VERSION;
   j["frames"] = framesRun_;
   j["time"] = std::round(t.time * 1000) / 1000;
   j["unscaledTime"] = std::round(t.unscaledTime * 1000) / 1000;

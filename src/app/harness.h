@@ -36,7 +36,8 @@ struct Options {
   std::string scriptPath;
   std::string reportPath;  // "" none, "-" stdout
   bool autoplay = false;
-  bool monkey = false;  // random input (robustness runs)
+  bool monkey = false;            // random input (robustness runs)
+  bool headlessFallback = false;  // no display: play headless rather than stop
   // Seconds after which full screen ads close by themselves (--ads close=S; negative: never;
   // NaN: the default for the kind of run).
   double adAutoClose = std::numeric_limits<double>::quiet_NaN();

@@ -1,4 +1,6 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include "app/monkey.h"
 #include "app/replay.h"
 #include "app/window_loop.h"
+#include "art/art.h"
+#include "engine/render/raster.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/services/ad_sdk.h"
@@ -162,6 +166,57 @@ void applyHeader(const ReplayHeader& h, Options& opt) {
   opt.adAutoClose = h.adClose;
 }
 
+// Letters to change, add or drop to turn a into b: how near a mistyped option is to a real one.
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// "--frmes" -> "--frames": the nearest long option, when it is near enough to be meant.
+std::string nearestOption(const CLI::App& cli, const std::string& word) {
+  std::string best;
+  size_t bestDistance = 3;  // more than two slips is another word
+  const std::string bare = word.substr(0, word.find('='));
+  for (const CLI::Option* o : cli.get_options()) {
+    for (const std::string& name : o->get_lnames()) {
+      const size_t d = editDistance(bare, "--" + name);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = "--" + name;
+      }
+    }
+  }
+  return best;
+}
+
+// The report is written at the end: a folder that is not there should stop the run at its
+// start, not after an hour of play.
+bool reportFolderUsable(const std::string& path, std::string* why) {
+  if (path.empty() || path == "-") return true;
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    *why = "--report: the folder " + dir.string() + " does not exist";
+    return false;
+  }
+  if (std::filesystem::is_directory(path, ec)) {
+    *why = "--report: " + path + " is a folder; name a file";
+    return false;
+  }
+  return true;
+}
+
 // The window loop on the back-end's clock, until the game quits or the frames asked for are run.
 void runWindow(Harness& h, const Options& opt, const ReplayPlayer* replay) {
   plat::Platform& p = *opt.engine.platform;
@@ -207,7 +262,9 @@ void runWindow(Harness& h, const Options& opt, const ReplayPlayer* replay) {
 
 std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::string* out,
                                     std::string* err) {
-  CLI::App cli{"Hero Run: a 2D action game. Without --headless it opens a window."};
+  CLI::App cli{"Hero Run " HERORUN_VERSION
+               ": a 2D action game. Without --headless it opens a window.",
+               "herorun"};
   std::string size = "1280x720", ads, dataDir, logPath;
   std::string seed = "1";
   int fps = 60;
@@ -228,7 +285,13 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   cli.add_option("--data-dir", dataDir, "Folder for settings, screenshots and the log");
   cli.add_option("--log", logPath, "Write the diagnostic log to FILE, or - for stderr");
   cli.add_flag("--autoplay", opt.autoplay, "A built-in player plays the game");
-  cli.add_flag("--dev", dev, "Development build");
+  cli.add_flag("--dev", dev,
+               "Development build: a rewarded video watched before this launch does not hold "
+               "back the next one");
+  bool version = false;
+  cli.add_flag("--version", version, "Print the version and stop");
+  cli.add_flag("--headless-fallback", opt.headlessFallback,
+               "With no display to show a window on, play headless instead of stopping");
   cli.add_flag("--monkey", opt.monkey,
                "Random touches, taps, keys and scene loads (robustness runs)");
   cli.add_option("--record", opt.recordPath, "Write a replay of the session to FILE");
@@ -246,9 +309,28 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   } catch (const CLI::CallForHelp&) {
     *out = cli.help();
     return 0;
+  } catch (const CLI::ExtrasError&) {
+    // CLI11 lists what it could not place last first; name the first word the player typed.
+    std::string word;
+    for (int i = 1; i < argc && word.empty(); ++i) {
+      const std::string a = argv[i];
+      if (a.rfind("--", 0) == 0 && !cli.get_option_no_throw(a.substr(0, a.find('=')))) word = a;
+    }
+    if (word.empty()) {
+      const auto extras = cli.remaining();
+      word = extras.empty() ? std::string("?") : extras.front();
+    }
+    const std::string near = word.rfind("-", 0) == 0 ? nearestOption(cli, word) : "";
+    *err = "herorun: unknown option " + word +
+           (near.empty() ? "" : " (did you mean " + near + "?)") + "; see --help";
+    return 2;
   } catch (const CLI::ParseError& e) {
     *err = std::string("herorun: ") + e.what() + " (see --help)";
     return 2;
+  }
+  if (version) {
+    *out = std::string("Hero Run ") + HERORUN_VERSION + "\n";
+    return 0;
   }
   for (const char* name : {"seed", "fps", "size", "scene", "ads", "dev"})
     if (cli.count(std::string("--") + name) > 0) opt.givenPlay.push_back(name);
@@ -260,6 +342,10 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
     *err =
         "herorun: --replay plays the recorded input; it takes no --script, --autoplay or "
         "--monkey";
+    return 2;
+  }
+  if (std::string why; !reportFolderUsable(opt.reportPath, &why)) {
+    *err = "herorun: " + why;
     return 2;
   }
   auto& c = opt.engine;
@@ -274,6 +360,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   c.seed = seedValue;
   c.fps = fps;
   c.dev = dev;
+  c.windowTitle = std::string("Hero Run ") + HERORUN_VERSION;
   if (!parseSize(size, c.width, c.height)) {
     *err = "herorun: --size must be WxH between 160x90 and 7680x4320, not \"" + size + "\"";
     return 2;
@@ -411,6 +498,14 @@ int runMain(int argc, char** argv) {
     }
     recorder.attach(h);
   }
+  // "menu" and "Menu" are the same scene to a player typing it.
+  for (const std::string& name : h.engine().sceneNames())
+    if (name.size() == opt.scene.size() &&
+        std::equal(name.begin(), name.end(), opt.scene.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        }))
+      opt.scene = name;
   if (!h.engine().hasScene(opt.scene)) {
     std::fprintf(stderr, "herorun: no scene named \"%s\" (Menu, play or shop)\n",
                  opt.scene.c_str());
@@ -450,9 +545,22 @@ int runMain(int argc, char** argv) {
     monkey = std::make_unique<Monkey>(opt.engine.seed);
     h.perFrame = [&](Harness& hh) { monkey->step(hh); };
   }
-  const bool windowed = !opt.engine.headless && h.engine().rendering().renderer() &&
-                        h.engine().rendering().renderer()->isWindow();
+  bool windowed = !opt.engine.headless && h.engine().rendering().renderer() &&
+                  h.engine().rendering().renderer()->isWindow();
+  // With no display SDL still "opens" a window on its offscreen driver, which nobody sees and
+  // which would run for ever.
+  if (const std::string none = windowed ? opt.engine.platform->noDisplay() : ""; !none.empty()) {
+    if (!opt.headlessFallback) {
+      std::fprintf(stderr,
+                   "herorun: %s; start the game in a desktop session (or under Xvfb), or use "
+                   "--headless or --headless-fallback\n",
+                   none.c_str());
+      return 2;
+    }
+    windowed = false;
+  }
   if (windowed) {
+    h.engine().rendering().renderer()->setWindowIcon(art::appIcon(64));
     runWindow(h, opt, player.get());
   } else {
     if (!opt.engine.headless)

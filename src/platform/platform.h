@@ -89,6 +89,11 @@ class Platform {
   // Where settings, screenshots and the log go when no folder is given ("": kept in memory).
   virtual std::string defaultDataDir() const = 0;
 
+  // Why a window opened by this back-end shows nothing to anybody ("" when it is seen): SDL
+  // falls back to its offscreen driver when there is no display. A driver the player asked for
+  // by name (SDL_VIDEODRIVER) counts as seen.
+  virtual std::string noDisplay() const { return ""; }
+
   // The events of the window the renderer opened; nullptr when the back-end has no window.
   virtual std::unique_ptr<Window> attachWindow(eng::Engine& e) = 0;
 };

@@ -43,8 +43,9 @@ bool Audio::init(plat::Platform* platform, std::string* problem) {
   open_ = device_ != nullptr;
   if (device_) device_->pause(paused_);
   driver_ = device_ ? device_->driver() : "";
-  // A windowed player on a silent driver hears nothing, so that deserves the line too.
-  const bool silentForPlayer = device_ ? !device_->audible() : !why.empty();
+  // A windowed player on a silent driver hears nothing, so that deserves the line too, unless
+  // the silent driver is the one that was asked for (nothing failed on the way to it).
+  const bool silentForPlayer = !why.empty() && (!device_ || !device_->audible());
   if (silentForPlayer && problem)
     *problem = "audio: no sound device (" + why + "); playing silently";
   if (open_)

@@ -109,7 +109,9 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   if (cfg_.render && !cfg_.headless) rendering_->init(cfg_);
   if (cfg_.audio) {
     std::string why;
-    if (!audio_->init(cfg_.headless ? nullptr : cfg_.platform, &why) && !why.empty()) problem(why);
+    // The line also comes when the game goes on silently on a fallback driver.
+    audio_->init(cfg_.headless ? nullptr : cfg_.platform, &why);
+    if (!why.empty()) problem(why);
   }
 }
 

@@ -113,6 +113,11 @@ class Engine {
   // Scenes and templates.
   void registerScene(const std::string& name, SceneBuilder b);
   bool hasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+  std::vector<std::string> sceneNames() const {
+    std::vector<std::string> out;
+    for (const auto& [name, builder] : scenes_) out.push_back(name);
+    return out;
+  }
   void registerTemplate(const std::string& name, TemplateFactory f);
   const TemplateFactory* findTemplate(const std::string& name) const;
   std::vector<std::string> templateNames() const;

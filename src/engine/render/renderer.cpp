@@ -118,6 +118,7 @@ void Renderer::shutdown() {
   soft_ = nullptr;
   surface_ = nullptr;
   fullscreen_ = false;
+  coverWindow_ = false;
   if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoInit_ = false;
   if (ttfInit_) TTF_Quit();
@@ -207,12 +208,54 @@ void Renderer::present() {
   }
 }
 
-void Renderer::setFullscreen(bool on) {
-  if (!window_) return;
-  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-    fullscreen_ = on;
-  else
-    warnOnce("fullscreen", std::string("cannot change fullscreen: ") + SDL_GetError());
+std::string Renderer::setFullscreen(bool on) {
+  if (!window_ || on == fullscreen_) return "";
+  if (!on && coverWindow_) {
+    // Back from covering the display by hand: the window as it was.
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, restore_.w, restore_.h);
+    SDL_SetWindowPosition(window_, restore_.x, restore_.y);
+    coverWindow_ = false;
+    fullscreen_ = false;
+    return "";
+  }
+  if (on) {
+    SDL_GetWindowPosition(window_, &restore_.x, &restore_.y);
+    SDL_GetWindowSize(window_, &restore_.w, &restore_.h);
+  }
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    const std::string why = std::string("cannot change full screen: ") + SDL_GetError();
+    warnOnce("fullscreen", why);
+    return why;
+  }
+  fullscreen_ = on;
+  if (!on) return "";
+  // Without a window manager (a bare X server) the request is taken and nothing happens: then
+  // the window covers the display itself, borderless.
+  SDL_Rect display;
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return "";
+  SDL_PumpEvents();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w >= display.w && h >= display.h) return "";
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
+  coverWindow_ = true;
+  return "full screen: the window system did not make the window full screen; it covers the "
+         "display without a border instead";
+}
+
+void Renderer::setWindowIcon(const Canvas& icon) {
+  if (!window_ || icon.empty()) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.data()),
+                                                      icon.width(), icon.height(), 32,
+                                                      icon.width() * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return;
+  SDL_SetWindowIcon(window_, s);  // SDL keeps its own copy
+  SDL_FreeSurface(s);
 }
 
 void Renderer::setSmoothScaling(bool linear) {

@@ -137,7 +137,11 @@ class Renderer {
 
   // ---- window
   bool isWindow() const { return window_ != nullptr; }
-  void setFullscreen(bool on);
+  // Desktop full screen; where the window system ignores it (no window manager), a borderless
+  // window over the display. Returns a line for the log when it had to do that or failed.
+  std::string setFullscreen(bool on);
+  // The window's icon in the task bar and title (RGBA, any size; SDL scales it).
+  void setWindowIcon(const Canvas& icon);
   bool isFullscreen() const { return fullscreen_; }
   void setSmoothScaling(bool linear);  // how the window stretches the frame; default nearest
   void setVsync(bool on);
@@ -213,6 +217,10 @@ class Renderer {
   double lastPresent_ = 0;      // seconds, for pacing when the window cannot wait for vsync
   mutable std::unordered_set<std::string> warned_;
   mutable std::string lastProblem_;
+  bool coverWindow_ = false;  // full screen made by hand, see setFullscreen
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } restore_;
 };
 
 }  // namespace eng

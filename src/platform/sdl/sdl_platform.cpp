@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,26 @@ std::string sdlError() {
   return (e && *e) ? e : "unknown error";
 }
 
+// ALSA prints its own errors to the terminal (nine lines when there is no sound card), which
+// SDL cannot turn off; the game says what matters in its own line. ALSA is the library SDL
+// loads itself, so it is reached the same way, and nothing changes when it is not there.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+#ifdef __linux__
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(&quietAlsaError);
+    // Kept loaded: SDL opens the same library, and the handler must stay in place.
+#endif
+}
+
 class SdlAudioDevice : public AudioDevice {
  public:
   SdlAudioDevice(MixFn mix, void* user) : mix_(mix), user_(user) {}
@@ -24,6 +47,7 @@ class SdlAudioDevice : public AudioDevice {
     if (subsystemUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   bool open(std::string* why) {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       *why = sdlError();
       return false;
@@ -126,9 +150,25 @@ std::string SdlPlatform::clipboard() const {
 }
 
 std::string SdlPlatform::defaultDataDir() const {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/herorun";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/herorun";
+  // No organisation folder: the path stays the one earlier versions used on Linux.
+  if (char* pref = SDL_GetPrefPath("", "herorun")) {
+    std::string dir = pref;
+    SDL_free(pref);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+  }
   return "herorun-data";
+}
+
+std::string SdlPlatform::noDisplay() const {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return "";
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+    return "";
+  return std::string("no display to show a window on (SDL fell back to its \"") + driver +
+         "\" video driver)";
 }
 
 std::unique_ptr<Window> SdlPlatform::attachWindow(eng::Engine& e) {

@@ -27,8 +27,11 @@ class SdlPlatform : public Platform {
   bool setClipboard(const std::string& text) override;
   std::string clipboard() const override;
   void vibrate(int milliseconds) override {}
-  // $XDG_DATA_HOME/herorun, else ~/.local/share/herorun, else ./herorun-data.
+  // SDL's folder for the game's own files ($XDG_DATA_HOME/herorun or ~/.local/share/herorun
+  // on Linux, the right place on other systems), else ./herorun-data.
   std::string defaultDataDir() const override;
+  // SDL's offscreen or dummy video driver, when SDL picked it for want of a display.
+  std::string noDisplay() const override;
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
 
  private:

@@ -148,7 +148,10 @@ void SdlWindow::handle(eng::Engine& e, const SDL_Event& ev) {
       const bool down = ev.type == SDL_KEYDOWN;
       const eng::KeyCode k = mapKey(ev.key.keysym.sym);
       eng::Renderer* r = e.rendering().renderer();
-      if (k == eng::KeyCode::F11 && down && r) r->setFullscreen(!r->isFullscreen());
+      if (k == eng::KeyCode::F11 && down && r) {
+        if (const std::string note = r->setFullscreen(!r->isFullscreen()); !note.empty())
+          e.log(note);
+      }
       if (k != eng::KeyCode::Unknown) e.input.keyEvent(k, down);
       desk_.key(k, down);
       break;

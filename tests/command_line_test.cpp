@@ -1,0 +1,118 @@
+// The program as a newcomer meets it: what it says to options typed right and wrong, and what
+// it does on a machine with no display.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string output;  // stdout and stderr together
+};
+
+Result run(const std::string& envAndArgs) {
+  const std::string cmd = envAndArgs.find(HERORUN_BINARY) == std::string::npos
+                              ? std::string(HERORUN_BINARY) + " " + envAndArgs + " 2>&1"
+                              : envAndArgs + " 2>&1";
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+struct Case {
+  const char* name;
+  const char* args;
+  int status;
+  const char* says;
+};
+
+const Case kCases[] = {
+    {"Version", "--version", 0, "Hero Run " HERORUN_VERSION "\n"},
+    {"HelpNamesTheProgram", "--help", 0, "Usage: herorun [OPTIONS]"},
+    {"TypoSuggestsTheNearestOption", "--headless --frmes 10", 2,
+     "unknown option --frmes (did you mean --frames?)"},
+    {"FarFromAnyOptionSuggestsNothing", "--headless --zzzzzzzz", 2,
+     "unknown option --zzzzzzzz; see --help"},
+    {"ReportIntoAMissingFolderStopsAtTheStart",
+     "--headless --frames 100000000 --report /nonexistent-folder/r.json", 2,
+     "--report: the folder /nonexistent-folder does not exist"},
+    {"UnknownScene", "--headless --frames 1 --scene nowhere", 2, "no scene named \"nowhere\""},
+};
+
+class CommandLine : public testing::TestWithParam<Case> {};
+
+TEST_P(CommandLine, AnswersInOneClearLine) {
+  const Case& c = GetParam();
+  const Result r = run(c.args);
+  EXPECT_EQ(r.status, c.status) << r.output;
+  EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  if (c.status == 2) {
+    EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line: " << r.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Newcomer, CommandLine, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineScene, NamesMatchWhateverTheCase) {
+  for (const char* name : {"menu", "MENU", "Shop", "PLAY"}) {
+    const Result r = run(std::string("--headless --frames 2 --report - --scene ") + name);
+    EXPECT_EQ(r.status, 0) << name << ": " << r.output;
+    EXPECT_NE(r.output.find("\"scene\""), std::string::npos) << name;
+  }
+}
+
+// With no display SDL opens its offscreen driver, a window nobody sees: the game says so and
+// stops, or plays headless when asked to.
+TEST(CommandLineDisplay, NoDisplayStopsWithAHintOrFallsBackWhenAsked) {
+  TempDir dir;
+  const std::string env =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+      "XDG_RUNTIME_DIR=" +
+      dir.path + " ";
+  const std::string bin = std::string(HERORUN_BINARY) + " --data-dir " + dir.path;
+  const Result stop = run(env + bin + " --frames 100000000");
+  EXPECT_EQ(stop.status, 2) << stop.output;
+  EXPECT_NE(stop.output.find("no display to show a window on"), std::string::npos) << stop.output;
+  EXPECT_NE(stop.output.find("--headless"), std::string::npos) << stop.output;
+
+  const Result fallback = run(env + bin + " --headless-fallback --frames 10 --report -");
+  EXPECT_EQ(fallback.status, 0) << fallback.output;
+  EXPECT_NE(fallback.output.find("\"frames\": 10"), std::string::npos) << fallback.output;
+}
+
+}  // namespace
+
+namespace {
+
+// No sound card: the game plays silently and says so once, on stderr and in the report.
+TEST(CommandLineSound, NoSoundDeviceIsSaidOnceAndReported) {
+  TempDir dir;
+  const Result r =
+      run("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdriver " + std::string(HERORUN_BINARY) +
+          " --data-dir " + dir.path + " --frames 10 --report " + dir.path + "/r.json");
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string line = "audio: no sound device";
+  const size_t first = r.output.find(line);
+  ASSERT_NE(first, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(line, first + 1), std::string::npos) << "said once: " << r.output;
+  FILE* f = std::fopen((dir.path + "/r.json").c_str(), "r");
+  ASSERT_TRUE(f);
+  std::string report;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) report.append(buf, n);
+  std::fclose(f);
+  EXPECT_NE(report.find(line), std::string::npos) << "in the report's problems";
+}
+
+}  // namespace
