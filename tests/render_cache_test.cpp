@@ -3,6 +3,7 @@
 // partial fills that stay turned with their sprite.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ class RenderCache : public ::testing::Test {
         }
     });
     r.registerSprite("plain", 8, 8, [](Canvas& c) { c.clear({1, 1, 1, 1}); });
+    // No two neighbours alike, partly translucent: kept as pixels, not as runs or a fill.
+    r.registerSprite("noise", 24, 24, [](Canvas& c) {
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+          uint8_t* p = c.data() + (y * 24 + x) * 4;
+          p[0] = static_cast<uint8_t>(x * 10);
+          p[1] = static_cast<uint8_t>(y * 10);
+          p[2] = static_cast<uint8_t>((x * 7 + y * 13) & 255);
+          p[3] = static_cast<uint8_t>(128 + ((x * 5 + y * 3) & 127));
+        }
+    });
     r.registerSprite("disc", 32, 32, [](Canvas& c) {
       c.clear({0, 0, 0, 0});
       c.fillCircle({16, 16}, 14, Paint{Color{1, 1, 0, 1}});
@@ -57,6 +69,18 @@ class RenderCache : public ::testing::Test {
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }
   void frame() { r.beginFrame({0, 0, 0, 1}); }
+  // Pixels of the frame that differ by more than `slack` in any channel from `other`.
+  int differing(const std::vector<uint8_t>& other, int slack) {
+    const std::vector<uint8_t> now = r.readRGB();
+    int n = 0;
+    for (size_t i = 0; i < now.size(); i += 3)
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(now[i + k] - other[i + k]) > slack) {
+          ++n;
+          break;
+        }
+    return n;
+  }
   static constexpr int kW = 200, kH = 120;
   Renderer r;
 };
@@ -151,6 +175,100 @@ TEST_F(RenderCache, VerticalFillTurnedAQuarterKeepsItsShadingAcross) {
   EXPECT_GT(right.b, 200);  // the blue bottom half
   EXPECT_LT(right.r, 50);
   EXPECT_EQ(at(100, 80).r + at(100, 80).b, 0);  // nothing above: it lies across
+}
+
+TEST_F(RenderCache, UprightGaugesShowTheirCutPartAsTheTrianglesDid) {
+  struct Case {
+    FillMethod fill;
+    float amount;
+    Vec2 size;
+    std::vector<Vec2> shown, hidden;  // offsets from the centre
+  };
+  const Case cases[] = {
+      {FillMethod::Vertical, 0.25f, {20, 40}, {{0, -15}}, {{0, -5}, {0, 15}}},  // as painted
+      {FillMethod::Vertical, 0.5f, {30, 60}, {{-10, -20}, {10, -5}}, {{0, 5}, {0, 25}}},
+      {FillMethod::Radial360, 0.25f, {30, 60}, {{8, 20}}, {{-8, 20}, {8, -20}, {-8, -20}}},
+      {FillMethod::Radial360, 0.75f, {30, 60}, {{8, 20}, {8, -20}, {-8, -20}}, {{-8, 20}}},
+      {FillMethod::Radial360, 0.5f, {20, 40}, {{5, 15}, {5, -15}}, {{-5, 15}, {-5, -15}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.fill == FillMethod::Vertical ? "straight " : "round ")
+                                    << c.amount << " at " << c.size.x << "x" << c.size.y);
+    DrawSprite d;
+    d.sprite = "gauge";
+    d.center = {100, 60};
+    d.size = c.size;
+    d.fill = c.fill;
+    d.fillAmount = c.amount;
+    r.setFinishedCopies(false);  // as triangles
+    frame();
+    r.draw(d);
+    const std::vector<uint8_t> triangles = r.readRGB();
+    r.setFinishedCopies(true);
+    frame();
+    r.draw(d);
+    for (Vec2 o : c.shown) {
+      const Px p = at(100 + static_cast<int>(o.x), 60 + static_cast<int>(o.y));
+      EXPECT_GT(p.r + p.b, 200) << "shown at " << o.x << "," << o.y;
+    }
+    for (Vec2 o : c.hidden) {
+      const Px p = at(100 + static_cast<int>(o.x), 60 + static_cast<int>(o.y));
+      EXPECT_EQ(p.r + p.g + p.b, 0) << "hidden at " << o.x << "," << o.y;
+    }
+    // The same picture but for the odd pixel along the cut and the edges.
+    EXPECT_LE(differing(triangles, 8), static_cast<int>(c.size.x + c.size.y));
+  }
+  // Nothing drawn for an empty gauge, all of it for a full one.
+  frame();
+  DrawSprite d;
+  d.sprite = "gauge";
+  d.center = {100, 60};
+  d.fill = FillMethod::Radial360;
+  d.fillAmount = 0.0001f;
+  r.draw(d);
+  EXPECT_EQ(at(105, 75).r + at(105, 75).b, 0);
+  d.fillAmount = 0.99999f;
+  r.draw(d);
+  EXPECT_GT(at(95, 75).r, 200);
+}
+
+TEST_F(RenderCache, SteadyTintsAreCopiedOnceChangingOnesAreNot) {
+  DrawSprite d;
+  d.sprite = "noise";
+  d.center = {100, 60};
+  d.tint = {1, 0.5f, 0.25f, 0.6f};
+  r.setFinishedCopies(false);
+  frame();
+  r.draw(d);
+  const std::vector<uint8_t> modulated = r.readRGB();
+  r.setFinishedCopies(true);
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    r.draw(d);
+    // Asked for once: drawn by SDL's tint; again in a later frame: a tinted copy, kept.
+    EXPECT_EQ(r.variantCount(), i == 0 ? 0u : 1u) << "frame " << i;
+    EXPECT_LE(differing(modulated, 2), 0) << "frame " << i;
+  }
+  // A fade changes the tint every frame: no copy is worth making.
+  for (int i = 0; i < 20; ++i) {
+    frame();
+    d.tint.a = 0.9f - i * 0.04f;
+    r.draw(d);
+  }
+  EXPECT_EQ(r.variantCount(), 1u);
+  // Resized and tinted: the resized copy, then its tinted copy.
+  d.size = {48, 48};
+  d.tint = {0.5f, 1, 1, 1};
+  for (int i = 0; i < 2; ++i) {
+    frame();
+    r.draw(d);
+  }
+  EXPECT_EQ(r.variantCount(), 3u);
+  const Px p = at(100, 60);
+  EXPECT_GT(p.g + p.b, 0);
+  // New art under the name: its copies go with the old art.
+  r.registerSprite("noise", 24, 24, [](Canvas& c) { c.clear({0, 1, 0, 1}); });
+  EXPECT_EQ(r.variantCount(), 0u);
 }
 
 }  // namespace

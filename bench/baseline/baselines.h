@@ -2,6 +2,7 @@
 // The same work as our engine does for a play frame and a rendered frame, with nothing of ours
 // in between: what the libraries alone cost. Our figures are reported as ratios to these.
 #include <cstdint>
+#include <vector>
 
 namespace baseline {
 
@@ -33,6 +34,34 @@ class SdlQuads {
   SdlQuads(int n, int width = 1280, int height = 720);
   ~SdlQuads();
   void frame();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// One draw of a real frame, as the game made it (measured, not invented): a picture copied 1:1,
+// a fill, a small shape (line or outline) or a gauge (a picture partly shown).
+struct Step {
+  enum Kind : uint8_t { Copy, Runs, Fill, Gauge, Shape };
+  Kind kind = Copy;
+  int x = 0, y = 0, w = 0, h = 0;              // destination, pixels from the top-left
+  uint8_t r = 255, g = 255, b = 255, a = 255;  // tint, or colour of a fill or shape
+  bool opaque = false;
+  bool radial = false;
+  float amount = 1;
+};
+
+// A plain SDL software renderer on a 1280x720 RGB surface making the given draws the way a
+// program written straight on SDL would: a static texture per picture size, colour and alpha
+// modulation for tints, a cut source rectangle for straight gauges, a triangle fan for round
+// ones. Textures are made before the first frame that needs them is timed (prepare()).
+class SdlReplay {
+ public:
+  SdlReplay(int width = 1280, int height = 720);
+  ~SdlReplay();
+  void prepare(const std::vector<Step>& frame);
+  void frame(const std::vector<Step>& steps);
 
  private:
   struct Impl;

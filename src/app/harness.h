@@ -47,6 +47,7 @@ struct Options {
   // The options that change play which the command line gave explicitly (seed, fps, size,
   // scene, ads, dev): a replay refuses those that differ from its own.
   std::vector<std::string> givenPlay;
+  std::string frameTimesPath;  // "" none: each window frame's work, one line a frame
 };
 
 // Parses the command line. Returns the exit status to end with (0 for --help) when the process

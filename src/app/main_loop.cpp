@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -226,6 +227,14 @@ void runWindow(Harness& h, const Options& opt, const ReplayPlayer* replay) {
     return;
   }
   WindowLoop loop(h, *window, p.clock(), opt.frames);
+  std::FILE* frameTimes = nullptr;
+  if (!opt.frameTimesPath.empty()) {
+    frameTimes = std::fopen(opt.frameTimesPath.c_str(), "w");
+    if (!frameTimes)
+      std::fprintf(stderr, "herorun: cannot write frame times to %s: %s\n",
+                   opt.frameTimesPath.c_str(), std::strerror(errno));
+    loop.logFrameTimes(frameTimes);
+  }
   if (replay) {
     // Watching a replay: the player's keys steer the watching, never the game (the input state
     // is locked to the recorded events). Space or P pauses, 1, 2 and 4 set the speed.
@@ -253,9 +262,11 @@ void runWindow(Harness& h, const Options& opt, const ReplayPlayer* replay) {
     });
     loop.run();
     h.engine().rendering().overlays.pop_back();
+    if (frameTimes) std::fclose(frameTimes);
     return;
   }
   loop.run();
+  if (frameTimes) std::fclose(frameTimes);
 }
 
 }  // namespace
@@ -304,6 +315,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   cli.add_option("--ads", ads,
                  "Simulated ad network: fill=F,latency=S,close=S (full screen ads close by "
                  "themselves after S seconds, or close=never)");
+  cli.add_option("--frame-times", opt.frameTimesPath,
+                 "Window: write each drawn frame's work to FILE (frame, steps, work, draw, present "
+                 "ms)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

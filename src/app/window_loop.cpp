@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 
 namespace app {
 
@@ -51,6 +52,7 @@ bool WindowLoop::pass() {
     return h_.controlCenter(name);
   };
   bool more = true;
+  const double start = clock_.now();
   for (long i = 0; i < due && more; ++i) {
     // Only the last step of the pass is drawn: the others would never be seen.
     e.rendering().holdDrawing(i + 1 < due);
@@ -60,7 +62,19 @@ bool WindowLoop::pass() {
     if (frameLimit_ >= 0 && h_.framesRun() >= frameLimit_) more = false;
   }
   e.rendering().holdDrawing(false);
+  if (frameTimes_ && e.rendering().drawnThisFrame()) {
+    const eng::Renderer* r = e.rendering().renderer();
+    const double wait = r ? r->lastPresentWait() : 0;
+    std::fprintf(frameTimes_, "%ld %ld %.3f %.3f %.3f\n", h_.framesRun(), due,
+                 (clock_.now() - start - wait) * 1000, e.rendering().lastDrawSeconds() * 1000,
+                 wait * 1000);
+  }
   return more;
+}
+
+void WindowLoop::logFrameTimes(std::FILE* out) {
+  frameTimes_ = out;
+  if (out) std::fputs("# frame steps work_ms draw_ms present_ms\n", out);
 }
 
 void WindowLoop::run() {

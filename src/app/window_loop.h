@@ -7,6 +7,7 @@
 //
 // One pass is one call of pass(), with everything it keeps in the object, so a browser's
 // animation-frame callback can drive it as well as run() does on the desktop.
+#include <cstdio>
 #include <functional>
 
 #include "app/harness.h"
@@ -27,6 +28,10 @@ class WindowLoop {
   void run();
 
   long framesDropped() const { return dropped_; }
+  // Writes a line per pass that draws: the frame number, the steps run, the pass's work in
+  // milliseconds (all of it less the time the display took to take the picture: vsync or the
+  // pacing sleep), the drawing alone and that hand-over. nullptr: no log.
+  void logFrameTimes(std::FILE* out);
 
   // How fast game time runs against the clock: 2 and 4 for a replay watched faster, 0 paused.
   double speed = 1;
@@ -43,6 +48,7 @@ class WindowLoop {
   double pending_ = 0;  // measured time not yet spent in steps
   bool running_ = false;
   long dropped_ = 0;
+  std::FILE* frameTimes_ = nullptr;
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/audio/audio.h"
@@ -358,6 +359,7 @@ void RenderSystem::render() {
   wanted_ = false;
   if (!renderer_ && !init(E().config())) return;
   if (!renderer_) return;
+  const auto start = std::chrono::steady_clock::now();
   Camera* cam = Camera::main();
   renderer_->beginFrame(cam ? cam->background : Color{0, 0, 0, 1});
   if (cam && (viewShake.x != 0 || viewShake.y != 0)) {
@@ -375,6 +377,7 @@ void RenderSystem::render() {
   drawAdOverlays(*renderer_, E().ads().overlays(), UICanvas::referenceScale());
   drawnFrame_ = currentFrame();
   ++framesDrawn_;
+  lastDraw_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void RenderSystem::present() {

@@ -129,6 +129,8 @@ class RenderSystem {
   std::vector<uint8_t> capture();
   bool screenshot(const std::string& path, std::string* problem);
   long framesDrawn() const { return framesDrawn_; }
+  // Seconds the last render() took to draw the frame (world, UI, overlays), for frame logs.
+  double lastDrawSeconds() const { return lastDraw_; }
 
   // World units the world is drawn shifted by in this frame (a shake of the view alone: the
   // camera object, and so everything the game computes from it, stays where it is).
@@ -156,6 +158,7 @@ class RenderSystem {
   bool wanted_ = false;
   long drawnFrame_ = -2;
   long framesDrawn_ = 0;
+  double lastDraw_ = 0;
   bool initTried_ = false;
   const EngineConfig* cfg_ = nullptr;
   std::unique_ptr<Renderer> renderer_;

@@ -187,6 +187,7 @@ void Renderer::present() {
   SDL_FRect dst;
   letterbox(ow, oh, &dst.x, &dst.y, &dst.w, &dst.h);
   SDL_RenderCopyF(windowRenderer_, stream_, nullptr, &dst);
+  const Uint64 handOver = SDL_GetPerformanceCounter();
   SDL_RenderPresent(windowRenderer_);
   // The window loop relies on vsync for its pace. A renderer that did not get vsync (a software
   // window, a driver that refuses it) would spin: wait out the display's frame time instead.
@@ -206,6 +207,8 @@ void Renderer::present() {
   } else {
     lastPresent_ = now;
   }
+  presentWait_ = static_cast<double>(SDL_GetPerformanceCounter() - handOver) /
+                 static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 std::string Renderer::setFullscreen(bool on) {

@@ -82,6 +82,24 @@ struct TextStyle {
   Color shadowColor = {0, 0, 0, 0.6f};
 };
 
+// One drawing step as it reached the frame, for measuring what a frame really draws (see
+// Renderer::recordDraws()).
+struct DrawStep {
+  enum Kind : uint8_t { Copy, Runs, Fill, Gauge, Shape };
+  Kind kind = Copy;
+  int x = 0, y = 0, w = 0, h = 0;              // destination, SDL pixels (origin top-left)
+  uint8_t r = 255, g = 255, b = 255, a = 255;  // tint, or the colour of a fill or shape
+  bool opaque = false;                         // Copy: the picture has no clear pixel
+  bool radial = false;                         // Gauge: a pie wedge rather than a straight cut
+  float amount = 1;                            // Gauge: the part shown
+};
+
+// Part of a picture to show, for gauges: its bottom rows, or a pie wedge (Finish::wedge).
+struct ImageCut {
+  int rows = -1;  // -1: all
+  int wedge = 0;  // 0: all
+};
+
 class Renderer {
  public:
   Renderer() = default;
@@ -150,6 +168,17 @@ class Renderer {
   // outside 0..width / 0..height. Headless: just flips y.
   Vec2 windowToScreen(int wx, int wy) const;
 
+  // Tinted copies and gauges cut from copies (on by default). Off, tints go through SDL's
+  // colour modulation and gauges through its triangles, as they once did: benchmarks measure
+  // both in one run.
+  void setFinishedCopies(bool on) { finishedCopies_ = on; }
+
+  // Appends every drawing step from now on to *out (nullptr stops). For benchmarks and tools.
+  void recordDraws(std::vector<DrawStep>* out) { record_ = out; }
+  // Seconds the last present() spent handing the frame to the display and waiting for it
+  // (vsync or the pacing sleep): the part of a window frame that is not the game's work.
+  double lastPresentWait() const { return presentWait_; }
+
   // Textures held by the sprite and text caches.
   size_t textureCount() const;
   // Resized, mirrored or turned copies held now, and their bytes.
@@ -182,18 +211,19 @@ class Renderer {
   void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
                      const TextStyle& st, Color c, int outline, Vec2 offset);
   // Blits img 1:1 at dst (SDL pixels) with the tint, after what the renderer has queued; opaque
-  // images skip blending when they can.
-  void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst);
+  // images skip blending when they can. rows >= 0: only that many of its bottom rows.
+  void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows = -1);
   // Draws runs 1:1 with the top-left corner at (x, y) (SDL pixels), after what is queued.
-  void drawRuns(const RunImage& img, SDL_Color tint, int x, int y);
+  void drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int rows = -1);
   // Fills r (SDL pixels, clipped) with c blended over the frame, after what is queued.
   void fill(const SDL_Rect& r, SDL_Color c);
   // Draws an image as w x h (after scaling) whose centre is at (cx, cy) in SDL pixels, turned
-  // counter-clockwise by deg and mirrored, through the copy cache. `fallback` gives a texture for
-  // SDL to stretch when no copy can be made.
-  void drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy, float w,
+  // counter-clockwise by deg and mirrored, through the copy cache; a steady tint through a
+  // tinted copy. `fallback` gives a texture for SDL to stretch when no copy can be made. False
+  // when a cut picture could not be drawn (no copy for it): the caller draws it another way.
+  bool drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy, float w,
                  float h, float deg, int flip, SDL_Color tint,
-                 const std::function<SDL_Texture*()>& fallback);
+                 const std::function<SDL_Texture*()>& fallback, const ImageCut& cut = {});
   void warnOnce(const std::string& key, const std::string& message) const;
   void letterbox(int outW, int outH, float* x, float* y, float* w, float* h) const;
 
@@ -215,6 +245,11 @@ class Renderer {
   bool clipOn_ = false;
   int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
   double lastPresent_ = 0;      // seconds, for pacing when the window cannot wait for vsync
+  double presentWait_ = 0;
+  std::vector<DrawStep>* record_ = nullptr;
+  bool finishedCopies_ = true;
+  void record(DrawStep::Kind kind, int x, int y, int w, int h, const SDL_Color& c,
+              bool opaque = false);
   mutable std::unordered_set<std::string> warned_;
   mutable std::string lastProblem_;
   bool coverWindow_ = false;  // full screen made by hand, see setFullscreen

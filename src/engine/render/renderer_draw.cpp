@@ -59,6 +59,11 @@ void Renderer::prepareSprites() {
 
 bool Renderer::diskCache_ = false;
 
+void Renderer::record(DrawStep::Kind kind, int x, int y, int w, int h, const SDL_Color& c,
+                      bool opaque) {
+  if (record_) record_->push_back({kind, x, y, w, h, c.r, c.g, c.b, c.a, opaque, false, 1});
+}
+
 void Renderer::useDiskCache(bool on) {
   diskCache_ = on;
   TextCache::useDiskCache(on);
@@ -246,6 +251,34 @@ void Renderer::draw(const DrawSprite& d) {
     return;
   }
 
+  // An upright gauge is its picture cut: the bottom rows of a straight one blitted 1:1, a round
+  // one as a copy cut to the wedge (one per step, kept like the other copies).
+  if (finishedCopies_ && turnIndex(d.rotationDeg) == 0) {
+    const int flip = (fx ? 1 : 0) | (fy ? 2 : 0);
+    const int ih = std::max(1, static_cast<int>(std::lround(h)));
+    ImageCut cut;
+    if (fill == FillMethod::Vertical) {
+      cut.rows = static_cast<int>(std::lround(amount * ih));
+      if (cut.rows <= 0) return;
+      if (cut.rows >= ih) cut.rows = -1;
+    } else {
+      cut.wedge = static_cast<int>(std::lround(amount * Finish::kWedgeSteps));
+      if (cut.wedge <= 0) return;
+      if (cut.wedge >= Finish::kWedgeSteps) cut.wedge = 0;
+    }
+    std::vector<DrawStep>* rec = record_;
+    if (rec)
+      rec->push_back({DrawStep::Gauge, static_cast<int>(std::lround(d.center.x - w / 2)),
+                      static_cast<int>(std::lround(height_ - d.center.y - h / 2)),
+                      static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)), tint.r,
+                      tint.g, tint.b, tint.a, sp->opaque, fill == FillMethod::Radial360, amount});
+    record_ = nullptr;  // one step: the gauge
+    const bool drawn = drawImage(sp, imageOf(*sp), sp->opaque, d.center.x, height_ - d.center.y, w,
+                                 h, d.rotationDeg, flip, tint, nullptr, cut);
+    record_ = rec;
+    if (drawn) return;
+  }
+
   // Partial fills are textured triangles: the visible part as a polygon in the sprite's own
   // frame (centre origin, y up), with texture coordinates from where each corner lies.
   float hw = w / 2, hh = h / 2;
@@ -288,11 +321,17 @@ void Renderer::draw(const DrawSprite& d) {
   for (size_t i = 1; i + 1 < verts.size(); ++i) idx.insert(idx.end(), {0, int(i), int(i + 1)});
   SDL_Texture* tex = spriteTexture(d.sprite, &sp);
   if (!tex) return;
+  if (record_) {
+    record_->push_back({DrawStep::Gauge, static_cast<int>(std::lround(d.center.x - w / 2)),
+                        static_cast<int>(std::lround(height_ - d.center.y - h / 2)),
+                        static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)), tint.r,
+                        tint.g, tint.b, tint.a, sp->opaque, fill == FillMethod::Radial360, amount});
+  }
   SDL_RenderGeometry(soft_, tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
                      static_cast<int>(idx.size()));
 }
 
-void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst) {
+void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows) {
   // Straight onto the frame with SDL's blitters: run-length encoded images are only used this
   // way. What the renderer has queued goes first, so the order of drawing is kept.
   SDL_RenderFlush(soft_);
@@ -310,11 +349,20 @@ void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rec
   SDL_SetSurfaceBlendMode(img, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
   SDL_SetClipRect(surface_, clipOn_ ? &clip : nullptr);
+  record(DrawStep::Copy, dst.x, dst.y, dst.w, dst.h, tint, opaque);
+  if (rows >= 0) {  // the bottom rows only: a straight gauge
+    if (rows == 0) return;
+    const int skip = std::max(0, img->h - rows);
+    SDL_Rect from{0, skip, img->w, img->h - skip};
+    SDL_Rect r{dst.x, dst.y + skip, dst.w, dst.h - skip};
+    SDL_BlitSurface(img, &from, surface_, &r);
+    return;
+  }
   SDL_Rect r = dst;  // SDL clips it in place
   SDL_BlitSurface(img, nullptr, surface_, &r);
 }
 
-void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y) {
+void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int rows) {
   SDL_RenderFlush(soft_);  // what was queued goes first
   RunImage::Clip clip{0, 0, width_, height_};
   if (clipOn_) {
@@ -323,41 +371,71 @@ void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y) {
     clip.x1 = std::min(clip.x1, clip_[0] + clip_[2]);
     clip.y1 = std::min(clip.y1, clip_[1] + clip_[3]);
   }
+  if (rows >= 0) clip.y0 = std::max(clip.y0, y + img.height() - rows);  // a straight gauge
+  record(DrawStep::Runs, x, y, img.width(), img.height(), tint, img.opaque());
   img.draw(static_cast<uint32_t*>(surface_->pixels), surface_->pitch / 4, clip, x, y,
            {tint.r, tint.g, tint.b, tint.a});
 }
 
-void Renderer::drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy,
+bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy,
                          float w, float h, float deg, int flip, SDL_Color tint,
-                         const std::function<SDL_Texture*()>& fallback) {
+                         const std::function<SDL_Texture*()>& fallback, const ImageCut& cut) {
   // Whole pixels: the size rounded, then the corner, so a sprite keeps its size as it moves.
   const float lim = static_cast<float>(kMaxSide);
-  if (!(w < lim && h < lim && std::fabs(cx) < 4 * lim && std::fabs(cy) < 4 * lim)) return;
+  if (!(w < lim && h < lim && std::fabs(cx) < 4 * lim && std::fabs(cy) < 4 * lim)) return true;
   const int iw = std::max(1, static_cast<int>(std::lround(w)));
   const int ih = std::max(1, static_cast<int>(std::lround(h)));
   const int turn = turnIndex(deg);
-  if (turn == 0 && flip == 0 && iw == base.w && ih == base.h) {
+  const SDL_Color white{255, 255, 255, 255};
+  const bool tinted =
+      finishedCopies_ && (tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255);
+  Finish finish;
+  if (tinted)
+    finish.tint = (static_cast<uint32_t>(tint.a) << 24) | (static_cast<uint32_t>(tint.r) << 16) |
+                  (static_cast<uint32_t>(tint.g) << 8) | tint.b;
+  if (turn == 0 && flip == 0 && iw == base.w && ih == base.h && cut.wedge == 0) {
     SDL_Rect r{static_cast<int>(std::lround(cx - iw * 0.5f)),
                static_cast<int>(std::lround(cy - ih * 0.5f)), iw, ih};
-    if (base.runs)
-      drawRuns(*base.runs, tint, r.x, r.y);
-    else
-      blit(base.surf, opaque, tint, r);
-    return;
+    if (base.runs) {
+      drawRuns(*base.runs, tint, r.x, r.y, cut.rows);  // runs take a tint at full speed
+    } else if (const VariantCache::Variant* t =
+                   tinted ? variants_.get(src, base, opaque, iw, ih, 0, 0, frame_, finish)
+                          : nullptr) {
+      blit(t->surf, t->opaque, white, r, cut.rows);
+    } else {
+      blit(base.surf, opaque, tint, r, cut.rows);
+    }
+    return true;
   }
   // Off the frame entirely: nothing to build or draw.
   const float reach = 0.75f * (iw + ih);
-  if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) return;
+  if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) return true;
+  auto place = [&](const VariantCache::Variant* v) {
+    return SDL_Rect{static_cast<int>(std::lround(cx - v->w * 0.5f)),
+                    static_cast<int>(std::lround(cy - v->h * 0.5f)), v->w, v->h};
+  };
+  if (cut.wedge != 0) {
+    finish.wedge = cut.wedge;
+    const VariantCache::Variant* v =
+        variants_.get(src, base, opaque, iw, ih, turn, flip, frame_, finish);
+    if (!v) return false;
+    blit(v->surf, v->opaque, white, place(v));
+    return true;
+  }
   if (const VariantCache::Variant* v =
           variants_.get(src, base, opaque, iw, ih, turn, flip, frame_)) {
-    SDL_Rect r{static_cast<int>(std::lround(cx - v->w * 0.5f)),
-               static_cast<int>(std::lround(cy - v->h * 0.5f)), v->w, v->h};
-    blit(v->surf, v->opaque, tint, r);
-    return;
+    const VariantCache::Variant* t =
+        tinted ? variants_.get(src, base, opaque, iw, ih, turn, flip, frame_, finish) : nullptr;
+    if (t)
+      blit(t->surf, t->opaque, white, place(t), cut.rows);
+    else
+      blit(v->surf, v->opaque, tint, place(v), cut.rows);
+    return true;
   }
+  if (cut.rows >= 0) return false;
   // No copy (far too large): let SDL stretch and turn it.
   SDL_Texture* tex = fallback ? fallback() : nullptr;
-  if (!tex) return;
+  if (!tex) return true;
   SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(tex, tint.a);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -365,6 +443,7 @@ void Renderer::drawImage(const void* src, const Picture& base, bool opaque, floa
   int sdlFlip = (flip & 1 ? SDL_FLIP_HORIZONTAL : 0) | (flip & 2 ? SDL_FLIP_VERTICAL : 0);
   SDL_RenderCopyExF(soft_, tex, nullptr, &dst, -deg, nullptr,
                     static_cast<SDL_RendererFlip>(sdlFlip));
+  return true;
 }
 
 void Renderer::drawRect(Rect r, Color c, bool filled) {
@@ -389,6 +468,8 @@ void Renderer::drawRect(Rect r, Color c, bool filled) {
     return;
   }
   SDL_SetRenderDrawColor(soft_, toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
+  record(DrawStep::Shape, static_cast<int>(fr.x), static_cast<int>(fr.y), static_cast<int>(fr.w),
+         static_cast<int>(fr.h), SDL_Color{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)});
   if (filled)
     SDL_RenderFillRectF(soft_, &fr);
   else
@@ -403,6 +484,7 @@ void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
   if (!SDL_IntersectRect(&r, &frame, &r)) return;
   if (clipOn_ && !SDL_IntersectRect(&r, &clip, &r)) return;
   SDL_RenderFlush(soft_);  // what was queued goes first
+  record(DrawStep::Fill, r.x, r.y, r.w, r.h, c);
   uint8_t* base = static_cast<uint8_t*>(surface_->pixels);
   const uint32_t src = (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
   if (c.a == 255) {
@@ -419,6 +501,9 @@ void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
 void Renderer::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {
   if (!soft_ || !finite(a) || !finite(b) || !std::isfinite(thickness)) return;
   SDL_Color col{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
+  record(DrawStep::Shape, static_cast<int>(std::min(a.x, b.x)),
+         static_cast<int>(height_ - std::max(a.y, b.y)), static_cast<int>(std::fabs(b.x - a.x)),
+         static_cast<int>(std::fabs(b.y - a.y)), col);
   if (thickness <= 1) {
     SDL_SetRenderDrawColor(soft_, col.r, col.g, col.b, col.a);
     // A hair under the edge, so y = 10 lands in pixel row 10 like everything else.

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,37 @@ namespace {
 constexpr uint64_t kIdleFrames = 300;       // dropped after ~5 s unused
 constexpr size_t kBudget = 64u << 20;       // bytes of copies kept at most
 constexpr long kMaxPixels = 2048L * 2048L;  // larger copies are drawn directly
+// Tinted copies made in one frame at most (pixels): a frame that shows many new looks at once
+// draws the rest tinted by SDL rather than stall.
+constexpr long kFinishPixelsPerFrame = 1L << 20;
+
+// What SDL's colour and alpha modulation do to a straight ARGB pixel, done once.
+inline uint32_t tinted(uint32_t p, uint32_t t) {
+  const uint32_t a = (p >> 24) * (t >> 24) / 255, r = ((p >> 16) & 0xFF) * ((t >> 16) & 0xFF) / 255,
+                 g = ((p >> 8) & 0xFF) * ((t >> 8) & 0xFF) / 255, b = (p & 0xFF) * (t & 0xFF) / 255;
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Clears what lies outside a clockwise pie from 12 o'clock of `steps` out of kWedgeSteps, with
+// the pie's centre at the middle of the w x h picture (rows top first). A pixel at angle p
+// (clockwise from up) is kept when p < limit, told by which side of the limit's ray it is on.
+void cutWedge(std::vector<uint32_t>& px, int w, int h, int steps) {
+  const double limit = 2 * 3.14159265358979323846 * steps / Finish::kWedgeSteps;
+  const double sl = std::sin(limit), cl = std::cos(limit);
+  const bool pastHalf = steps * 2 > Finish::kWedgeSteps;
+  for (int y = 0; y < h; ++y) {
+    const double up = h * 0.5 - (y + 0.5);
+    uint32_t* row = &px[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; ++x) {
+      const double right = x + 0.5 - w * 0.5;
+      // Right half (0..180 degrees) or left half; before the limit when sin(p - limit) < 0.
+      const bool rightHalf = right > 0 || (right == 0 && up >= 0);
+      const bool before = right * cl - up * sl < 0;
+      const bool keep = pastHalf ? (rightHalf || before) : (rightHalf && before);
+      if (!keep) row[x] = 0;
+    }
+  }
+}
 }  // namespace
 
 SDL_Surface* makeImage(const uint32_t* argb, int w, int h, bool opaque) {
@@ -40,6 +72,8 @@ size_t VariantCache::KeyHash::operator()(const Key& k) const {
   size_t h = std::hash<const void*>()(k.src);
   h ^= (static_cast<size_t>(k.w) * 0x9E3779B1u + static_cast<size_t>(k.h)) * 0x85EBCA77u;
   h ^= static_cast<size_t>(k.turn * 4 + k.flip) * 0xC2B2AE3Du;
+  if (k.tint != 0xFFFFFFFF || k.wedge != 0)
+    h ^= (static_cast<size_t>(k.tint) * 0x27D4EB2Fu) ^ (static_cast<size_t>(k.wedge) << 40);
   return h;
 }
 
@@ -53,6 +87,8 @@ void VariantCache::clear() {
   for (auto& [key, v] : copies_)
     if (v.surf) SDL_FreeSurface(v.surf);
   copies_.clear();
+  asked_.clear();
+  sources_.clear();
   bytes_ = 0;
 }
 
@@ -62,11 +98,16 @@ void VariantCache::drop(const void* src) {
     if (it->first.src == src) erase(it);
     it = next;
   }
+  std::erase_if(asked_, [src](const auto& a) { return a.first.src == src; });
+  std::erase_if(sources_, [src](const auto& a) { return a.first.src == src; });
 }
 
 void VariantCache::trim(uint64_t frame) {
   const bool over = bytes_ > kBudget;
   if (!over && frame % 30 != 0) return;
+  std::erase_if(asked_, [frame](const auto& a) { return a.second + kIdleFrames < frame; });
+  std::erase_if(sources_,
+                [frame](const auto& a) { return a.second.lastUsed + kIdleFrames < frame; });
   for (auto it = copies_.begin(); it != copies_.end();) {
     auto next = std::next(it);
     if (it->second.lastUsed + kIdleFrames < frame) erase(it);
@@ -85,37 +126,77 @@ void VariantCache::trim(uint64_t frame) {
   }
 }
 
+bool VariantCache::render(const Picture& base, bool opaque, int w, int h, int turn, int flip,
+                          std::vector<uint32_t>* out, int* tw, int* th) {
+  const float deg = static_cast<float>(turn * kTurnStep);
+  *tw = w;
+  *th = h;
+  if (turn != 0) turnedSize(w, h, deg, tw, th);
+  if (static_cast<long>(w) * h > kMaxPixels || static_cast<long>(*tw) * *th > kMaxPixels)
+    return false;
+  if (base.runs) {
+    std::vector<uint32_t> px(static_cast<size_t>(base.w) * base.h);
+    base.runs->decode(px.data());
+    *out = resizeArgb(px.data(), base.w, base.w, base.h, w, h, flip & 1, flip & 2,
+                      opaque ? 0xFF000000u : 0);
+  } else {
+    if (SDL_LockSurface(base.surf) != 0) return false;
+    *out =
+        resizeArgb(static_cast<const uint32_t*>(base.surf->pixels), base.surf->pitch / 4,
+                   base.surf->w, base.surf->h, w, h, flip & 1, flip & 2, opaque ? 0xFF000000u : 0);
+    SDL_UnlockSurface(base.surf);
+  }
+  if (turn != 0) *out = turnArgb(*out, w, h, deg, *tw, *th);
+  return true;
+}
+
 const VariantCache::Variant* VariantCache::get(const void* src, const Picture& base, bool opaque,
-                                               int w, int h, int turn, int flip, uint64_t frame) {
-  Key key{src, w, h, turn, flip};
+                                               int w, int h, int turn, int flip, uint64_t frame,
+                                               const Finish& finish) {
+  Key key{src, w, h, turn, flip, finish.tint, finish.wedge};
   auto it = copies_.find(key);
   if (it != copies_.end()) {
     it->second.lastUsed = frame;
     return it->second.surf ? &it->second : nullptr;
   }
-  const float deg = static_cast<float>(turn * kTurnStep);
-  int tw = w, th = h;
-  if (turn != 0) turnedSize(w, h, deg, &tw, &th);
-  if (static_cast<long>(w) * h > kMaxPixels || static_cast<long>(tw) * th > kMaxPixels)
-    return nullptr;
   std::vector<uint32_t> img;
-  if (base.runs) {
-    std::vector<uint32_t> px(static_cast<size_t>(base.w) * base.h);
-    base.runs->decode(px.data());
-    img = resizeArgb(px.data(), base.w, base.w, base.h, w, h, flip & 1, flip & 2,
-                     opaque ? 0xFF000000u : 0);
-  } else {
-    if (SDL_LockSurface(base.surf) != 0) return nullptr;
-    img =
-        resizeArgb(static_cast<const uint32_t*>(base.surf->pixels), base.surf->pitch / 4,
-                   base.surf->w, base.surf->h, w, h, flip & 1, flip & 2, opaque ? 0xFF000000u : 0);
-    SDL_UnlockSurface(base.surf);
+  int tw = w, th = h;
+  if (!finish.plain()) {
+    if (frame != buildFrame_) {
+      buildFrame_ = frame;
+      builtPixels_ = 0;
+    }
+    if (finish.wedge == 0) {  // a tint waits for a second frame
+      auto [seen, fresh] = asked_.try_emplace(key, frame);
+      if (fresh || seen->second == frame) return nullptr;
+    }
+    if (builtPixels_ + static_cast<long>(w) * h > kFinishPixelsPerFrame) return nullptr;
+    builtPixels_ += static_cast<long>(w) * h;
+    asked_.erase(key);
+    if (finish.wedge != 0) {
+      // A gauge's wedge changes every frame or so: its pixels are kept to cut each step from,
+      // rather than read back from a picture SDL keeps run-length encoded.
+      const Key plainKey{src, w, h, turn, flip, 0xFFFFFFFF, 0};
+      auto [s, fresh] = sources_.try_emplace(plainKey);
+      if (fresh &&
+          !render(base, opaque, w, h, turn, flip, &s->second.px, &s->second.w, &s->second.h)) {
+        sources_.erase(s);
+        return nullptr;
+      }
+      s->second.lastUsed = frame;
+      img = s->second.px;
+      tw = s->second.w;
+      th = s->second.h;
+      cutWedge(img, tw, th, finish.wedge);
+    }
   }
-  if (turn != 0) img = turnArgb(img, w, h, deg, tw, th);
+  if (img.empty() && !render(base, opaque, w, h, turn, flip, &img, &tw, &th)) return nullptr;
+  if (finish.tint != 0xFFFFFFFF)
+    for (uint32_t& p : img) p = tinted(p, finish.tint);
   Variant v;
   v.w = tw;
   v.h = th;
-  v.opaque = opaque && turn == 0;
+  v.opaque = opaque && turn == 0 && finish.wedge == 0 && (finish.tint >> 24) == 0xFF;
   v.lastUsed = frame;
   v.surf = makeImage(img.data(), tw, th, v.opaque);
   if (!v.surf) return nullptr;  // not remembered: the direct draw stands in, and it is retried

@@ -3,11 +3,19 @@
 // (image_ops.h) and then blitted 1:1, which is what the software blitters are fast at.
 //
 // A copy is keyed by what it was made from (any stable pointer: the sprite or text entry), its
-// size before turning, the turn in kTurnStep-degree steps and the flips. Copies unused for about
+// size before turning, the turn in kTurnStep-degree steps and the flips, and how it is finished:
+// a tint multiplied in, and for round gauges a wedge cut out of it. Copies unused for about
 // five seconds are dropped, and past a byte budget the least recently used go first.
+//
+// Why tinted copies: SDL blits a tinted picture through its generic per-pixel path, several
+// times slower than an untinted one, which also keeps its run-length encoding. A tint that holds
+// (a dimmed button, a translucent joystick base) is worth a copy; one that changes every frame
+// (a flash fading out) is not, so a tinted copy is only made for a tint already asked for in an
+// earlier frame, and no more than a few per frame.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -29,6 +37,15 @@ SDL_Surface* makeImage(const uint32_t* argb, int w, int h, bool opaque);
 // The same around pixels that stay put (a mapped cache file), without copying them.
 SDL_Surface* wrapImage(const uint8_t* argb, int w, int h, bool opaque);
 
+// How a copy is finished after resizing and turning.
+struct Finish {
+  uint32_t tint = 0xFFFFFFFF;  // ARGB bytes multiplied into every pixel, as SDL's colour mod does
+  int wedge = 0;               // 1..kWedgeSteps-1: only this many steps of a clockwise pie from
+                               // 12 o'clock are kept; 0: all of it
+  static constexpr int kWedgeSteps = 720;
+  bool plain() const { return tint == 0xFFFFFFFF && wedge == 0; }
+};
+
 class VariantCache {
  public:
   struct Variant {
@@ -46,8 +63,9 @@ class VariantCache {
 
   // The copy of `base` at w x h, turned and mirrored (flip: 1 x, 2 y); built on first use. nullptr
   // if it cannot be made (too big, out of memory).
+  // A finished copy (tinted or cut) may be refused for now (see above): draw without it then.
   const Variant* get(const void* src, const Picture& base, bool opaque, int w, int h, int turn,
-                     int flip, uint64_t frame);
+                     int flip, uint64_t frame, const Finish& finish = {});
   // Forgets every copy made from src (it is being replaced or freed).
   void drop(const void* src);
   // Drops what has been idle too long, or more while over budget. Cheap on most frames.
@@ -63,15 +81,31 @@ class VariantCache {
     int w, h;  // size before turning
     int turn;  // counter-clockwise, in kTurnStep-degree steps
     int flip;  // 1 x, 2 y
+    uint32_t tint;
+    int wedge;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     size_t operator()(const Key& k) const;
   };
   void erase(std::unordered_map<Key, Variant, KeyHash>::iterator it);
+  // base at w x h, mirrored and turned, as straight ARGB (tw x th); false if too big or unreadable.
+  static bool render(const Picture& base, bool opaque, int w, int h, int turn, int flip,
+                     std::vector<uint32_t>* out, int* tw, int* th);
+  struct Source {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    uint64_t lastUsed = 0;
+  };
 
   std::unordered_map<Key, Variant, KeyHash> copies_;
   size_t bytes_ = 0;
+  // Tinted looks asked for, and the frame they were first asked for in.
+  std::unordered_map<Key, uint64_t, KeyHash> asked_;
+  // Pixels of gauges being cut, by their plain look.
+  std::unordered_map<Key, Source, KeyHash> sources_;
+  uint64_t buildFrame_ = 0;
+  long builtPixels_ = 0;  // finished copies made in buildFrame_
 };
 
 }  // namespace eng
