@@ -64,10 +64,9 @@ struct Game {
     return cfg;
   }
   // Draws the frame just played, as a window would; milliseconds.
-  double draw(bool finished, std::vector<eng::DrawStep>* steps) {
+  double draw(std::vector<eng::DrawStep>* steps) {
     eng::RenderSystem& rs = h.engine().rendering();
     eng::Renderer* r = rs.renderer();
-    r->setFinishedCopies(finished);
     r->recordDraws(steps);
     const auto t0 = std::chrono::steady_clock::now();
     rs.requestFrame();
@@ -81,91 +80,97 @@ struct Game {
   app::AutoPlayer bot;
 };
 
-// Every play frame is drawn twice, as the game draws now and with tints through SDL and gauges
-// as triangles (how it drew before), and the SDL program makes the same draws; the three take
-// turns going first.
+struct Figures {
+  std::vector<double> ours, sdl, untinted;
+  double draws = 0, tinted = 0, gauges = 0, fills = 0, shapes = 0, runs = 0;
+};
+
+// One run of the game with every play frame drawn; after each, the SDL program makes the same
+// draws, tinted as asked and then untinted.
+Figures play(int frames, bool finished) {
+  Game game;
+  game.h.engine().rendering().renderer()->setFinishedCopies(finished);
+  baseline::SdlReplay sdl;
+  Figures f;
+  std::vector<eng::DrawStep> steps;
+  std::vector<baseline::Step> plainSteps;
+  using clock = std::chrono::steady_clock;
+  auto timed = [](auto&& fn) {
+    const auto t0 = clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+  };
+  for (int i = 0; i < frames && !game.h.ended(); ++i) {
+    game.h.runFrames(1);
+    const bool inPlay = game.h.engine().scene().name() == "play";
+    steps.clear();
+    double tOurs = 0, tSdl = 0, tPlain = 0;
+    auto ours = [&] { tOurs = game.draw(&steps); };
+    auto replay = [&] {
+      plainSteps.clear();
+      for (const auto& d : steps) plainSteps.push_back(plain(d));
+      sdl.prepare(plainSteps);
+      tSdl = timed([&] { sdl.frame(plainSteps); });
+      tPlain = timed([&] { sdl.frame(plainSteps, true); });
+    };
+    // The SDL program makes the draws ours recorded, right after them.
+    ours();
+    replay();
+    if (!inPlay) continue;
+    f.ours.push_back(tOurs);
+    f.sdl.push_back(tSdl);
+    f.untinted.push_back(tPlain);
+    for (const auto& d : steps) {
+      f.draws += 1;
+      const bool tint = d.r != 255 || d.g != 255 || d.b != 255 || d.a != 255;
+      if (d.kind == eng::DrawStep::Copy || d.kind == eng::DrawStep::Runs) f.tinted += tint;
+      f.gauges += d.kind == eng::DrawStep::Gauge;
+      f.fills += d.kind == eng::DrawStep::Fill;
+      f.shapes += d.kind == eng::DrawStep::Shape;
+      f.runs += d.kind == eng::DrawStep::Runs;
+    }
+  }
+  return f;
+}
+
+// The game as it draws now, then as it drew before (tints through SDL's colour modulation,
+// gauges as triangles), each beside the SDL program in the same frames.
 void BM_RealPlayFrame(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    Game game;
-    baseline::SdlReplay sdl;
-    std::vector<double> ours, old, base;
-    std::vector<eng::DrawStep> steps, unused;
-    std::vector<baseline::Step> plainSteps;
-    double draws = 0, tinted = 0, gauges = 0, fills = 0, shapes = 0, runs = 0;
-    for (int i = 0; i < frames && !game.h.ended(); ++i) {
-      game.h.runFrames(1);
-      const bool play = game.h.engine().scene().name() == "play";
-      steps.clear();
-      unused.clear();
-      double tNow = 0, tBefore = 0, tSdl = 0;
-      auto replay = [&] {
-        plainSteps.clear();
-        for (const auto& d : steps) plainSteps.push_back(plain(d));
-        sdl.prepare(plainSteps);
-        const auto t0 = std::chrono::steady_clock::now();
-        sdl.frame(plainSteps);
-        tSdl = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                   .count();
-      };
-      // The draws the game asks for are recorded from the drawing without finished copies (the
-      // copies stand for tints and cuts that the SDL program must make itself).
-      switch (i % 3) {
-        case 0:
-          tNow = game.draw(true, &unused);
-          tBefore = game.draw(false, &steps);
-          replay();
-          break;
-        case 1:
-          tBefore = game.draw(false, &steps);
-          tNow = game.draw(true, &unused);
-          replay();
-          break;
-        default:
-          tBefore = game.draw(false, &steps);
-          replay();
-          tNow = game.draw(true, &unused);
-          break;
-      }
-      if (!play) continue;
-      ours.push_back(tNow);
-      old.push_back(tBefore);
-      base.push_back(tSdl);
-      for (const auto& d : steps) {
-        draws += 1;
-        const bool tint = d.r != 255 || d.g != 255 || d.b != 255 || d.a != 255;
-        if (d.kind == eng::DrawStep::Copy || d.kind == eng::DrawStep::Runs) tinted += tint;
-        gauges += d.kind == eng::DrawStep::Gauge;
-        fills += d.kind == eng::DrawStep::Fill;
-        shapes += d.kind == eng::DrawStep::Shape;
-        runs += d.kind == eng::DrawStep::Runs;
-      }
+    const Figures now = play(frames, true), before = play(frames, false);
+    const double n = std::max<size_t>(1, now.ours.size());
+    state.counters["frames"] = static_cast<double>(now.ours.size());
+    state.counters["now_p50"] = percentile(now.ours, 0.5);
+    state.counters["now_p99"] = percentile(now.ours, 0.99);
+    state.counters["sdl_p50"] = percentile(now.sdl, 0.5);
+    state.counters["before_p50"] = percentile(before.ours, 0.5);
+    state.counters["before_p99"] = percentile(before.ours, 0.99);
+    state.counters["draws"] = now.draws / n;
+    state.counters["tinted"] = now.tinted / n;
+    state.counters["gauges"] = now.gauges / n;
+    state.counters["fills"] = now.fills / n;
+    state.counters["runs"] = now.runs / n;
+    state.counters["shapes"] = now.shapes / n;
+    for (const auto* f : {&now, &before}) {
+      const char* what = f == &now ? "now   " : "before";
+      const double s50 = std::max(1e-9, percentile(f->sdl, 0.5));
+      std::printf(
+          "%s: %zu play frames, p50 ours %.3f ms, SDL same draws %.3f ms, SDL untinted "
+          "%.3f ms; p99 ours %.3f, SDL %.3f\n",
+          what, f->ours.size(), percentile(f->ours, 0.5), s50, percentile(f->untinted, 0.5),
+          percentile(f->ours, 0.99), percentile(f->sdl, 0.99));
     }
-    const double n = std::max<size_t>(1, ours.size());
-    state.counters["frames"] = static_cast<double>(ours.size());
-    state.counters["now_p50"] = percentile(ours, 0.5);
-    state.counters["now_p99"] = percentile(ours, 0.99);
-    state.counters["before_p50"] = percentile(old, 0.5);
-    state.counters["before_p99"] = percentile(old, 0.99);
-    state.counters["sdl_p50"] = percentile(base, 0.5);
-    state.counters["sdl_p99"] = percentile(base, 0.99);
-    state.counters["draws"] = draws / n;
-    state.counters["tinted"] = tinted / n;
-    state.counters["gauges"] = gauges / n;
-    state.counters["fills"] = fills / n;
-    state.counters["runs"] = runs / n;
-    state.counters["shapes"] = shapes / n;
-    const double sdl50 = std::max(1e-9, percentile(base, 0.5));
-    std::printf(
-        "play frames %zu: p50 now %.3f ms, before %.3f ms, SDL %.3f ms; p99 now %.3f, "
-        "before %.3f, SDL %.3f\n",
-        ours.size(), percentile(ours, 0.5), percentile(old, 0.5), sdl50, percentile(ours, 0.99),
-        percentile(old, 0.99), percentile(base, 0.99));
-    const double ratio = percentile(ours, 0.5) / sdl50;
+    const double ratio = percentile(now.ours, 0.5) / std::max(1e-9, percentile(now.sdl, 0.5));
+    const double untinted =
+        percentile(now.ours, 0.5) / std::max(1e-9, percentile(now.untinted, 0.5));
     std::printf(
         "ratio real play frame drawn / same draws on SDL (p50) = %.2f (target <= 1.20) %s\n", ratio,
         ratio <= 1.2 ? "ok" : "OVER");
-    std::printf("ratio before / same draws on SDL (p50) = %.2f\n", percentile(old, 0.5) / sdl50);
+    std::printf("ratio real play frame drawn / same pictures untinted on SDL (p50) = %.2f\n",
+                untinted);
+    std::printf("ratio before / same draws on SDL (p50) = %.2f\n",
+                percentile(before.ours, 0.5) / std::max(1e-9, percentile(before.sdl, 0.5)));
   }
 }
 BENCHMARK(BM_RealPlayFrame)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond);

@@ -242,24 +242,30 @@ TEST_F(RenderCache, SteadyTintsAreCopiedOnceChangingOnesAreNot) {
   r.draw(d);
   const std::vector<uint8_t> modulated = r.readRGB();
   r.setFinishedCopies(true);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     frame();
     r.draw(d);
-    // Asked for once: drawn by SDL's tint; again in a later frame: a tinted copy, kept.
-    EXPECT_EQ(r.variantCount(), i == 0 ? 0u : 1u) << "frame " << i;
+    // Drawn by SDL's tint until the tint has held for three frames; then a tinted copy, kept.
+    EXPECT_EQ(r.variantCount(), i < 2 ? 0u : 1u) << "frame " << i;
     EXPECT_LE(differing(modulated, 2), 0) << "frame " << i;
   }
-  // A fade changes the tint every frame: no copy is worth making.
+  // A fade changes the tint every frame: no copy is worth making. Nor is one for a tint that
+  // comes back after a pause.
   for (int i = 0; i < 20; ++i) {
     frame();
     d.tint.a = 0.9f - i * 0.04f;
     r.draw(d);
   }
+  for (int i = 0; i < 8; ++i) {
+    frame();
+    d.tint = {0.3f, 0.3f, 1, 1};
+    if (i % 2 == 0) r.draw(d);
+  }
   EXPECT_EQ(r.variantCount(), 1u);
   // Resized and tinted: the resized copy, then its tinted copy.
   d.size = {48, 48};
   d.tint = {0.5f, 1, 1, 1};
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     frame();
     r.draw(d);
   }

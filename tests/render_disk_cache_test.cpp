@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,64 @@ TEST_F(RenderDiskCache, FilesCutShortArePaintedAgain) {
   const std::vector<uint8_t> again = start();
   EXPECT_EQ(painted, 4);
   EXPECT_TRUE(again == first);
+}
+
+// A backdrop stretched a little past the screen takes long to resample; its copy is kept on
+// disk with the art, so later starts use it from there. Small copies are not kept.
+TEST_F(RenderDiskCache, LargeCopiesAreKeptOnDiskAndUsedFromThere) {
+  auto frame = [this] {
+    Renderer r;
+    std::string why;
+    EXPECT_TRUE(r.init(800, 480, false, "test", &why)) << why;
+    r.registerSprite("skyart", 640, 420, [this](Canvas& c) {
+      ++painted;
+      for (int y = 0; y < 420; ++y)
+        for (int x = 0; x < 640; ++x) {
+          uint8_t* p = c.data() + (y * 640 + x) * 4;
+          p[0] = static_cast<uint8_t>(x);
+          p[1] = static_cast<uint8_t>(y / 2);
+          p[2] = static_cast<uint8_t>(x ^ y);
+          p[3] = 255;
+        }
+    });
+    r.beginFrame({0, 0, 0, 1});
+    DrawSprite d;
+    d.sprite = "skyart";
+    d.center = {400, 240};
+    d.size = {642, 420};  // two pixels wider
+    r.draw(d);
+    d.center = {100, 100};
+    d.size = {110, 70};
+    r.draw(d);
+    return r.readRGB();
+  };
+  auto copies = [this] {
+    std::vector<std::filesystem::path> out;
+    for (const auto& f : files())
+      if (f.filename().string().find("--copy-") != std::string::npos) out.push_back(f);
+    return out;
+  };
+  const std::vector<uint8_t> first = frame();
+  ASSERT_EQ(copies().size(), 1u) << "only the large copy is kept";
+  EXPECT_TRUE(frame() == first);
+  EXPECT_EQ(painted, 1);
+
+  // What the file holds is what is drawn: paint its pixels green and look.
+  const auto path = copies()[0];
+  const size_t payload = 642u * 420u * 4u;
+  const auto size = std::filesystem::file_size(path);
+  ASSERT_GE(size, payload);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(size - payload));
+    const char green[4] = {0, static_cast<char>(255), 0, static_cast<char>(255)};
+    for (size_t i = 0; i < payload / 4; ++i) f.write(green, 4);
+  }
+  const std::vector<uint8_t> third = frame();
+  const size_t centre = (240u * 800u + 400u) * 3u;
+  EXPECT_EQ(third[centre + 0], 0);
+  EXPECT_EQ(third[centre + 1], 255);
+  EXPECT_EQ(third[centre + 2], 0);
 }
 
 }  // namespace

@@ -189,13 +189,21 @@ void SdlReplay::prepare(const std::vector<Step>& frame) {
       impl_->texture(s);
 }
 
-void SdlReplay::frame(const std::vector<Step>& steps) {
+void SdlReplay::frame(const std::vector<Step>& steps, bool untinted) {
   SDL_Renderer* r = impl_->r;
   SDL_SetRenderDrawColor(r, 20, 24, 40, 255);
   SDL_RenderClear(r);
   for (const Step& s : steps) {
     if (s.w <= 0 || s.h <= 0) continue;
     SDL_Rect dst{s.x, s.y, s.w, s.h};
+    if (untinted && (s.kind == Step::Copy || s.kind == Step::Runs || s.kind == Step::Gauge)) {
+      SDL_Texture* t = impl_->texture(s);
+      SDL_SetTextureColorMod(t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(t, 255);
+      SDL_SetTextureBlendMode(t, s.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_RenderCopy(r, t, nullptr, &dst);
+      continue;
+    }
     switch (s.kind) {
       case Step::Copy:
       case Step::Runs: {

@@ -61,7 +61,9 @@ class SdlReplay {
   SdlReplay(int width = 1280, int height = 720);
   ~SdlReplay();
   void prepare(const std::vector<Step>& frame);
-  void frame(const std::vector<Step>& steps);
+  // untinted: every picture copied plain and whole (no tints, gauges as full copies), the
+  // cheapest frame of the same pictures SDL can make.
+  void frame(const std::vector<Step>& steps, bool untinted = false);
 
  private:
   struct Impl;

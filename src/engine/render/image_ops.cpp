@@ -81,7 +81,7 @@ std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh,
     }
     return out;
   }
-  const Taps tx = makeTaps(sw, w), ty = makeTaps(sh, h);
+  const Taps tx = makeTaps(sw, w), ty = h == sh ? Taps{} : makeTaps(sh, h);
   // Rows first (premultiplied, so clear pixels lend no colour), then columns.
   std::vector<Premul> rows(static_cast<size_t>(w) * sh);
   std::vector<Premul> line(sw);
@@ -102,6 +102,14 @@ std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh,
       }
       o[x] = acc;
     }
+  }
+  if (h == sh) {  // the columns keep their size: their pass would copy (weight 1, one tap)
+    for (int y = 0; y < h; ++y) {
+      uint32_t* o = &out[static_cast<size_t>(fy ? h - 1 - y : y) * w];
+      const Premul* r = &rows[static_cast<size_t>(y) * w];
+      for (int x = 0; x < w; ++x) o[fx ? w - 1 - x : x] = straight(r[x].a, r[x].r, r[x].g, r[x].b);
+    }
+    return out;
   }
   for (int y = 0; y < h; ++y) {
     uint32_t* o = &out[static_cast<size_t>(fy ? h - 1 - y : y) * w];

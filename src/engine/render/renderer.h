@@ -211,8 +211,10 @@ class Renderer {
   void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
                      const TextStyle& st, Color c, int outline, Vec2 offset);
   // Blits img 1:1 at dst (SDL pixels) with the tint, after what the renderer has queued; opaque
-  // images skip blending when they can. rows >= 0: only that many of its bottom rows.
-  void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows = -1);
+  // images skip blending when they can. rows >= 0: only that many of its bottom rows. `asked`:
+  // the tint the draw asked for, when img is a copy with it already applied (for recordDraws).
+  void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows = -1,
+            const SDL_Color* asked = nullptr);
   // Draws runs 1:1 with the top-left corner at (x, y) (SDL pixels), after what is queued.
   void drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int rows = -1);
   // Fills r (SDL pixels, clipped) with c blended over the frame, after what is queued.
@@ -223,7 +225,8 @@ class Renderer {
   // when a cut picture could not be drawn (no copy for it): the caller draws it another way.
   bool drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy, float w,
                  float h, float deg, int flip, SDL_Color tint,
-                 const std::function<SDL_Texture*()>& fallback, const ImageCut& cut = {});
+                 const std::function<SDL_Texture*()>& fallback, const ImageCut& cut = {},
+                 const std::string* diskName = nullptr);
   void warnOnce(const std::string& key, const std::string& message) const;
   void letterbox(int outW, int outH, float* x, float* y, float* w, float* h) const;
 

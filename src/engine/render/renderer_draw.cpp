@@ -244,10 +244,14 @@ void Renderer::draw(const DrawSprite& d) {
       return;
     }
     const std::string& name = d.sprite;
-    drawImage(sp, imageOf(*sp), sp->opaque, cx, cy, w, h, d.rotationDeg, flip, tint, [this, &name] {
-      Sprite* unused = nullptr;
-      return spriteTexture(name, &unused);
-    });
+    // The game's own art may keep its large copies on disk too (see useDiskCache()).
+    drawImage(
+        sp, imageOf(*sp), sp->opaque, cx, cy, w, h, d.rotationDeg, flip, tint,
+        [this, &name] {
+          Sprite* unused = nullptr;
+          return spriteTexture(name, &unused);
+        },
+        {}, diskCache_ ? &name : nullptr);
     return;
   }
 
@@ -331,7 +335,8 @@ void Renderer::draw(const DrawSprite& d) {
                      static_cast<int>(idx.size()));
 }
 
-void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows) {
+void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows,
+                    const SDL_Color* asked) {
   // Straight onto the frame with SDL's blitters: run-length encoded images are only used this
   // way. What the renderer has queued goes first, so the order of drawing is kept.
   SDL_RenderFlush(soft_);
@@ -349,7 +354,7 @@ void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rec
   SDL_SetSurfaceBlendMode(img, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
   SDL_SetClipRect(surface_, clipOn_ ? &clip : nullptr);
-  record(DrawStep::Copy, dst.x, dst.y, dst.w, dst.h, tint, opaque);
+  record(DrawStep::Copy, dst.x, dst.y, dst.w, dst.h, asked ? *asked : tint, opaque);
   if (rows >= 0) {  // the bottom rows only: a straight gauge
     if (rows == 0) return;
     const int skip = std::max(0, img->h - rows);
@@ -379,7 +384,8 @@ void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int r
 
 bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy,
                          float w, float h, float deg, int flip, SDL_Color tint,
-                         const std::function<SDL_Texture*()>& fallback, const ImageCut& cut) {
+                         const std::function<SDL_Texture*()>& fallback, const ImageCut& cut,
+                         const std::string* diskName) {
   // Whole pixels: the size rounded, then the corner, so a sprite keeps its size as it moves.
   const float lim = static_cast<float>(kMaxSide);
   if (!(w < lim && h < lim && std::fabs(cx) < 4 * lim && std::fabs(cy) < 4 * lim)) return true;
@@ -401,7 +407,7 @@ bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, floa
     } else if (const VariantCache::Variant* t =
                    tinted ? variants_.get(src, base, opaque, iw, ih, 0, 0, frame_, finish)
                           : nullptr) {
-      blit(t->surf, t->opaque, white, r, cut.rows);
+      blit(t->surf, t->opaque, white, r, cut.rows, &tint);
     } else {
       blit(base.surf, opaque, tint, r, cut.rows);
     }
@@ -423,11 +429,11 @@ bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, floa
     return true;
   }
   if (const VariantCache::Variant* v =
-          variants_.get(src, base, opaque, iw, ih, turn, flip, frame_)) {
+          variants_.get(src, base, opaque, iw, ih, turn, flip, frame_, {}, diskName)) {
     const VariantCache::Variant* t =
         tinted ? variants_.get(src, base, opaque, iw, ih, turn, flip, frame_, finish) : nullptr;
     if (t)
-      blit(t->surf, t->opaque, white, place(t), cut.rows);
+      blit(t->surf, t->opaque, white, place(t), cut.rows, &tint);
     else
       blit(v->surf, v->opaque, tint, place(v), cut.rows);
     return true;

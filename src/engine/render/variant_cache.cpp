@@ -12,9 +12,11 @@
 
 namespace eng {
 namespace {
-constexpr uint64_t kIdleFrames = 300;       // dropped after ~5 s unused
-constexpr size_t kBudget = 64u << 20;       // bytes of copies kept at most
-constexpr long kMaxPixels = 2048L * 2048L;  // larger copies are drawn directly
+constexpr uint64_t kIdleFrames = 300;          // dropped after ~5 s unused
+constexpr size_t kBudget = 64u << 20;          // bytes of copies kept at most
+constexpr long kMaxPixels = 2048L * 2048L;     // larger copies are drawn directly
+constexpr long kDiskPixels = 256L * 1024;      // plain copies this large are kept on disk
+constexpr uint32_t kCopyFormat = 0x59504F43u;  // "COPY": a copy's straight ARGB pixels
 // Tinted copies made in one frame at most (pixels): a frame that shows many new looks at once
 // draws the rest tinted by SDL rather than stall.
 constexpr long kFinishPixelsPerFrame = 1L << 20;
@@ -105,7 +107,7 @@ void VariantCache::drop(const void* src) {
 void VariantCache::trim(uint64_t frame) {
   const bool over = bytes_ > kBudget;
   if (!over && frame % 30 != 0) return;
-  std::erase_if(asked_, [frame](const auto& a) { return a.second + kIdleFrames < frame; });
+  std::erase_if(asked_, [frame](const auto& a) { return a.second.last + 1 < frame; });
   std::erase_if(sources_,
                 [frame](const auto& a) { return a.second.lastUsed + kIdleFrames < frame; });
   for (auto it = copies_.begin(); it != copies_.end();) {
@@ -152,7 +154,7 @@ bool VariantCache::render(const Picture& base, bool opaque, int w, int h, int tu
 
 const VariantCache::Variant* VariantCache::get(const void* src, const Picture& base, bool opaque,
                                                int w, int h, int turn, int flip, uint64_t frame,
-                                               const Finish& finish) {
+                                               const Finish& finish, const std::string* diskName) {
   Key key{src, w, h, turn, flip, finish.tint, finish.wedge};
   auto it = copies_.find(key);
   if (it != copies_.end()) {
@@ -166,9 +168,17 @@ const VariantCache::Variant* VariantCache::get(const void* src, const Picture& b
       buildFrame_ = frame;
       builtPixels_ = 0;
     }
-    if (finish.wedge == 0) {  // a tint waits for a second frame
-      auto [seen, fresh] = asked_.try_emplace(key, frame);
-      if (fresh || seen->second == frame) return nullptr;
+    if (finish.wedge == 0) {
+      // A tint must hold for frames in a row first, the longer the larger the picture: a fade
+      // passes each tint once, and even a slow one holds a tint for a frame or two.
+      Asked& a = asked_[key];
+      if (a.last + 1 == frame)
+        ++a.streak;
+      else if (a.last != frame)
+        a.streak = 1;
+      a.last = frame;
+      const long wanted = std::max(3L, static_cast<long>(w) * h / 65536);
+      if (a.streak < wanted) return nullptr;
     }
     if (builtPixels_ + static_cast<long>(w) * h > kFinishPixelsPerFrame) return nullptr;
     builtPixels_ += static_cast<long>(w) * h;
@@ -190,19 +200,35 @@ const VariantCache::Variant* VariantCache::get(const void* src, const Picture& b
       cutWedge(img, tw, th, finish.wedge);
     }
   }
-  if (img.empty() && !render(base, opaque, w, h, turn, flip, &img, &tw, &th)) return nullptr;
-  if (finish.tint != 0xFFFFFFFF)
-    for (uint32_t& p : img) p = tinted(p, finish.tint);
   Variant v;
-  v.w = tw;
-  v.h = th;
   v.opaque = opaque && turn == 0 && finish.wedge == 0 && (finish.tint >> 24) == 0xFF;
   v.lastUsed = frame;
-  v.surf = makeImage(img.data(), tw, th, v.opaque);
+  std::string diskKey;
+  if (diskName && finish.plain() && img.empty()) {
+    if (turn != 0) turnedSize(w, h, static_cast<float>(turn * kTurnStep), &tw, &th);
+    if (static_cast<long>(tw) * th >= kDiskPixels && tw * th <= kMaxPixels) {
+      diskKey = *diskName + "--copy-f" + std::to_string(flip) + "-t" + std::to_string(turn);
+      v.mapped =
+          SpriteCache::shared().map(diskKey, w, h, kCopyFormat, static_cast<size_t>(tw) * th * 4);
+      if (v.mapped) v.surf = wrapImage(v.mapped.data(), tw, th, v.opaque);
+      if (!v.surf) v.mapped = SpriteCache::Mapped();
+    }
+  }
+  if (!v.surf) {
+    if (img.empty() && !render(base, opaque, w, h, turn, flip, &img, &tw, &th)) return nullptr;
+    if (finish.tint != 0xFFFFFFFF)
+      for (uint32_t& p : img) p = tinted(p, finish.tint);
+    if (!diskKey.empty())
+      SpriteCache::shared().store(diskKey, w, h, kCopyFormat,
+                                  reinterpret_cast<const uint8_t*>(img.data()), img.size() * 4);
+    v.surf = makeImage(img.data(), tw, th, v.opaque);
+  }
   if (!v.surf) return nullptr;  // not remembered: the direct draw stands in, and it is retried
+  v.w = tw;
+  v.h = th;
   v.bytes = static_cast<size_t>(tw) * th * 4;
   bytes_ += v.bytes;
-  auto [pos, _] = copies_.emplace(key, v);
+  auto [pos, _] = copies_.emplace(key, std::move(v));
   return &pos->second;
 }
 

@@ -10,12 +10,15 @@
 // Why tinted copies: SDL blits a tinted picture through its generic per-pixel path, several
 // times slower than an untinted one, which also keeps its run-length encoding. A tint that holds
 // (a dimmed button, a translucent joystick base) is worth a copy; one that changes every frame
-// (a flash fading out) is not, so a tinted copy is only made for a tint already asked for in an
-// earlier frame, and no more than a few per frame.
+// (a flash fading out) is not, so a tinted copy is only made for a tint asked for in a few frames
+// in a row (more for a larger picture), and no more than about a million pixels a frame.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/render/sprite_cache.h"
 
 struct SDL_Surface;
 
@@ -54,6 +57,7 @@ class VariantCache {
     bool opaque = false;
     uint64_t lastUsed = 0;
     size_t bytes = 0;
+    SpriteCache::Mapped mapped;  // the disk cache file behind surf, if any
   };
 
   VariantCache() = default;
@@ -64,8 +68,11 @@ class VariantCache {
   // The copy of `base` at w x h, turned and mirrored (flip: 1 x, 2 y); built on first use. nullptr
   // if it cannot be made (too big, out of memory).
   // A finished copy (tinted or cut) may be refused for now (see above): draw without it then.
+  // `diskName`: the picture's name in the disk cache, where large plain copies are kept between
+  // starts (a backdrop stretched to the screen takes tens of milliseconds to resample).
   const Variant* get(const void* src, const Picture& base, bool opaque, int w, int h, int turn,
-                     int flip, uint64_t frame, const Finish& finish = {});
+                     int flip, uint64_t frame, const Finish& finish = {},
+                     const std::string* diskName = nullptr);
   // Forgets every copy made from src (it is being replaced or freed).
   void drop(const void* src);
   // Drops what has been idle too long, or more while over budget. Cheap on most frames.
@@ -100,8 +107,12 @@ class VariantCache {
 
   std::unordered_map<Key, Variant, KeyHash> copies_;
   size_t bytes_ = 0;
-  // Tinted looks asked for, and the frame they were first asked for in.
-  std::unordered_map<Key, uint64_t, KeyHash> asked_;
+  // Tinted looks asked for without a copy: the last frame, and for how many frames in a row.
+  struct Asked {
+    uint64_t last = 0;
+    long streak = 0;
+  };
+  std::unordered_map<Key, Asked, KeyHash> asked_;
   // Pixels of gauges being cut, by their plain look.
   std::unordered_map<Key, Source, KeyHash> sources_;
   uint64_t buildFrame_ = 0;
