@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Histogram of a --frame-times file: work per frame in 1 ms buckets up to 17 ms, then 17-33 and
-# over 33; the median, 99th percentile, maximum and the frames over 16 ms (the first 20 named
-# as frame(ms)).
+# Histogram of a --frame-times file: work per drawn frame in 1 ms buckets up to 17 ms, then
+# 17-33 and over 33; the median, 99th percentile, maximum and the frames over 16 ms (the 20
+# longest named as frame(ms)).
 #   tools/frame_histogram.sh FILE
 set -euo pipefail
 f=${1:?usage: frame_histogram.sh FILE}
-grep -v '^#' "$f" | sort -g -k2,2 | awk '
-  { n++; v[n] = $2; b = int($2); if (b > 16) b = ($2 < 33 ? 17 : 18); h[b]++
-    if ($2 > 16) { over++; if (over <= 20) list = list " " $1 "(" $2 ")" } }
+grep -v '^#' "$f" | sort -g -k3,3 | awk '
+  { n++; v[n] = $3; b = int($3); if (b > 16) b = ($3 < 33 ? 17 : 18); h[b]++
+    if ($3 > 16) { over++; top[over % 20] = $1 "(" $3 ")" } }
   function bar(c,   s, k) { s = ""; for (k = 0; k < 60 * c / n; k++) s = s "#"; return s }
   END {
     if (n == 0) { print "no frames"; exit 1 }
@@ -17,5 +17,9 @@ grep -v '^#' "$f" | sort -g -k2,2 | awk '
     }
     printf "frames %d  p50 %.2f ms  p99 %.2f ms  max %.2f ms  over 16 ms: %d\n",
            n, v[int((n - 1) * 0.5) + 1], v[int((n - 1) * 0.99) + 1], v[n], over + 0
-    if (over > 0) print "longest:" list
+    if (over > 0) {
+      list = ""
+      for (i = over; i > over - 20 && i > 0; i--) list = list " " top[i % 20]
+      print "longest:" list
+    }
   }'
