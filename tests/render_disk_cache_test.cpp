@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,7 +113,8 @@ TEST_F(RenderDiskCache, FilesCutShortArePaintedAgain) {
 }
 
 // A backdrop stretched a little past the screen takes long to resample; its copy is kept on
-// disk with the art, so later starts use it from there. Small copies are not kept.
+// disk with the art, so later starts use it from there. Small copies are not kept; a spoiled
+// file is made again.
 TEST_F(RenderDiskCache, LargeCopiesAreKeptOnDiskAndUsedFromThere) {
   auto frame = [this] {
     Renderer r;
@@ -148,11 +150,14 @@ TEST_F(RenderDiskCache, LargeCopiesAreKeptOnDiskAndUsedFromThere) {
   };
   const std::vector<uint8_t> first = frame();
   ASSERT_EQ(copies().size(), 1u) << "only the large copy is kept";
+  const auto path = copies()[0];
+  const auto stored = std::filesystem::last_write_time(path);
   EXPECT_TRUE(frame() == first);
   EXPECT_EQ(painted, 1);
+  // Used from the file, not made and stored again.
+  EXPECT_EQ(std::filesystem::last_write_time(path), stored);
 
-  // What the file holds is what is drawn: paint its pixels green and look.
-  const auto path = copies()[0];
+  // A spoiled file is no picture: the copy is made again, right, and stored again.
   const size_t payload = 642u * 420u * 4u;
   const auto size = std::filesystem::file_size(path);
   ASSERT_GE(size, payload);
@@ -162,11 +167,9 @@ TEST_F(RenderDiskCache, LargeCopiesAreKeptOnDiskAndUsedFromThere) {
     const char green[4] = {0, static_cast<char>(255), 0, static_cast<char>(255)};
     for (size_t i = 0; i < payload / 4; ++i) f.write(green, 4);
   }
-  const std::vector<uint8_t> third = frame();
-  const size_t centre = (240u * 800u + 400u) * 3u;
-  EXPECT_EQ(third[centre + 0], 0);
-  EXPECT_EQ(third[centre + 1], 255);
-  EXPECT_EQ(third[centre + 2], 0);
+  std::filesystem::last_write_time(path, stored - std::chrono::hours(1));
+  EXPECT_TRUE(frame() == first);
+  EXPECT_NE(std::filesystem::last_write_time(path), stored - std::chrono::hours(1));
 }
 
 }  // namespace
