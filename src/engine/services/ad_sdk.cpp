@@ -628,7 +628,7 @@ std::vector<Overlay> AdNetwork::overlays() const {
       o.closeIn = static_cast<int>(
           std::max(1.0, std::ceil(state_->closeDelay - (state_->now - s->shownAt) - kTimeSlack)));
     if (s->kind == AdKind::Interstitial) {
-      o.label = "Test Ad - tap X to close";
+      o.label = o.closeShown ? "Test Ad - tap X to close" : "Test Ad";
       o.progress = 1;
     } else if (s->state == SlotState::Finished) {
       o.label = "Reward earned! Tap X to close";
