@@ -10,11 +10,12 @@ if [ ! -f "$dir/CMakeCache.txt" ] || [ "${HERORUN_RECONFIGURE:-0}" = "1" ]; then
   echo "build: configuring $dir/ ($*)" >&2
   cmake -S . -B "$dir" "$@" >/dev/null
 fi
-# Progress lines only; a build with nothing to do prints nothing.
+# Progress lines only, on stderr (`./run --report -` keeps stdout for the report); a build with
+# nothing to do prints nothing.
 # grep's status is not the build's: keep what cmake said. (Read after `|| true`, PIPESTATUS would
 # be true's, and a failed build would pass.)
 status=0
 cmake --build "$dir" --target "$target" 2>&1 |
-  grep --line-buffered -v -E '^(\[ *[0-9]+%\] Built target|Consolidate compiler generated)' ||
+  grep --line-buffered -v -E '^(\[ *[0-9]+%\] Built target|Consolidate compiler generated)' >&2 ||
   status=${PIPESTATUS[0]}
 [ "$status" -eq 0 ]
