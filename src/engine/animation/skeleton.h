@@ -6,6 +6,9 @@
 // the skeleton root (the renderer places the root in the world). Animation keys are offsets from
 // the rest pose: rotation and translation add to it, scale multiplies it. Slot colour keys replace
 // the slot tint; visibility keys always step.
+//
+// Module animation (skeletons, tweens, easing): uses the engine's math and easing; tweens also
+// move objects. Drawing is the renderer's.
 #include <deque>
 #include <functional>
 #include <memory>

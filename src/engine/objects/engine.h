@@ -18,6 +18,9 @@
 //   8. render
 //   9. end-of-frame routines
 //  10. removal of objects marked for removal
+//
+// Module objects: may use input, the other engine modules it runs (physics, render, audio, ui,
+// animation, storage, services) and, for what the machine provides, only src/platform/platform.h.
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -7,6 +7,8 @@
 // a body are static, as walls are. A kinematic body holding only trigger areas is kept dynamic
 // (gravity 0) inside Box2D for the same reason: two kinematic bodies would never pair.
 // Rigidbody2D fields written after the component is enabled take effect at the next step.
+//
+// May use the objects module and the physics world; nothing of the machine.
 #include <optional>
 #include <unordered_map>
 #include <vector>

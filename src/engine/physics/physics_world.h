@@ -11,6 +11,8 @@
 // - A body travels at most kMaxTravelPerStep units in one step; faster velocities are clamped by
 //   the solver (and stay clamped). At 60 steps/s that is 120 units/s.
 // - Events are queued during step() and handed out by takeEvents(); nothing is called back.
+//
+// Module physics: uses Box2D and the engine's math only (Box2D stays behind this header).
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -2,7 +2,10 @@
 // What gets drawn: sprite renderers, particle systems and skeletons in the world (through the
 // main camera, sorted by layer and order), then the canvases, then overlays (ads). Headless,
 // frames are drawn only when something asks for pixels (a screenshot, a capture); in a window
-// every frame is drawn and shown.
+// every frame is drawn and shown, but for the window loop's catch-up steps after a stall.
+//
+// Module render: may use objects and animation; of all the engine only the drawing files here
+// (renderer, caches, image operations) include SDL.
 #include <functional>
 #include <map>
 #include <memory>

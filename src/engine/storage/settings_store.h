@@ -6,6 +6,8 @@
 // said once per cause, and tried again with every later write, at checkpoints and by flush().
 // When the file cannot be used the game keeps going on the values in memory and says why in
 // one line.
+//
+// Module storage: uses SQLite and the C++ library only.
 #include <functional>
 #include <map>
 #include <set>

@@ -6,6 +6,8 @@
 // A canvas root scales reference pixels (a 1280x720 layout) to its space: a Pixels canvas to
 // screen pixels (origin bottom-left), a World canvas to the camera's world units (1 reference
 // pixel = 0.01 unit), so panels there move in world units.
+//
+// Module ui: may use objects, input (through the engine) and the renderer's drawing calls.
 #include <functional>
 #include <string>
 #include <vector>
