@@ -76,8 +76,11 @@ TEST(CommandLineScene, NamesMatchWhateverTheCase) {
 // stops, or plays headless when asked to.
 TEST(CommandLineDisplay, NoDisplayStopsWithAHintOrFallsBackWhenAsked) {
   TempDir dir;
+  // SDL's offscreen driver loads the system's EGL libraries, whose own allocations a leak
+  // checker would count against the game.
   const std::string env =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+      "ASAN_OPTIONS=detect_leaks=0 "
       "XDG_RUNTIME_DIR=" +
       dir.path + " ";
   const std::string bin = std::string(HERORUN_BINARY) + " --data-dir " + dir.path;
