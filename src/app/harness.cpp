@@ -562,6 +562,10 @@ nlohmann::json objectsJson(const eng::Scene& scene) {
 }  // namespace
 
 long residentKB() {
+#ifdef __EMSCRIPTEN__
+  // All the game's memory is the page's one heap.
+  return static_cast<long>(__builtin_wasm_memory_size(0) * 64);
+#endif
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;

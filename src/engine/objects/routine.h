@@ -5,7 +5,20 @@
 //   eng::Routine PlayerControl::PushScore() {
 //     while (!die) { co_await eng::WaitForSeconds(0.3f); ... }
 //   }
+#if __has_include(<coroutine>)
 #include <coroutine>
+namespace eng::co {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace eng::co
+#else
+// The browser build's C++ library still has coroutines only under their pre-standard names.
+#include <experimental/coroutine>
+namespace eng::co {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace eng::co
+#endif
 #include <exception>
 #include <utility>
 
@@ -21,14 +34,14 @@ class Routine {
     long frame = 0;    // frame in which the wait began (next-frame waits)
     std::exception_ptr error;
     Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Routine(co::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : h_(h) {}

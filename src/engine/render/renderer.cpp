@@ -284,6 +284,16 @@ Vec2 Renderer::windowToScreen(int wx, int wy) const {
   return {(px - x) / s, height_ - (py - y) / s};
 }
 
+Vec2 Renderer::screenToWindow(Vec2 p) const {
+  int ww = 0, wh = 0;
+  if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+  if (!window_ || width_ == 0 || ww <= 0) return {p.x, height_ - p.y};
+  float x, y, w, h;
+  letterbox(ww, wh, &x, &y, &w, &h);
+  const float s = w / width_;
+  return {x + p.x * s, y + (height_ - p.y) * s};
+}
+
 size_t Renderer::textureCount() const {
   size_t n = 0;
   for (const auto& [name, s] : sprites_) n += (s.surf || !s.runs.empty() ? 1 : 0) + (s.tex ? 1 : 0);

@@ -167,6 +167,8 @@ class Renderer {
   // origin) through the letterbox; the pixel's centre is mapped. Points on the black bars map
   // outside 0..width / 0..height. Headless: just flips y.
   Vec2 windowToScreen(int wx, int wy) const;
+  // The other way: where a screen point shows in the window (top-left origin).
+  Vec2 screenToWindow(Vec2 screen) const;
 
   // Tinted copies and gauges cut from copies (on by default). Off, tints go through SDL's
   // colour modulation and gauges through its triangles, as they once did: benchmarks measure

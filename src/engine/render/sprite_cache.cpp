@@ -146,6 +146,11 @@ std::string SpriteCache::defaultDir() {
 }
 
 std::string SpriteCache::executableBuild() {
+#ifdef __EMSCRIPTEN__
+  // A page has no executable file to look at: it names the build it loaded.
+  const char* page = std::getenv("HERORUN_BUILD");
+  return page ? page : "";
+#endif
   struct stat st {};
   if (::stat("/proc/self/exe", &st) != 0) return "";
   char buf[64];

@@ -288,6 +288,18 @@ SettingsStore::Attempt SettingsStore::attach(const std::string& path) {
   return {};
 }
 
+namespace {
+SettingsStore::CommitHook commitHook = nullptr;
+
+void committed(const std::string& path) {
+  if (commitHook) commitHook(path);
+}
+}  // namespace
+
+void SettingsStore::setCommitHook(CommitHook hook) {
+  commitHook = hook;
+}
+
 bool SettingsStore::open(const std::string& path, std::string* problem) {
   close();
   values_.clear();
@@ -344,6 +356,7 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
   if (!walLine.empty()) say(printable(walLine));
   if (!line.empty()) say(printable(line));
   if (problem) *problem = walLine.empty() ? line : line.empty() ? walLine : walLine + "; " + line;
+  if (!path.empty()) committed(path);
   return db_ != nullptr;
 }
 
@@ -444,6 +457,7 @@ void SettingsStore::store(const std::string& key, Value v) {
   if (ok) {
     pending_.clear();
     failing_ = false;
+    committed(path_);
     return;
   }
   pending_.insert(key);
@@ -461,6 +475,7 @@ bool SettingsStore::flush(int waitMs) {
   if (ok) {
     pending_.clear();
     failing_ = false;
+    committed(path_);
     return true;
   }
   std::string keys;

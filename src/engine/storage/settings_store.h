@@ -82,6 +82,11 @@ class SettingsStore {
   static constexpr int kFrameWaitMs = 20;
   static constexpr int kExitWaitMs = 2000;
 
+  // Called with the file's path after each change that reached the file (a write, a fresh or
+  // replaced file): a platform whose files live in memory copies them to lasting storage then.
+  using CommitHook = void (*)(const std::string& path);
+  static void setCommitHook(CommitHook hook);
+
   // "int 3", "float 0.1", "text \"hello\"": for logs.
   static std::string describe(const Value& v);
   static const char* typeName(Type t);

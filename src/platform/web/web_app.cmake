@@ -1,0 +1,54 @@
+# The browser build: herorun.js/.wasm/.data and the page around them, all in ${CMAKE_BINARY_DIR}/site.
+set(HR_SITE ${CMAKE_BINARY_DIR}/site)
+set(HR_WEB ${CMAKE_SOURCE_DIR}/web)
+set(HR_PRELOAD ${CMAKE_BINARY_DIR}/preload)
+
+# The game's font goes with it, cut down to the characters the game can show.
+set(HR_FONTS ${HR_PRELOAD}/fonts/DejaVuSans.ttf ${HR_PRELOAD}/fonts/DejaVuSans-Bold.ttf)
+add_custom_command(OUTPUT ${HR_FONTS}
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web_fonts.sh ${HR_PRELOAD}/fonts
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_fonts.sh
+  COMMENT "Fonts for the browser build")
+add_custom_target(hr_web_fonts DEPENDS ${HR_FONTS})
+
+file(WRITE ${CMAKE_BINARY_DIR}/js_helpers.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+list(FILTER WEB_SOURCES EXCLUDE REGEX ".*/web_icons\\.cpp$")
+add_executable(herorun ${WEB_SOURCES})
+target_link_libraries(herorun PRIVATE hr_app)
+add_dependencies(herorun hr_web_fonts)
+set_target_properties(herorun PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${HR_SITE} SUFFIX ".js"
+  LINK_DEPENDS "${HR_FONTS}")
+target_link_options(herorun PRIVATE
+  -O2
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=67108864
+  -sEXIT_RUNTIME=0
+  -sFORCE_FILESYSTEM=1
+  -lidbfs.js
+  "-sEXPORTED_FUNCTIONS=[_main,_herorun_set_paused,_herorun_test_report,_herorun_test_control,_herorun_test_work]"
+  "-sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall,UTF8ToString]"
+  # SDL's audio and timers call these JS helpers; named in a file, as a dollar sign does not
+  # survive CMake's link script.
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/js_helpers.json"
+  --preload-file ${HR_PRELOAD}/fonts@/fonts)
+
+# Icons are painted by the game's own art code, run once under node.
+add_executable(herorun_icons ${CMAKE_SOURCE_DIR}/src/platform/web/web_icons.cpp)
+target_link_libraries(herorun_icons PRIVATE hr_game)
+target_link_options(herorun_icons PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  -sSINGLE_FILE=1)  # this emscripten would fetch() a separate .wasm, which node cannot do
+set(HR_ICONS ${HR_SITE}/icon-192.png ${HR_SITE}/icon-512.png)
+add_custom_command(OUTPUT ${HR_ICONS}
+  COMMAND node $<TARGET_FILE:herorun_icons> ${HR_SITE}
+  DEPENDS herorun_icons
+  COMMENT "Icons for the browser build")
+
+file(GLOB WEB_PAGE CONFIGURE_DEPENDS ${HR_WEB}/page/*)
+add_custom_target(herorun_site ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${HR_SITE} -DPAGE=${HR_WEB}/page
+    -P ${CMAKE_SOURCE_DIR}/src/platform/web/stamp_site.cmake
+  DEPENDS herorun ${HR_ICONS} ${WEB_PAGE} ${CMAKE_SOURCE_DIR}/src/platform/web/stamp_site.cmake
+  COMMENT "The page and its offline copy list")

@@ -1,0 +1,196 @@
+// The browser back-end: the page's animation frames drive the game one pass at a time, touches
+// become fingers, settings live on the page's lasting storage, and sharing, store pages and
+// vibration go to the browser's own services.
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/desktop_controls.h"
+#include "app/harness.h"
+#include "platform/web/web_pointer.h"
+#include "engine/render/render_system.h"
+#include "engine/services/ad_sdk.h"
+#include "engine/render/renderer.h"
+#include "engine/storage/settings_store.h"
+
+// clang-format off
+EM_JS(void, hr_js_persist, (), {
+  if (Module.herorunPersist) Module.herorunPersist();
+});
+EM_JS(void, hr_js_first_frame, (), {
+  if (Module.herorunFirstFrame) Module.herorunFirstFrame();
+});
+// clang-format on
+
+namespace {
+
+// Everything the frames need lives here, off the stack: main() returns to the browser.
+struct WebGame {
+  app::Options opt;
+  std::unique_ptr<app::Harness> harness;
+  std::unique_ptr<app::AutoPlayer> bot;
+  app::DesktopControls desk;
+  web::PointerInput pointers;
+  double last = 0;
+  bool paused = false;   // the page is hidden or held in portrait
+  bool focused = true;   // the canvas's window has the focus
+  bool testApi = false;  // the page asked for the test hooks (?test=1)
+  bool shown = false;
+  std::vector<float> work;  // milliseconds each pass took, for the test page's figures
+  std::string text;         // the last answer handed to the page
+};
+
+WebGame* game = nullptr;
+
+void start(WebGame& g) {
+  g.bot.reset();
+  g.harness.reset();
+  g.harness = std::make_unique<app::Harness>(g.opt.engine);
+  app::Harness& h = *g.harness;
+  h.engine().loadScene(g.opt.scene);
+  if (g.opt.autoplay) {
+    g.bot = std::make_unique<app::AutoPlayer>(g.opt.engine.seed);
+    h.engine().ads().setAutoCloseSeconds(2);
+    h.perFrame = [&g](app::Harness& hh) { g.bot->step(hh); };
+    h.extendReport = [&g](nlohmann::json& j) { j["runs"] = g.bot->runsJson(); };
+  }
+  h.engine().rendering().requestFrame();
+  g.pointers.reset();
+  g.desk.reset();
+  g.last = emscripten_get_now();
+}
+
+void frame(void* arg) {
+  WebGame& g = *static_cast<WebGame*>(arg);
+  app::Harness& h = *g.harness;
+  eng::Engine& e = h.engine();
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          g.focused = false;
+          g.pointers.reset();
+          e.input.clearAll();
+          g.desk.reset();
+        } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          g.focused = true;
+          g.last = emscripten_get_now();
+        }
+        break;
+      default:
+        g.pointers.handle(ev, e, g.opt.engine.height);
+        break;
+    }
+  }
+  const double now = emscripten_get_now();
+  if (g.paused || !g.focused) {
+    g.last = now;
+    return;
+  }
+  double dt = (now - g.last) / 1000.0;
+  g.last = now;
+  dt = std::clamp(dt, 0.001, 0.1);
+  g.desk.apply(h, nullptr);
+  const bool going = h.step(static_cast<float>(dt));
+  if (g.testApi) {
+    if (g.work.size() >= 20000) g.work.erase(g.work.begin(), g.work.begin() + 10000);
+    g.work.push_back(static_cast<float>(emscripten_get_now() - now));
+  }
+  if (!g.shown) {
+    g.shown = true;
+    hr_js_first_frame();
+  }
+  // A page cannot be closed by the game: leaving (the back key on the menu) starts it again.
+  if (!going) start(g);
+}
+
+void persist(const std::string&) {
+  hr_js_persist();
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void herorun_set_paused(int paused) {
+  if (!game) return;
+  const bool p = paused != 0;
+  if (p && !game->paused) {
+    game->pointers.reset();
+    game->harness->engine().input.clearAll();
+    game->desk.reset();
+  }
+  game->paused = p;
+  game->last = emscripten_get_now();
+}
+
+// The hooks below answer only when the page was opened for tests.
+EMSCRIPTEN_KEEPALIVE const char* herorun_test_report() {
+  if (!game || !game->testApi) return "";
+  game->text = game->harness->report().dump();
+  return game->text.c_str();
+}
+
+// Where a control is, in the page's CSS pixels: {"x":..,"y":..} or {} when it is not shown.
+EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
+  if (!game || !game->testApi) return "";
+  nlohmann::json j = nlohmann::json::object();
+  if (auto c = game->harness->controlCenter(name ? name : "")) {
+    eng::Renderer* r = game->harness->engine().rendering().renderer();
+    const eng::Vec2 p = r ? r->screenToWindow(*c) : *c;
+    j["x"] = p.x;
+    j["y"] = p.y;
+  }
+  game->text = j.dump();
+  return game->text.c_str();
+}
+
+// Milliseconds of work of each pass since the last call.
+EMSCRIPTEN_KEEPALIVE const char* herorun_test_work() {
+  if (!game || !game->testApi) return "";
+  game->text = nlohmann::json(game->work).dump();
+  game->work.clear();
+  return game->text.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  auto* g = new WebGame;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--web-test") {
+      g->testApi = true;
+    } else if (a == "--web-build" && i + 1 < argc) {
+      // The page's build names the art cache's folder; the cache lives on lasting storage.
+      setenv("HERORUN_BUILD", argv[++i], 1);
+      setenv("XDG_CACHE_HOME", "/cache", 1);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  std::string out, err;
+  if (auto status = app::parseCommandLine(static_cast<int>(args.size()), args.data(), g->opt, &out,
+                                          &err)) {
+    std::fprintf(stderr, "%s%s\n", out.c_str(), err.c_str());
+    return *status;
+  }
+  if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
+  eng::SettingsStore::setCommitHook(persist);
+  eng::Renderer::useDiskCache(true);
+  game = g;
+  start(*g);
+  emscripten_set_main_loop_arg(frame, g, 0, 1);
+  return 0;
+}

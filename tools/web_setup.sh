@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Installs the browser build's tools (Debian's emscripten and chromium, playwright-core from npm)
+# and builds the libraries the game links in the browser (SDL2, FreeType, SDL2_ttf, Box2D,
+# SQLite) from Debian's source packages into a prefix kept outside the build folders, so only
+# the first run pays for it. Emscripten's own cache is frozen here, so its ports can't be used.
+#   tools/web_setup.sh            install and build what is missing; prints the prefix last
+#   tools/web_setup.sh --check    exit 0 when everything is there, else 1 with the reason
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/herorun-web
+PKGS=(emscripten chromium dpkg-dev tcl nodejs fonttools fonts-dejavu-core)
+SRC_PKGS=(libsdl2 freetype libsdl2-ttf box2d sqlite3)
+export NODE_PATH=/usr/share/nodejs
+
+missing_pkgs() {
+  local p
+  for p in "${PKGS[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+# The key changes with the compiler or the recipe between the recipe marks below, so a stale
+# prefix is never reused and other edits of this script keep it.
+prefix_key() {
+  { emcc --version 2>/dev/null | head -1; sed -n '/^  # recipe:begin/,/^  # recipe:end/p' "$0"; } |
+    sha256sum | cut -c1-16
+}
+
+if [ "${1:-}" = "--check" ]; then
+  m=$(missing_pkgs | tr '\n' ' ')
+  [ -z "$m" ] || { echo "missing packages: $m"; exit 1; }
+  p="$cache/$(prefix_key)"
+  [ -f "$p/.complete" ] || { echo "library prefix not built yet ($p)"; exit 1; }
+  [ -d "$root/web/node_modules/playwright-core" ] || { echo "playwright-core not installed"; exit 1; }
+  exit 0
+fi
+
+m=$(missing_pkgs)
+if [ -n "$m" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "web-setup: missing packages; run: sudo apt-get install -y $(echo $m)" >&2
+    exit 1
+  fi
+  echo "web-setup: installing $(echo $m)" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null
+  # shellcheck disable=SC2086
+  apt-get install -y -qq $m >/dev/null
+fi
+
+prefix="$cache/$(prefix_key)"
+if [ ! -f "$prefix/.complete" ]; then
+  jobs=$(nproc)
+  [ "$jobs" -gt 8 ] && jobs=8
+  src="$cache/src"
+  mkdir -p "$src" "$prefix"
+  # Source packages need a deb-src line: a copy of the system's own Debian sources.
+  if ! apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
+    [ "$(id -u)" -eq 0 ] || { echo "web-setup: needs root once to add Debian source lists" >&2; exit 1; }
+    for f in /etc/apt/sources.list.d/*.sources; do
+      case "$f" in *herorun-src*) continue ;; esac
+      grep -q '^Types:.*deb' "$f" || continue
+      sed 's/^Types:.*/Types: deb-src/' "$f" >"/etc/apt/sources.list.d/herorun-src-$(basename "$f")"
+    done
+    if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/herorun-src.list
+    fi
+    apt-get update -qq >/dev/null
+  fi
+  for p in "${SRC_PKGS[@]}"; do
+    ls -d "$src/$p"-[0-9]*/ >/dev/null 2>&1 && continue
+    (cd "$src" && apt-get source -qq --download-only "$p" >/dev/null &&
+      dpkg-source --no-check -x "$(ls "$p"_*.dsc | head -1)" >/dev/null) ||
+      { echo "web-setup: cannot get the source of $p" >&2; exit 1; }
+  done
+  dir_of() { ls -d "$src/$1"-[0-9]*/ 2>/dev/null | head -1; }
+  log="$cache/build.log"
+  : >"$log"
+  ecm() { # name srcdir args...: configure, build, install one CMake project
+    local name=$1 dir=$2
+    shift 2
+    [ -f "$prefix/.done-$name" ] && return 0
+    echo "web-setup: building $name" >&2
+    rm -rf "$cache/build-$name"
+    emcmake cmake -S "$dir" -B "$cache/build-$name" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+      -DBUILD_SHARED_LIBS=OFF "$@" >>"$log" 2>&1 &&
+      cmake --build "$cache/build-$name" -j"$jobs" >>"$log" 2>&1 &&
+      cmake --install "$cache/build-$name" >>"$log" 2>&1 ||
+      { echo "web-setup: $name failed to build, see $log" >&2; exit 1; }
+    rm -rf "$cache/build-$name"
+    touch "$prefix/.done-$name"
+  }
+  # recipe:begin
+  ecm sdl2 "$(dir_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+  ecm freetype "$(dir_of freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  ecm sdl2_ttf "$(dir_of libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+  ecm box2d "$(dir_of box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
+    -DBOX2D_BUILD_DOCS=OFF
+  if [ ! -f "$prefix/.done-sqlite" ]; then
+    echo "web-setup: building sqlite" >&2
+    s=$(dir_of sqlite3)
+    amal="$cache/sqlite-amalgamation"
+    if [ ! -f "$amal/sqlite3.c" ]; then
+      rm -rf "$amal" && mkdir -p "$amal"
+      (cd "$amal" && "$s/configure" --disable-tcl >>"$log" 2>&1 && make sqlite3.c >>"$log" 2>&1) ||
+        { echo "web-setup: sqlite amalgamation failed, see $log" >&2; exit 1; }
+    fi
+    mkdir -p "$prefix/lib" "$prefix/include"
+    # No threads in the page; no WAL either: its shared-memory index needs a real mmap.
+    emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WAL -c "$amal/sqlite3.c" \
+      -o "$cache/sqlite3.o" >>"$log" 2>&1 && emar rcs "$prefix/lib/libsqlite3.a" "$cache/sqlite3.o" ||
+      { echo "web-setup: sqlite failed to build, see $log" >&2; exit 1; }
+    cp "$amal/sqlite3.h" "$prefix/include/"
+    touch "$prefix/.done-sqlite"
+  fi
+  # recipe:end
+  # Header-only libraries come from the host's Debian packages.
+  mkdir -p "$prefix/include"
+  cp -r /usr/include/CLI /usr/include/nlohmann "$prefix/include/"
+  touch "$prefix/.complete"
+fi
+
+# Playwright drives Debian's chromium; its own browser download is never used.
+if [ ! -d "$root/web/node_modules/playwright-core" ]; then
+  echo "web-setup: installing playwright-core" >&2
+  (cd "$root/web" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1 ||
+    npm install --no-audit --no-fund --silent >/dev/null)
+fi
+echo "$prefix"

@@ -1,0 +1,126 @@
+// The page around the game: lasting storage for the saves, the portrait cover, pausing when
+// hidden, full screen on the first touch, and the browser's share, store and vibration services.
+"use strict";
+(function () {
+  const params = new URLSearchParams(location.search);
+  // Tests open the page with ?test=1: the game then answers their questions (its report, where
+  // its controls are). Nothing else changes, except that full screen is not asked for.
+  const testMode = params.get("test") === "1";
+  const args = ["--data-dir", "/data", "--web-build", self.HERORUN_BUILD || "dev"];
+  if (testMode) args.push("--web-test");
+  if (params.get("autoplay") === "1") args.push("--autoplay");
+  if (/^[0-9]{1,9}$/.test(params.get("seed") || "")) args.push("--seed", params.get("seed"));
+
+  const canvas = document.getElementById("canvas");
+  const loading = document.getElementById("loading");
+  const portrait = matchMedia("(orientation: portrait)");
+  let running = false;
+
+  // The game waits while nobody can see it, as the desktop window does when it loses focus.
+  function syncPause() {
+    if (!running) return;
+    Module._herorun_set_paused(document.hidden || portrait.matches ? 1 : 0);
+  }
+  document.addEventListener("visibilitychange", syncPause);
+  portrait.addEventListener("change", syncPause);
+  addEventListener("pagehide", () => { syncPause(); persist(); });
+
+  // The browser's own gestures stay off over the game: menus, zoom, selection, pull to refresh.
+  for (const type of ["contextmenu", "selectstart", "gesturestart", "dblclick"])
+    document.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+  document.addEventListener("touchmove", (e) => e.preventDefault(), { passive: false });
+
+  // Full screen and landscape where the browser allows, asked for on the first touch.
+  function goFullScreen() {
+    if (testMode || document.fullscreenElement) return;
+    const el = document.documentElement;
+    if (!el.requestFullscreen) return;
+    el.requestFullscreen({ navigationUI: "hide" })
+      .then(() => screen.orientation && screen.orientation.lock &&
+        screen.orientation.lock("landscape").catch(() => {}))
+      .catch(() => {});
+  }
+  addEventListener("touchend", goFullScreen, { once: true });
+
+  // Saves are written to lasting storage after each change the game committed; a change that
+  // comes while a copy is under way is copied right after it.
+  let copying = false, again = false;
+  function persist() {
+    if (!running && !copying) return;
+    if (copying) { again = true; return; }
+    copying = true;
+    FS.syncfs(false, (err) => {
+      copying = false;
+      if (err) console.warn("saves: could not be written to the browser's storage: " + err);
+      if (again) { again = false; persist(); }
+    });
+  }
+
+  function download(file) {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(file);
+    a.download = file.name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+
+  window.Module = {
+    canvas,
+    arguments: args,
+    print: (t) => console.log(t),
+    printErr: (t) => console.warn(t),
+    preRun: [() => {
+      FS.mkdir("/data");
+      FS.mount(IDBFS, {}, "/data");
+      FS.mkdir("/cache");
+      FS.mount(IDBFS, {}, "/cache");
+      // The saves are read back before the game starts.
+      addRunDependency("saves");
+      FS.syncfs(true, (err) => {
+        if (err) console.warn("saves: could not be read from the browser's storage: " + err);
+        removeRunDependency("saves");
+      });
+    }],
+    herorunPersist: persist,
+    herorunFirstFrame() {
+      running = true;
+      loading.classList.add("gone");
+      window.herorunFirstFrameAt = performance.now();
+      syncPause();
+      // The art painted at start-up is kept for the next visit.
+      setTimeout(persist, 3000);
+    },
+    herorunShare(path) {
+      const name = path.split("/").pop();
+      const file = new File([FS.readFile(path)], name, { type: "image/png" });
+      if (navigator.canShare && navigator.canShare({ files: [file] })) {
+        navigator.share({ files: [file], title: "Hero Run" }).catch((e) => {
+          if (e.name !== "AbortError") download(file);
+        });
+      } else {
+        download(file);
+      }
+    },
+    herorunOpen(url) {
+      const w = window.open(url, "_blank", "noopener");
+      return w !== null || true;
+    },
+    herorunVibrate(ms) {
+      if (navigator.vibrate) navigator.vibrate(ms);
+    },
+  };
+  if (testMode) window.herorunTest = {
+    report: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_report()) || "null"),
+    control: (name) => Module.ccall("herorun_test_control", "string", ["string"], [name]),
+    work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "[]"),
+  };
+
+  if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch((e) =>
+    console.warn("offline copy: " + e.message));
+
+  const s = document.createElement("script");
+  s.src = "herorun.js";
+  document.body.appendChild(s);
+})();
