@@ -9,7 +9,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/herorun-web
 PKGS=(emscripten chromium dpkg-dev tcl nodejs fonttools fonts-dejavu-core)
-SRC_PKGS=(libsdl2 freetype libsdl2-ttf box2d sqlite3)
+SRC_PKGS=(libsdl2 freetype libsdl2-ttf box2d sqlite3 zlib libpng1.6)
+# What the prefix holds; LIBS_REVISION goes up when a library already in it is built otherwise.
+LIBS="sdl2 freetype sdl2_ttf box2d sqlite zlib png"
+LIBS_REVISION=1
 export NODE_PATH=/usr/share/nodejs
 
 missing_pkgs() {
@@ -19,18 +22,17 @@ missing_pkgs() {
   done
 }
 
-# The key changes with the compiler or the recipe between the recipe marks below, so a stale
-# prefix is never reused and other edits of this script keep it.
+# One prefix per compiler and revision: a library added later is built into it on its own.
 prefix_key() {
-  { emcc --version 2>/dev/null | head -1; sed -n '/^  # recipe:begin/,/^  # recipe:end/p' "$0"; } |
-    sha256sum | cut -c1-16
+  { emcc --version 2>/dev/null | head -1; echo "$LIBS_REVISION"; } | sha256sum | cut -c1-16
 }
+complete() { [ "$(cat "$1/.complete" 2>/dev/null)" = "$LIBS" ]; }
 
 if [ "${1:-}" = "--check" ]; then
   m=$(missing_pkgs | tr '\n' ' ')
   [ -z "$m" ] || { echo "missing packages: $m"; exit 1; }
   p="$cache/$(prefix_key)"
-  [ -f "$p/.complete" ] || { echo "library prefix not built yet ($p)"; exit 1; }
+  complete "$p" || { echo "library prefix not built yet ($p)"; exit 1; }
   [ -d "$root/web/node_modules/playwright-core" ] || { echo "playwright-core not installed"; exit 1; }
   exit 0
 fi
@@ -49,7 +51,7 @@ if [ -n "$m" ]; then
 fi
 
 prefix="$cache/$(prefix_key)"
-if [ ! -f "$prefix/.complete" ]; then
+if ! complete "$prefix"; then
   jobs=$(nproc)
   [ "$jobs" -gt 8 ] && jobs=8
   src="$cache/src"
@@ -69,8 +71,12 @@ if [ ! -f "$prefix/.complete" ]; then
   fi
   for p in "${SRC_PKGS[@]}"; do
     ls -d "$src/$p"-[0-9]*/ >/dev/null 2>&1 && continue
-    (cd "$src" && apt-get source -qq --download-only "$p" >/dev/null &&
-      dpkg-source --no-check -x "$(ls "$p"_*.dsc | head -1)" >/dev/null) ||
+    # The newest version first; a mirror may lack it (security updates), then the older ones.
+    got=
+    for v in "" $(apt-cache showsrc "$p" 2>/dev/null | sed -n 's/^Version: //p'); do
+      (cd "$src" && apt-get source -qq --download-only "$p${v:+=$v}" >/dev/null 2>&1) && got=1 && break
+    done
+    [ -n "$got" ] && (cd "$src" && dpkg-source --no-check -x "$(ls "$p"_*.dsc | head -1)" >/dev/null) ||
       { echo "web-setup: cannot get the source of $p" >&2; exit 1; }
   done
   dir_of() { ls -d "$src/$1"-[0-9]*/ 2>/dev/null | head -1; }
@@ -79,7 +85,8 @@ if [ ! -f "$prefix/.complete" ]; then
   ecm() { # name srcdir args...: configure, build, install one CMake project
     local name=$1 dir=$2
     shift 2
-    [ -f "$prefix/.done-$name" ] && return 0
+    # Each library's marker holds the options it was built with: other options, another build.
+    [ "$(cat "$prefix/.done-$name" 2>/dev/null)" = "$*" ] && return 0
     echo "web-setup: building $name" >&2
     rm -rf "$cache/build-$name"
     emcmake cmake -S "$dir" -B "$cache/build-$name" -DCMAKE_BUILD_TYPE=Release \
@@ -89,11 +96,26 @@ if [ ! -f "$prefix/.complete" ]; then
       cmake --install "$cache/build-$name" >>"$log" 2>&1 ||
       { echo "web-setup: $name failed to build, see $log" >&2; exit 1; }
     rm -rf "$cache/build-$name"
-    touch "$prefix/.done-$name"
+    echo "$*" >"$prefix/.done-$name"
   }
-  # recipe:begin
+  if [ ! -f "$prefix/.done-zlib" ]; then
+    echo "web-setup: building zlib" >&2
+    z=$(dir_of zlib)
+    rm -rf "$cache/build-zlib" && mkdir -p "$cache/build-zlib" "$prefix/lib" "$prefix/include"
+    for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+      inftrees trees uncompr zutil; do
+      emcc -O2 -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$z/$c.c" -o "$cache/build-zlib/$c.o" >>"$log" 2>&1 ||
+        { echo "web-setup: zlib failed to build, see $log" >&2; exit 1; }
+    done
+    emar rcs "$prefix/lib/libz.a" "$cache/build-zlib"/*.o
+    cp "$z/zlib.h" "$z/zconf.h" "$prefix/include/"
+    rm -rf "$cache/build-zlib"
+    touch "$prefix/.done-zlib"
+  fi
   ecm sdl2 "$(dir_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
-  ecm freetype "$(dir_of freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  # FreeType uses the zlib above: its own copy would clash with it in the link.
+  ecm freetype "$(dir_of freetype)" -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   ecm sdl2_ttf "$(dir_of libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
     -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
@@ -116,11 +138,13 @@ if [ ! -f "$prefix/.complete" ]; then
     cp "$amal/sqlite3.h" "$prefix/include/"
     touch "$prefix/.done-sqlite"
   fi
-  # recipe:end
+  ecm png "$(dir_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
   # Header-only libraries come from the host's Debian packages.
   mkdir -p "$prefix/include"
   cp -r /usr/include/CLI /usr/include/nlohmann "$prefix/include/"
-  touch "$prefix/.complete"
+  echo "$LIBS" >"$prefix/.complete"
 fi
 
 # Playwright drives Debian's chromium; its own browser download is never used.
