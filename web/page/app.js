@@ -18,12 +18,11 @@
 
   // The game waits while nobody can see it, as the desktop window does when it loses focus.
   function syncPause() {
-    if (!running) return;
     Module._herorun_set_paused(document.hidden || portrait.matches ? 1 : 0);
   }
   document.addEventListener("visibilitychange", syncPause);
   portrait.addEventListener("change", syncPause);
-  addEventListener("pagehide", () => { syncPause(); persist(); });
+  addEventListener("pagehide", () => { syncPause(); persist(); copyMount("/cache"); });
 
   // The browser's own gestures stay off over the game: menus, zoom, selection, pull to refresh.
   for (const type of ["contextmenu", "selectstart", "gesturestart", "dblclick"])
@@ -43,18 +42,21 @@
   addEventListener("touchend", goFullScreen, { once: true });
 
   // Saves are written to lasting storage after each change the game committed; a change that
-  // comes while a copy is under way is copied right after it.
-  let copying = false, again = false;
-  function persist() {
-    if (!running && !copying) return;
-    if (copying) { again = true; return; }
-    copying = true;
-    FS.syncfs(false, (err) => {
-      copying = false;
-      if (err) console.warn("saves: could not be written to the browser's storage: " + err);
-      if (again) { again = false; persist(); }
+  // comes while a copy is under way is copied right after it. The saves and the art cache are
+  // copied apart, so a save never waits behind megabytes of pictures.
+  const copies = {};
+  function copyMount(path) {
+    const state = copies[path] || (copies[path] = { busy: false, again: false });
+    if (state.busy) { state.again = true; return; }
+    state.busy = true;
+    const mount = FS.lookupPath(path).node.mount;
+    IDBFS.syncfs(mount, false, (err) => {
+      state.busy = false;
+      if (err) console.warn(`${path}: could not be written to the browser's storage: ${err}`);
+      if (state.again) { state.again = false; copyMount(path); }
     });
   }
+  const persist = () => copyMount("/data");
 
   function download(file) {
     const a = document.createElement("a");
@@ -90,7 +92,7 @@
       window.herorunFirstFrameAt = performance.now();
       syncPause();
       // The art painted at start-up is kept for the next visit.
-      setTimeout(persist, 3000);
+      setTimeout(() => copyMount("/cache"), 3000);
     },
     herorunShare(path) {
       const name = path.split("/").pop();
@@ -113,7 +115,10 @@
   };
   if (testMode) window.herorunTest = {
     report: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_report()) || "null"),
-    control: (name) => Module.ccall("herorun_test_control", "string", ["string"], [name]),
+    control: (name) => JSON.parse(Module.ccall("herorun_test_control", "string", ["string"],
+      [name]) || "{}"),
+    adClose: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_ad_close()) || "{}"),
+    command: (line) => Module.ccall("herorun_test_command", "number", ["string"], [line]) === 1,
     work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "[]"),
   };
 

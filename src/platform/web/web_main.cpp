@@ -16,11 +16,11 @@
 #include "app/autoplay.h"
 #include "app/desktop_controls.h"
 #include "app/harness.h"
-#include "platform/web/web_pointer.h"
 #include "engine/render/render_system.h"
-#include "engine/services/ad_sdk.h"
 #include "engine/render/renderer.h"
+#include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"
+#include "platform/web/web_pointer.h"
 
 // clang-format off
 EM_JS(void, hr_js_persist, (), {
@@ -155,6 +155,31 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
   return game->text.c_str();
 }
 
+// Where the close button of the full-screen ad on show is, as herorun_test_control gives it.
+EMSCRIPTEN_KEEPALIVE const char* herorun_test_ad_close() {
+  if (!game || !game->testApi) return "";
+  eng::Engine& e = game->harness->engine();
+  nlohmann::json j = nlohmann::json::object();
+  for (const eng::Overlay& o : e.ads().overlays()) {
+    if (!o.modal || o.closeButton.w <= 0) continue;
+    const float refScale = static_cast<float>(game->opt.engine.height) / 720.0f;
+    const eng::Vec2 c{(o.closeButton.x + o.closeButton.w / 2) * refScale,
+                      (o.closeButton.y + o.closeButton.h / 2) * refScale};
+    eng::Renderer* r = e.rendering().renderer();
+    const eng::Vec2 p = r ? r->screenToWindow(c) : c;
+    j["x"] = p.x;
+    j["y"] = p.y;
+  }
+  game->text = j.dump();
+  return game->text.c_str();
+}
+
+// A script command (see the README), run at the start of the next frame: 1 if it was taken.
+EMSCRIPTEN_KEEPALIVE int herorun_test_command(const char* line) {
+  if (!game || !game->testApi || !line) return 0;
+  return game->harness->command(line) ? 1 : 0;
+}
+
 // Milliseconds of work of each pass since the last call.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_work() {
   if (!game || !game->testApi) return "";
@@ -181,8 +206,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string out, err;
-  if (auto status = app::parseCommandLine(static_cast<int>(args.size()), args.data(), g->opt, &out,
-                                          &err)) {
+  if (auto status =
+          app::parseCommandLine(static_cast<int>(args.size()), args.data(), g->opt, &out, &err)) {
     std::fprintf(stderr, "%s%s\n", out.c_str(), err.c_str());
     return *status;
   }

@@ -1,0 +1,137 @@
+// What a player does on a phone, at one viewport: each test starts from a fresh profile (a
+// first visit) unless it says otherwise, and fails on any console error of the page.
+import assert from "node:assert/strict";
+import { after, afterEach, beforeEach, test } from "node:test";
+import * as B from "./browser.mjs";
+
+export function suite(kind) {
+  let b;
+  beforeEach(async () => { b = await B.openBrowser(kind); });
+  afterEach(async () => {
+    const errors = b.errors.slice();
+    await b.close();
+    assert.deepEqual(errors, [], "the page reported console errors");
+  });
+  after(() => B.stopServer());
+
+  const settle = (ms = 300) => b.page.waitForTimeout(ms);
+  const dismissConsent = async () => {
+    await B.tap(b, "GDPROkButton");
+    await B.until(b.page, (r) => !r.objects.GDPRDialog, "the consent dialog to close");
+  };
+
+  test(`${kind}: a first visit asks for consent, OK stores it and a reload keeps it`, async () => {
+    await B.openGame(b);
+    const first = await B.until(b.page, (r) => r.scene === "Menu", "the menu");
+    assert.equal(first.objects.GDPRDialog, 1, "the consent dialog is shown on a first visit");
+    assert.equal(first.settings.gdprok, undefined);
+    await dismissConsent();
+    await B.until(b.page, (r) => r.settings.gdprok && r.settings.gdprok.int === 1, "gdprok");
+    await settle();
+    await b.page.reload();
+    await B.waitForFirstFrame(b.page);
+    const again = await B.until(b.page, (r) => r.scene === "Menu" && r.frames > 5, "the menu");
+    assert.equal(again.objects.GDPRDialog, undefined, "consent is not asked again");
+    assert.deepEqual(again.settings.gdprok, { int: 1 });
+  });
+
+  test(`${kind}: the play button starts a run`, async () => {
+    await B.openGame(b);
+    await dismissConsent();
+    await B.tap(b, "PlayButton");
+    const r = await B.until(b.page, (x) => x.scene === "play" && x.objects.Hero, "the run");
+    assert.equal(r.run.die, false);
+  });
+
+  test(`${kind}: two thumbs at once: the stick moves the hero while a skill spends mana`, async () => {
+    await B.openGame(b);
+    await dismissConsent();
+    await B.tap(b, "PlayButton");
+    await B.until(b.page, (x) => x.scene === "play" && x.objects.Hero, "the run");
+    assert.ok(await B.closeAd(b), "a run starts with a full-screen ad");
+    const stick = await B.whereIs(b.page, "Joystick");
+    const skill = await B.whereIs(b.page, "Skill1Button");
+    const before = await B.report(b.page);
+    const heroBefore = await B.whereIs(b.page, "Hero");
+    // Left thumb down on the stick and pushed right, and held there.
+    await B.touch(b, "touchStart", [{ id: 1, ...stick }]);
+    for (let i = 1; i <= 6; i++) {
+      await B.touch(b, "touchMove", [{ id: 1, x: stick.x + i * 10, y: stick.y }]);
+      await b.page.waitForTimeout(30);
+    }
+    const held = { id: 1, x: stick.x + 60, y: stick.y };
+    // Right thumb taps the skill while the left one stays down.
+    await B.touch(b, "touchStart", [held, { id: 2, ...skill }]);
+    await b.page.waitForTimeout(100);
+    await B.touch(b, "touchEnd", [{ id: 2, ...skill }]);  // lifts the skill thumb only
+    await b.page.waitForTimeout(600);
+    const during = await B.report(b.page);
+    const heroAfter = await B.whereIs(b.page, "Hero");
+    await B.touch(b, "touchEnd", []);
+    assert.ok(during.run.mana < before.run.mana,
+      `mana drops (from ${before.run.mana} to ${during.run.mana})`);
+    assert.ok(heroAfter.x > heroBefore.x + 5,
+      `the hero moves right (from ${heroBefore.x} to ${heroAfter.x})`);
+  });
+
+  test(`${kind}: a purchase in the shop survives a reload`, async () => {
+    await B.openGame(b);
+    await dismissConsent();
+    assert.ok(await B.command(b.page, "set gold float 5000"));
+    await B.until(b.page, (r) => r.settings.gold && r.settings.gold.float === 5000, "the coins");
+    await B.tap(b, "ShopButton");
+    await B.until(b.page, (r) => r.scene === "shop", "the shop");
+    await B.closeAd(b, 1500);
+    const before = await B.report(b.page);
+    await B.tap(b, "BuyHp");
+    const bought = await B.until(b.page, (r) => r.settings.gold.float < 5000, "the purchase");
+    assert.ok(bought.settings.hp.float > before.settings.hp.float, "the upgrade is applied");
+    await settle();
+    await b.page.reload();
+    await B.waitForFirstFrame(b.page);
+    const again = await B.until(b.page, (r) => r.frames > 5, "the game after the reload");
+    assert.deepEqual(again.settings.gold, bought.settings.gold);
+    assert.deepEqual(again.settings.hp, bought.settings.hp);
+  });
+
+  test(`${kind}: in portrait the page asks to turn the phone and the game waits`, async () => {
+    await B.openGame(b);
+    await dismissConsent();
+    const { width, height } = B.VIEWPORTS[kind].viewport;
+    assert.equal(await b.page.isVisible("#turn"), false, "no cover in landscape");
+    await b.page.setViewportSize({ width: height, height: width });
+    await b.page.waitForFunction(() => matchMedia("(orientation: portrait)").matches);
+    assert.equal(await b.page.isVisible("#turn"), true, "the turn-your-phone cover shows");
+    await settle(200);
+    const paused = (await B.report(b.page)).frames;
+    await settle(700);
+    assert.equal((await B.report(b.page)).frames, paused, "no frames run under the cover");
+    await b.page.setViewportSize({ width, height });
+    await B.until(b.page, (r) => r.frames > paused + 5, "the game to go on in landscape");
+    assert.equal(await b.page.isVisible("#turn"), false);
+  });
+
+  test(`${kind}: a second visit starts with the network off`, async () => {
+    await B.openGame(b);
+    await b.page.evaluate(() => navigator.serviceWorker.ready);
+    await b.page.waitForFunction(async () => {
+      const keys = await caches.keys();
+      if (!keys.length) return false;
+      const c = await caches.open(keys[0]);
+      return (await c.keys()).length >= 10;
+    });
+    await b.context.setOffline(true);
+    await b.page.reload();
+    await B.waitForFirstFrame(b.page);
+    const r = await B.until(b.page, (x) => x.scene === "Menu" && x.frames > 5, "the menu offline");
+    assert.equal(r.problems.length, 0, `no problems: ${r.problems.join("; ")}`);
+    await b.context.setOffline(false);
+  });
+
+  test(`${kind}: without the test flag the page answers no questions`, async () => {
+    await b.page.goto(`${await B.origin()}/`);
+    await B.waitForFirstFrame(b.page);
+    assert.equal(await b.page.evaluate(() => typeof window.herorunTest), "undefined");
+    assert.equal(await b.page.evaluate(() => Module.UTF8ToString(Module._herorun_test_report())), "");
+  });
+}
