@@ -5,13 +5,13 @@
 # the first run pays for it. Emscripten's own cache is frozen here, so its ports can't be used.
 #   tools/web_setup.sh            install and build what is missing; prints the prefix last
 #   tools/web_setup.sh --check    exit 0 when everything is there, else 1 with the reason
+# Exit status 3: the tools cannot be installed on this machine (not root, no package archive).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/herorun-web
+cache=${HERORUN_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/herorun-web}
 PKGS=(emscripten chromium dpkg-dev tcl nodejs fonttools fonts-dejavu-core)
 SRC_PKGS=(libsdl2 freetype libsdl2-ttf box2d sqlite3 zlib libpng1.6)
-# What the prefix holds; LIBS_REVISION goes up when a library already in it is built otherwise.
-LIBS="sdl2 freetype sdl2_ttf box2d sqlite zlib png"
+# LIBS_REVISION goes up only for a change that the libraries' own markers would not see.
 LIBS_REVISION=1
 export NODE_PATH=/usr/share/nodejs
 
@@ -22,11 +22,14 @@ missing_pkgs() {
   done
 }
 
-# One prefix per compiler and revision: a library added later is built into it on its own.
+# One prefix per compiler and revision.
 prefix_key() {
   { emcc --version 2>/dev/null | head -1; echo "$LIBS_REVISION"; } | sha256sum | cut -c1-16
 }
-complete() { [ "$(cat "$1/.complete" 2>/dev/null)" = "$LIBS" ]; }
+# The prefix is complete when it was last brought up to date by this very recipe (the lines
+# between the recipe marks); each library's own marker then says whether it must be built again.
+recipe() { sed -n '/^# recipe:begin/,/^# recipe:end/p' "$0" | sha256sum | cut -c1-16; }
+complete() { [ "$(cat "$1/.complete" 2>/dev/null)" = "$(recipe)" ]; }
 
 if [ "${1:-}" = "--check" ]; then
   m=$(missing_pkgs | tr '\n' ' ')
@@ -41,16 +44,17 @@ m=$(missing_pkgs)
 if [ -n "$m" ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "web-setup: missing packages; run: sudo apt-get install -y $(echo $m)" >&2
-    exit 1
+    exit 3
   fi
   echo "web-setup: installing $(echo $m)" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq >/dev/null
   # shellcheck disable=SC2086
-  apt-get install -y -qq $m >/dev/null
+  apt-get install -y -qq $m >/dev/null || { echo "web-setup: could not install $(echo $m)" >&2; exit 3; }
 fi
 
 prefix="$cache/$(prefix_key)"
+# recipe:begin
 if ! complete "$prefix"; then
   jobs=$(nproc)
   [ "$jobs" -gt 8 ] && jobs=8
@@ -58,7 +62,7 @@ if ! complete "$prefix"; then
   mkdir -p "$src" "$prefix"
   # Source packages need a deb-src line: a copy of the system's own Debian sources.
   if ! apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
-    [ "$(id -u)" -eq 0 ] || { echo "web-setup: needs root once to add Debian source lists" >&2; exit 1; }
+    [ "$(id -u)" -eq 0 ] || { echo "web-setup: needs root once to add Debian source lists" >&2; exit 3; }
     for f in /etc/apt/sources.list.d/*.sources; do
       case "$f" in *herorun-src*) continue ;; esac
       grep -q '^Types:.*deb' "$f" || continue
@@ -77,7 +81,7 @@ if ! complete "$prefix"; then
       (cd "$src" && apt-get source -qq --download-only "$p${v:+=$v}" >/dev/null 2>&1) && got=1 && break
     done
     [ -n "$got" ] && (cd "$src" && dpkg-source --no-check -x "$(ls "$p"_*.dsc | head -1)" >/dev/null) ||
-      { echo "web-setup: cannot get the source of $p" >&2; exit 1; }
+      { echo "web-setup: cannot get the source of $p from the package archive" >&2; exit 3; }
   done
   dir_of() { ls -d "$src/$1"-[0-9]*/ 2>/dev/null | head -1; }
   log="$cache/build.log"
@@ -121,7 +125,10 @@ if ! complete "$prefix"; then
     -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
   ecm box2d "$(dir_of box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
     -DBOX2D_BUILD_DOCS=OFF
-  if [ ! -f "$prefix/.done-sqlite" ]; then
+  # No threads in the page. WAL with exclusive locking keeps its index in the heap: the
+  # browser's file system has no shared memory to map.
+  sqlite_flags="-O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1"
+  if [ "$(cat "$prefix/.done-sqlite" 2>/dev/null)" != "$sqlite_flags" ]; then
     echo "web-setup: building sqlite" >&2
     s=$(dir_of sqlite3)
     amal="$cache/sqlite-amalgamation"
@@ -131,12 +138,12 @@ if ! complete "$prefix"; then
         { echo "web-setup: sqlite amalgamation failed, see $log" >&2; exit 1; }
     fi
     mkdir -p "$prefix/lib" "$prefix/include"
-    # No threads in the page; no WAL either: its shared-memory index needs a real mmap.
-    emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WAL -c "$amal/sqlite3.c" \
-      -o "$cache/sqlite3.o" >>"$log" 2>&1 && emar rcs "$prefix/lib/libsqlite3.a" "$cache/sqlite3.o" ||
+    # shellcheck disable=SC2086
+    emcc $sqlite_flags -c "$amal/sqlite3.c" -o "$cache/sqlite3.o" >>"$log" 2>&1 &&
+      rm -f "$prefix/lib/libsqlite3.a" && emar rcs "$prefix/lib/libsqlite3.a" "$cache/sqlite3.o" ||
       { echo "web-setup: sqlite failed to build, see $log" >&2; exit 1; }
     cp "$amal/sqlite3.h" "$prefix/include/"
-    touch "$prefix/.done-sqlite"
+    echo "$sqlite_flags" >"$prefix/.done-sqlite"
   fi
   ecm png "$(dir_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
@@ -144,13 +151,14 @@ if ! complete "$prefix"; then
   # Header-only libraries come from the host's Debian packages.
   mkdir -p "$prefix/include"
   cp -r /usr/include/CLI /usr/include/nlohmann "$prefix/include/"
-  echo "$LIBS" >"$prefix/.complete"
+  recipe >"$prefix/.complete"
 fi
+# recipe:end
 
 # Playwright drives Debian's chromium; its own browser download is never used.
 if [ ! -d "$root/web/node_modules/playwright-core" ]; then
   echo "web-setup: installing playwright-core" >&2
-  (cd "$root/web" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1 ||
-    npm install --no-audit --no-fund --silent >/dev/null)
+  (cd "$root/web" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1) ||
+    { echo "web-setup: could not install playwright-core from the npm registry" >&2; exit 3; }
 fi
 echo "$prefix"

@@ -117,7 +117,8 @@
     report: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_report()) || "null"),
     control: (name) => JSON.parse(Module.ccall("herorun_test_control", "string", ["string"],
       [name]) || "{}"),
-    adClose: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_ad_close()) || "{}"),
+    // True while a committed change is not yet on the browser's lasting storage.
+    savesPending: () => !!copies["/data"] && (copies["/data"].busy || copies["/data"].again),
     command: (line) => Module.ccall("herorun_test_command", "number", ["string"], [line]) === 1,
     work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "[]"),
   };

@@ -66,6 +66,13 @@ export async function waitForFirstFrame(page, timeout = 30000) {
 
 export const report = (page) => page.evaluate(() => window.herorunTest.report());
 export const control = (page, name) => page.evaluate((n) => window.herorunTest.control(n), name);
+// Reloads once every committed change is on lasting storage, as a player who comes back later.
+export async function reloadWhenSaved(b) {
+  await b.page.waitForFunction(() => !window.herorunTest.savesPending());
+  await b.page.reload();
+  await waitForFirstFrame(b.page);
+}
+
 export const command = (page, line) => page.evaluate((l) => window.herorunTest.command(l), line);
 
 // Polls the game's report until pred(report) holds.
@@ -105,14 +112,14 @@ export const touch = (b, type, points) =>
     touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 4, radiusY: 4, force: 1 })),
   });
 
-// A full-screen ad, if one comes within `wait` ms, is closed by its close button as a player would.
-export async function closeAd(b, wait = 3000) {
+// A full-screen ad, if its close control shows within `wait` ms, is closed with it, as a
+// player would.
+export async function closeAd(b, wait = 8000) {
   const end = Date.now() + wait;
   while (Date.now() < end) {
-    const c = await b.page.evaluate(() => window.herorunTest.adClose());
-    if (c.x !== undefined) {
-      await tapAt(b, c);
-      await b.page.waitForFunction(() => window.herorunTest.adClose().x === undefined);
+    if ((await control(b.page, "AdClose")).x !== undefined) {
+      await tap(b, "AdClose");
+      await b.page.waitForFunction(() => window.herorunTest.control("AdClose").x === undefined);
       return true;
     }
     await b.page.waitForTimeout(100);

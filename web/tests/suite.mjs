@@ -27,9 +27,7 @@ export function suite(kind) {
     assert.equal(first.settings.gdprok, undefined);
     await dismissConsent();
     await B.until(b.page, (r) => r.settings.gdprok && r.settings.gdprok.int === 1, "gdprok");
-    await settle();
-    await b.page.reload();
-    await B.waitForFirstFrame(b.page);
+    await B.reloadWhenSaved(b);
     const again = await B.until(b.page, (r) => r.scene === "Menu" && r.frames > 5, "the menu");
     assert.equal(again.objects.GDPRDialog, undefined, "consent is not asked again");
     assert.deepEqual(again.settings.gdprok, { int: 1 });
@@ -81,14 +79,12 @@ export function suite(kind) {
     await B.until(b.page, (r) => r.settings.gold && r.settings.gold.float === 5000, "the coins");
     await B.tap(b, "ShopButton");
     await B.until(b.page, (r) => r.scene === "shop", "the shop");
-    await B.closeAd(b, 1500);
+    assert.ok(await B.closeAd(b), "the shop opens with a full-screen ad");
     const before = await B.report(b.page);
     await B.tap(b, "BuyHp");
     const bought = await B.until(b.page, (r) => r.settings.gold.float < 5000, "the purchase");
     assert.ok(bought.settings.hp.float > before.settings.hp.float, "the upgrade is applied");
-    await settle();
-    await b.page.reload();
-    await B.waitForFirstFrame(b.page);
+    await B.reloadWhenSaved(b);
     const again = await B.until(b.page, (r) => r.frames > 5, "the game after the reload");
     assert.deepEqual(again.settings.gold, bought.settings.gold);
     assert.deepEqual(again.settings.hp, bought.settings.hp);

@@ -14,7 +14,6 @@ add_custom_target(hr_web_fonts DEPENDS ${HR_FONTS})
 file(WRITE ${CMAKE_BINARY_DIR}/js_helpers.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-list(FILTER WEB_SOURCES EXCLUDE REGEX ".*/web_icons\\.cpp$")
 add_executable(herorun ${WEB_SOURCES})
 target_link_libraries(herorun PRIVATE hr_app)
 add_dependencies(herorun hr_web_fonts)
@@ -28,23 +27,27 @@ target_link_options(herorun PRIVATE
   -sEXIT_RUNTIME=0
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=[_main,_herorun_set_paused,_herorun_test_report,_herorun_test_control,_herorun_test_command,_herorun_test_ad_close,_herorun_test_work]"
+  "-sEXPORTED_FUNCTIONS=[_main,_herorun_set_paused,_herorun_test_report,_herorun_test_control,_herorun_test_command,_herorun_test_work]"
   "-sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall,UTF8ToString]"
   # SDL's audio and timers call these JS helpers; named in a file, as a dollar sign does not
   # survive CMake's link script.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/js_helpers.json"
   --preload-file ${HR_PRELOAD}/fonts@/fonts)
 
-# Icons are painted by the game's own art code, run once under node.
-add_executable(herorun_icons ${CMAKE_SOURCE_DIR}/src/platform/web/web_icons.cpp)
-target_link_libraries(herorun_icons PRIVATE hr_game)
-target_link_options(herorun_icons PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
-  -sSINGLE_FILE=1)  # this emscripten would fetch() a separate .wasm, which node cannot do
-set(HR_ICONS ${HR_SITE}/icon-192.png ${HR_SITE}/icon-512.png)
-add_custom_command(OUTPUT ${HR_ICONS}
-  COMMAND node $<TARGET_FILE:herorun_icons> ${HR_SITE}
-  DEPENDS herorun_icons
-  COMMENT "Icons for the browser build")
+# The home-screen icons: the game's own icon painter, run under node at build time.
+add_executable(hr_web_icon ${CMAKE_SOURCE_DIR}/tools/paint_icon.cpp)
+target_link_libraries(hr_web_icon PRIVATE hr_game)
+# SINGLE_FILE: this emscripten would fetch() a separate .wasm, which node cannot do.
+target_link_options(hr_web_icon PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  -sSINGLE_FILE=1)
+set(HR_ICONS)
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${HR_SITE}/icon-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${HR_SITE}
+    COMMAND node $<TARGET_FILE:hr_web_icon> ${HR_SITE}/icon-${size}.png ${size}
+    DEPENDS hr_web_icon VERBATIM)
+  list(APPEND HR_ICONS ${HR_SITE}/icon-${size}.png)
+endforeach()
 
 file(GLOB WEB_PAGE CONFIGURE_DEPENDS ${HR_WEB}/page/*)
 add_custom_target(herorun_site ALL

@@ -155,25 +155,6 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
   return game->text.c_str();
 }
 
-// Where the close button of the full-screen ad on show is, as herorun_test_control gives it.
-EMSCRIPTEN_KEEPALIVE const char* herorun_test_ad_close() {
-  if (!game || !game->testApi) return "";
-  eng::Engine& e = game->harness->engine();
-  nlohmann::json j = nlohmann::json::object();
-  for (const eng::Overlay& o : e.ads().overlays()) {
-    if (!o.modal || o.closeButton.w <= 0) continue;
-    const float refScale = static_cast<float>(game->opt.engine.height) / 720.0f;
-    const eng::Vec2 c{(o.closeButton.x + o.closeButton.w / 2) * refScale,
-                      (o.closeButton.y + o.closeButton.h / 2) * refScale};
-    eng::Renderer* r = e.rendering().renderer();
-    const eng::Vec2 p = r ? r->screenToWindow(c) : c;
-    j["x"] = p.x;
-    j["y"] = p.y;
-  }
-  game->text = j.dump();
-  return game->text.c_str();
-}
-
 // A script command (see the README), run at the start of the next frame: 1 if it was taken.
 EMSCRIPTEN_KEEPALIVE int herorun_test_command(const char* line) {
   if (!game || !game->testApi || !line) return 0;
