@@ -60,25 +60,32 @@ if ! complete "$prefix"; then
   [ "$jobs" -gt 8 ] && jobs=8
   src="$cache/src"
   mkdir -p "$src" "$prefix"
-  # Source packages need a deb-src line: a copy of the system's own Debian sources.
-  if ! apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
-    [ "$(id -u)" -eq 0 ] || { echo "web-setup: needs root once to add Debian source lists" >&2; exit 3; }
-    for f in /etc/apt/sources.list.d/*.sources; do
-      case "$f" in *herorun-src*) continue ;; esac
-      grep -q '^Types:.*deb' "$f" || continue
-      sed 's/^Types:.*/Types: deb-src/' "$f" >"/etc/apt/sources.list.d/herorun-src-$(basename "$f")"
-    done
-    if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
-      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/herorun-src.list
-    fi
-    apt-get update -qq >/dev/null
-  fi
+  # Source packages come through a private copy of the system's Debian sources turned into
+  # deb-src lines, with apt state of its own: the machine's apt setup is left as it is.
+  apt_dir="$cache/apt"
+  apt_opts=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts"
+            -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o Debug::NoLocking=1)
+  # apt hands downloads to its _apt user, which cannot enter our private folder.
+  [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
   for p in "${SRC_PKGS[@]}"; do
     ls -d "$src/$p"-[0-9]*/ >/dev/null 2>&1 && continue
+    if [ ! -f "$apt_dir/.updated" ]; then
+      rm -rf "$apt_dir" && mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+      : >"$apt_dir/sources.list"
+      [ -f /etc/apt/sources.list ] && sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list"
+      for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && grep -q '^Types:.*deb' "$f" &&
+          sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
+      done
+      apt-get "${apt_opts[@]}" update -qq >/dev/null 2>&1 ||
+        { echo "web-setup: cannot read Debian's source lists" >&2; exit 3; }
+      touch "$apt_dir/.updated"
+    fi
     # The newest version first; a mirror may lack it (security updates), then the older ones.
     got=
-    for v in "" $(apt-cache showsrc "$p" 2>/dev/null | sed -n 's/^Version: //p'); do
-      (cd "$src" && apt-get source -qq --download-only "$p${v:+=$v}" >/dev/null 2>&1) && got=1 && break
+    for v in "" $(apt-cache "${apt_opts[@]}" showsrc "$p" 2>/dev/null | sed -n 's/^Version: //p'); do
+      (cd "$src" && apt-get "${apt_opts[@]}" source -qq --download-only "$p${v:+=$v}" >/dev/null 2>&1) &&
+        got=1 && break
     done
     [ -n "$got" ] && (cd "$src" && dpkg-source --no-check -x "$(ls "$p"_*.dsc | head -1)" >/dev/null) ||
       { echo "web-setup: cannot get the source of $p from the package archive" >&2; exit 3; }
