@@ -1,26 +1,22 @@
-// The browser back-end: the page's animation frames drive the game one pass at a time, touches
-// become fingers, settings live on the page's lasting storage, and sharing, store pages and
-// vibration go to the browser's own services.
-#include <SDL.h>
+// The browser's entry point: the page's animation frames drive the window loop one pass at a
+// time, on the browser back-end; settings are copied to the page's lasting storage after each
+// committed change. Opened for tests (--web-test, from ?test=1) it answers their questions.
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/autoplay.h"
-#include "app/desktop_controls.h"
 #include "app/harness.h"
+#include "app/window_loop.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"
-#include "platform/web/web_pointer.h"
+#include "platform/web/web_platform.h"
 
 // clang-format off
 EM_JS(void, hr_js_persist, (), {
@@ -38,20 +34,19 @@ struct WebGame {
   app::Options opt;
   std::unique_ptr<app::Harness> harness;
   std::unique_ptr<app::AutoPlayer> bot;
-  app::DesktopControls desk;
-  web::PointerInput pointers;
-  double last = 0;
-  bool paused = false;   // the page is hidden or held in portrait
-  bool focused = true;   // the canvas's window has the focus
+  std::unique_ptr<plat::Window> window;
+  std::unique_ptr<app::WindowLoop> loop;
   bool testApi = false;  // the page asked for the test hooks (?test=1)
   bool shown = false;
-  std::vector<float> work;  // milliseconds each pass took, for the test page's figures
+  std::vector<float> work;  // milliseconds each pass took, for the figures of the test page
   std::string text;         // the last answer handed to the page
 };
 
 WebGame* game = nullptr;
 
 void start(WebGame& g) {
+  g.loop.reset();
+  g.window.reset();
   g.bot.reset();
   g.harness.reset();
   g.harness = std::make_unique<app::Harness>(g.opt.engine);
@@ -59,54 +54,24 @@ void start(WebGame& g) {
   h.engine().loadScene(g.opt.scene);
   if (g.opt.autoplay) {
     g.bot = std::make_unique<app::AutoPlayer>(g.opt.engine.seed);
-    h.engine().ads().setAutoCloseSeconds(2);
     h.perFrame = [&g](app::Harness& hh) { g.bot->step(hh); };
     h.extendReport = [&g](nlohmann::json& j) { j["runs"] = g.bot->runsJson(); };
   }
   h.engine().rendering().requestFrame();
-  g.pointers.reset();
-  g.desk.reset();
-  g.last = emscripten_get_now();
+  plat::WebPlatform& p = plat::web();
+  g.window = p.attachWindow(h.engine());
+  g.loop = std::make_unique<app::WindowLoop>(h, *g.window, p.clock(), -1);
 }
 
 void frame(void* arg) {
   WebGame& g = *static_cast<WebGame*>(arg);
-  app::Harness& h = *g.harness;
-  eng::Engine& e = h.engine();
-  SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
-    switch (ev.type) {
-      case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          g.focused = false;
-          g.pointers.reset();
-          e.input.clearAll();
-          g.desk.reset();
-        } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-          g.focused = true;
-          g.last = emscripten_get_now();
-        }
-        break;
-      default:
-        g.pointers.handle(ev, e, g.opt.engine.height);
-        break;
-    }
-  }
-  const double now = emscripten_get_now();
-  if (g.paused || !g.focused) {
-    g.last = now;
-    return;
-  }
-  double dt = (now - g.last) / 1000.0;
-  g.last = now;
-  dt = std::clamp(dt, 0.001, 0.1);
-  g.desk.apply(h, nullptr);
-  const bool going = h.step(static_cast<float>(dt));
-  if (g.testApi) {
+  const double t0 = emscripten_get_now();
+  const bool going = g.loop->pass();
+  if (g.testApi && !plat::web().paused()) {
     if (g.work.size() >= 20000) g.work.erase(g.work.begin(), g.work.begin() + 10000);
-    g.work.push_back(static_cast<float>(emscripten_get_now() - now));
+    g.work.push_back(static_cast<float>(emscripten_get_now() - t0));
   }
-  if (!g.shown) {
+  if (!g.shown && g.harness->framesRun() > 0) {
     g.shown = true;
     hr_js_first_frame();
   }
@@ -123,15 +88,7 @@ void persist(const std::string&) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void herorun_set_paused(int paused) {
-  if (!game) return;
-  const bool p = paused != 0;
-  if (p && !game->paused) {
-    game->pointers.reset();
-    game->harness->engine().input.clearAll();
-    game->desk.reset();
-  }
-  game->paused = p;
-  game->last = emscripten_get_now();
+  plat::web().setPaused(paused != 0);
 }
 
 // The hooks below answer only when the page was opened for tests.
@@ -141,7 +98,7 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_report() {
   return game->text.c_str();
 }
 
-// Where a control is, in the page's CSS pixels: {"x":..,"y":..} or {} when it is not shown.
+// Where a control is, in the page's CSS pixels: {"x":..,"y":..}, or {} when it is not shown.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
   if (!game || !game->testApi) return "";
   nlohmann::json j = nlohmann::json::object();
@@ -193,6 +150,8 @@ int main(int argc, char** argv) {
     return *status;
   }
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
+  g->opt.engine.platform = &plat::web();
+  if (g->opt.engine.dataDir.empty()) g->opt.engine.dataDir = plat::web().defaultDataDir();
   eng::SettingsStore::setCommitHook(persist);
   eng::Renderer::useDiskCache(true);
   game = g;

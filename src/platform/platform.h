@@ -86,6 +86,10 @@ class Platform {
   // headless runs have nothing to buzz.
   virtual void vibrate(int milliseconds) = 0;
 
+  // Hands a saved file to the system's own share sheet (the browser's, or a download where it
+  // has none). False where the back-end has no such thing: the desktop and headless runs.
+  virtual bool shareFile(const std::string& path, const std::string& mimeType) { return false; }
+
   // Where settings, screenshots and the log go when no folder is given ("": kept in memory).
   virtual std::string defaultDataDir() const = 0;
 

@@ -13,6 +13,7 @@
 #include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/services/android_bridge.h"
+#include "platform/platform.h"
 
 namespace game {
 
@@ -109,6 +110,8 @@ eng::Routine ButtonControl::ShareScreenshot() {
   }
   if (savedNote) savedNote->text = "Screenshot saved: " + path;
   sendShareIntent(path);
+  // Where the machine has a share sheet of its own (a browser), the file goes there too.
+  if (plat::Platform* p = e.platform()) p->shareFile(path, "image/png");
   isProcessing = false;
 }
 

@@ -94,9 +94,16 @@
       // The art painted at start-up is kept for the next visit.
       setTimeout(() => copyMount("/cache"), 3000);
     },
-    herorunShare(path) {
-      const name = path.split("/").pop();
-      const file = new File([FS.readFile(path)], name, { type: "image/png" });
+    // The screenshot goes to the phone's share sheet with the file where the browser can share
+    // files, else it is downloaded. True once handed on.
+    herorunShare(path, type) {
+      let file;
+      try {
+        file = new File([FS.readFile(path)], path.split("/").pop(), { type });
+      } catch (e) {
+        console.warn(`share: cannot read ${path}: ${e}`);
+        return false;
+      }
       if (navigator.canShare && navigator.canShare({ files: [file] })) {
         navigator.share({ files: [file], title: "Hero Run" }).catch((e) => {
           if (e.name !== "AbortError") download(file);
@@ -104,10 +111,13 @@
       } else {
         download(file);
       }
+      return true;
     },
+    // The store page in a new tab, away from the game. With "noopener" the browser gives no
+    // handle back, so a blocked tab cannot be told from an opened one.
     herorunOpen(url) {
-      const w = window.open(url, "_blank", "noopener");
-      return w !== null || true;
+      window.open(url, "_blank", "noopener");
+      return true;
     },
     herorunVibrate(ms) {
       if (navigator.vibrate) navigator.vibrate(ms);

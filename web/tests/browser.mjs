@@ -40,6 +40,9 @@ export async function openBrowser(kind) {
     hasTouch: true,
     ...VIEWPORTS[kind],
   });
+  // Nothing leaves this machine: any address but the loopback one gets a stand-in answer.
+  await context.route((url) => url.hostname !== "127.0.0.1",
+    (route) => route.fulfill({ status: 200, contentType: "text/plain", body: "stand-in" }));
   const page = context.pages()[0] || (await context.newPage());
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });

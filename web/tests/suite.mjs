@@ -1,6 +1,7 @@
 // What a player does on a phone, at one viewport: each test starts from a fresh profile (a
 // first visit) unless it says otherwise, and fails on any console error of the page.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { after, afterEach, beforeEach, test } from "node:test";
 import * as B from "./browser.mjs";
 
@@ -122,6 +123,40 @@ export function suite(kind) {
     const r = await B.until(b.page, (x) => x.scene === "Menu" && x.frames > 5, "the menu offline");
     assert.equal(r.problems.length, 0, `no problems: ${r.problems.join("; ")}`);
     await b.context.setOffline(false);
+  });
+
+  // The menu's button group: its toggle lets the rate and share buttons pop up (they grow from
+  // nothing, in place, so their position alone does not say when they can be pressed).
+  const openGroup = async () => {
+    await dismissConsent();
+    await B.tap(b, "ButtonOpen");
+    await B.whereIs(b.page, "rateButton");
+    await settle(1000);
+  };
+
+  test(`${kind}: rate opens the store page in a new tab`, async () => {
+    await B.openGame(b);
+    await openGroup();
+    const tab = b.context.waitForEvent("page");
+    await B.tap(b, "rateButton");
+    const store = await tab;
+    await store.waitForLoadState();
+    assert.match(store.url(), /^https:\/\/play\.google\.com\/store\/apps\/details\?id=[\w.]+$/);
+    assert.match(b.page.url(), /^http:\/\/127\.0\.0\.1:/, "the game stays in its own tab");
+  });
+
+  test(`${kind}: share hands the screenshot on as a PNG file (a download here)`, async () => {
+    await B.openGame(b);
+    await openGroup();
+    const download = b.page.waitForEvent("download");
+    await B.tap(b, "fbButton");
+    const file = await download;
+    assert.match(file.suggestedFilename(), /^\d{4}-\d\d-\d\d-\d{6}\.png$/);
+    const bytes = readFileSync(await file.path());
+    assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], "a PNG");
+    // The picture is the game's frame: its width and height are in the header.
+    assert.equal(bytes.readUInt32BE(16), 1280);
+    assert.equal(bytes.readUInt32BE(20), 720);
   });
 
   test(`${kind}: without the test flag the page answers no questions`, async () => {

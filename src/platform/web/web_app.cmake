@@ -13,8 +13,7 @@ add_custom_target(hr_web_fonts DEPENDS ${HR_FONTS})
 
 file(WRITE ${CMAKE_BINARY_DIR}/js_helpers.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-add_executable(herorun ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp ${WEB_SOURCES})
+add_executable(herorun ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp)
 target_link_libraries(herorun PRIVATE hr_app)
 add_dependencies(herorun hr_web_fonts)
 set_target_properties(herorun PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${HR_SITE} SUFFIX ".js"

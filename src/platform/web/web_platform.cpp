@@ -1,0 +1,74 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include "engine/objects/engine.h"
+#include "platform/sdl/sdl_window.h"
+
+// clang-format off
+EM_JS(int, hr_js_open_url, (const char* url), {
+  return Module.herorunOpen ? (Module.herorunOpen(UTF8ToString(url)) ? 1 : 0) : 0;
+});
+EM_JS(void, hr_js_vibrate, (int ms), {
+  if (Module.herorunVibrate) Module.herorunVibrate(ms);
+});
+EM_JS(int, hr_js_share, (const char* path, const char* type), {
+  return Module.herorunShare ? (Module.herorunShare(UTF8ToString(path), UTF8ToString(type)) ? 1 : 0)
+                             : 0;
+});
+// clang-format on
+
+namespace plat {
+
+namespace {
+
+// The canvas's window, which also waits while the page says so.
+class WebWindow : public Window {
+ public:
+  WebWindow(eng::Engine& e, const WebPlatform& p) : sdl_(e), platform_(p) {}
+  void pollEvents(eng::Engine& e) override {
+    sdl_.pollEvents(e);
+    if (platform_.paused() && !wasPaused_) e.input.clearAll();
+    wasPaused_ = platform_.paused();
+  }
+  bool active() const override { return sdl_.active() && !platform_.paused(); }
+  void beforeFrame(eng::Engine& e, const ControlLocator& find) override {
+    sdl_.beforeFrame(e, find);
+  }
+
+ private:
+  SdlWindow sdl_;
+  const WebPlatform& platform_;
+  bool wasPaused_ = false;
+};
+
+}  // namespace
+
+double WebClock::now() {
+  return emscripten_get_now() / 1000.0;
+}
+
+bool WebPlatform::openUrl(const std::string& url, std::string* why) {
+  if (hr_js_open_url(url.c_str())) return true;
+  if (why) *why = "the browser did not open a new tab";
+  return false;
+}
+
+void WebPlatform::vibrate(int milliseconds) {
+  if (milliseconds > 0) hr_js_vibrate(milliseconds);
+}
+
+bool WebPlatform::shareFile(const std::string& path, const std::string& mimeType) {
+  return hr_js_share(path.c_str(), mimeType.c_str()) != 0;
+}
+
+std::unique_ptr<Window> WebPlatform::attachWindow(eng::Engine& e) {
+  return std::make_unique<WebWindow>(e, *this);
+}
+
+WebPlatform& web() {
+  static WebPlatform p;
+  return p;
+}
+
+}  // namespace plat

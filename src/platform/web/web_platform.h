@@ -1,0 +1,51 @@
+#pragma once
+// The browser back-end: SDL on emscripten for the canvas's events and the sound, with the page
+// for what only a page can do: waiting while it is hidden or held upright, store pages in a new
+// tab, the share sheet (or a download), vibration, and a data folder on the browser's lasting
+// storage. May use SDL, emscripten, the platform seam and the engine; never the game.
+#include <memory>
+#include <string>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace plat {
+
+// The page's clock. A page cannot sleep: its animation frames pace the loop.
+class WebClock : public Clock {
+ public:
+  double now() override;
+  void sleep(double seconds) override {}
+};
+
+class WebPlatform : public Platform {
+ public:
+  const char* name() const override { return "web"; }
+  WebClock& clock() override { return clock_; }
+  // SDL's Web Audio device, started by the first touch as browsers require.
+  std::unique_ptr<AudioDevice> openAudio(MixFn mix, void* user, std::string* why) override {
+    return sdl_.openAudio(mix, user, why);
+  }
+  bool setClipboard(const std::string& text) override { return sdl_.setClipboard(text); }
+  std::string clipboard() const override { return sdl_.clipboard(); }
+  bool canOpenUrls() const override { return true; }
+  // A new tab; false when the browser blocked it.
+  bool openUrl(const std::string& url, std::string* why) override;
+  void vibrate(int milliseconds) override;
+  bool shareFile(const std::string& path, const std::string& mimeType) override;
+  // Mounted on the browser's IndexedDB by the page before the game starts.
+  std::string defaultDataDir() const override { return "/data"; }
+  std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
+
+  // The page is hidden, or held upright under its "turn your phone" cover: the game waits.
+  void setPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+
+ private:
+  SdlPlatform sdl_;
+  WebClock clock_;
+  bool paused_ = false;
+};
+
+WebPlatform& web();
+
+}  // namespace plat
