@@ -37,9 +37,18 @@ std::string numText(float v) {
 double reportNumber(float v) {
   if (!std::isfinite(v)) return v;  // written as null: JSON has no form for these
   char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+  // The browser build's C++ library has no floating-point to_chars: the fewest digits that
+  // read back as the same float, which is what to_chars gives.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+#else
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, v);
   if (ec != std::errc()) return v;
   *end = 0;
+#endif
   return std::strtod(buf, nullptr);
 }
 
