@@ -159,6 +159,25 @@ export function suite(kind) {
     assert.equal(bytes.readUInt32BE(20), 720);
   });
 
+  test(`${kind}: a hit makes the phone buzz through the Vibration API`, async () => {
+    // Headless chromium has no vibrator: the page's own call is what is checked.
+    await b.page.addInitScript(() => {
+      window.buzzes = [];
+      navigator.vibrate = (ms) => { window.buzzes.push(ms); return true; };
+    });
+    await B.openGame(b);
+    await dismissConsent();
+    await B.tap(b, "PlayButton");
+    await B.until(b.page, (x) => x.scene === "play" && x.objects.Hero, "the run");
+    await B.closeAd(b);
+    assert.deepEqual(await b.page.evaluate(() => window.buzzes), []);
+    assert.ok(await B.command(b.page, "run heart float 40"));
+    const r = await B.until(b.page, (x) => x.vibrations > 0, "the buzz");
+    const buzzes = await b.page.evaluate(() => window.buzzes);
+    assert.equal(buzzes.length, r.vibrations);
+    assert.ok(buzzes[0] > 0 && buzzes[0] <= 1000, `a short buzz (${buzzes[0]} ms)`);
+  });
+
   test(`${kind}: without the test flag the page answers no questions`, async () => {
     await b.page.goto(`${await B.origin()}/`);
     await B.waitForFirstFrame(b.page);
