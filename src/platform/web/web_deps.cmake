@@ -3,11 +3,15 @@ if(NOT HERORUN_WEB_PREFIX OR NOT EXISTS "${HERORUN_WEB_PREFIX}/.complete")
   message(FATAL_ERROR "HERORUN_WEB_PREFIX must name the prefix tools/web_setup.sh printed")
 endif()
 set(_p "${HERORUN_WEB_PREFIX}")
-# Exceptions are off in this compiler unless asked for; the engine catches its own errors.
-add_compile_options(-fexceptions)
+# Exceptions are off in this compiler unless asked for; the engine catches its own errors, so
+# they stay on. OFF only measures what they cost (a game built so aborts where it would catch).
+option(HERORUN_WEB_EXCEPTIONS "Browser build with C++ exceptions" ON)
+if(HERORUN_WEB_EXCEPTIONS)
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+endif()
 # Its C++ library has coroutines only under std::experimental, which clang 14 warns about.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
 
 function(hr_web_lib target file)
   add_library(${target} STATIC IMPORTED GLOBAL)
