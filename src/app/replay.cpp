@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -66,8 +68,18 @@ bool unescape(const std::string& s, std::string& out) {
 // A float written so that it reads back as the same float.
 std::string floatText(float v) {
   char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+  // No floating-point to_chars in the browser build's C++ library: the fewest digits that read
+  // back as the same float.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+  return buf;
+#else
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   return ec == std::errc() ? std::string(buf, end) : "0";
+#endif
 }
 
 std::vector<std::string> split(const std::string& line) {
@@ -83,14 +95,30 @@ bool whole(const std::string& s, T& v, T lo, T hi) {
   return ec == std::errc() && p == s.data() + s.size() && v >= lo && v <= hi;
 }
 
-bool real(const std::string& s, float& v, float limit) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+// The browser build's C++ library cannot read floating-point numbers with from_chars: strtod,
+// held to what from_chars takes (no blanks, no '+', no hexadecimal, the whole text).
+template <class T>
+bool readReal(const std::string& s, T& v) {
+  if (s.empty() || s.find_first_of(" \t\n\r\f\v+xX") != std::string::npos) return false;
+  char* end = nullptr;
+  v = static_cast<T>(std::strtod(s.c_str(), &end));
+  return end == s.c_str() + s.size();
+}
+#else
+template <class T>
+bool readReal(const std::string& s, T& v) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v) && std::fabs(v) <= limit;
+  return ec == std::errc() && p == s.data() + s.size();
+}
+#endif
+
+bool real(const std::string& s, float& v, float limit) {
+  return readReal(s, v) && std::isfinite(v) && std::fabs(v) <= limit;
 }
 
 bool realD(const std::string& s, double& v, double lo, double hi) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v) && v >= lo && v <= hi;
+  return readReal(s, v) && std::isfinite(v) && v >= lo && v <= hi;
 }
 
 constexpr long kMaxFrames = 1000000000L;
