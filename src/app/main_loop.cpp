@@ -495,8 +495,18 @@ int runMain(int argc, char** argv) {
           break;
         case eng::SettingsStore::Type::Float: {
           char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+          // No floating-point to_chars in the browser build's C++ library: the fewest digits
+          // that read back as the same float.
+          for (int digits = 1; digits <= 9; ++digits) {
+            std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v.f));
+            if (std::strtof(buf, nullptr) == v.f) break;
+          }
+          header.settings.push_back({k, "float", buf});
+#else
           auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.f);
           header.settings.push_back({k, "float", std::string(buf, ec == std::errc() ? end : buf)});
+#endif
           break;
         }
         case eng::SettingsStore::Type::Text:
