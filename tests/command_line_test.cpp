@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game_process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -15,18 +16,14 @@ struct Result {
   std::string output;  // stdout and stderr together
 };
 
+// `envAndArgs` either names the program itself (after an `env` prefix) or holds its arguments.
 Result run(const std::string& envAndArgs) {
-  const std::string cmd = envAndArgs.find(HERORUN_BINARY) == std::string::npos
-                              ? std::string(HERORUN_BINARY) + " " + envAndArgs + " 2>&1"
-                              : envAndArgs + " 2>&1";
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  const size_t at = envAndArgs.find(HERORUN_BINARY);
+  const GameRun g = at == std::string::npos
+                        ? runGame(envAndArgs)
+                        : runGame(envAndArgs.substr(at + std::string(HERORUN_BINARY).size()),
+                                  envAndArgs.substr(0, at));
+  return {g.status, g.out + g.err};
 }
 
 struct Case {

@@ -19,6 +19,7 @@
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
+#include "game_process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -44,28 +45,6 @@ TEST(HostileInput, BytesThatAreNotUtf8ReachTheReportAsReplacementCharacters) {
   for (const auto& e : back["scriptErrors"])
     EXPECT_NE(e.get<std::string>().find(kReplaced), std::string::npos) << e;
   EXPECT_TRUE(back["snapshots"][0]["settings"].contains(kReplaced + "("));
-}
-
-struct GameRun {
-  int status = -1;
-  std::string out, err;
-};
-
-GameRun runGame(const std::string& args) {
-  const TempDir tmp;
-  const std::string errFile = tmp.path + "/err";
-  const std::string cmd = std::string(HERORUN_BINARY) + " " + args + " 2>" + errFile;
-  GameRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  std::ifstream in(errFile);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.err = ss.str();
-  return r;
 }
 
 TEST(HostileInput, TheGameSaysWhatIsWrongInOneLineOrWritesAReport) {

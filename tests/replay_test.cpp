@@ -18,6 +18,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/services/ad_sdk.h"
+#include "game_process.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "temp_dir.h"
@@ -25,28 +26,6 @@
 namespace {
 
 using nlohmann::json;
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome herorun(const std::string& args, const std::string& env = "") {
-  TempDir t;
-  const std::string errPath = t.path + "/err";
-  const std::string cmd = env + " " + std::string(HERORUN_BINARY) + " " + args + " 2>" + errPath;
-  Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  std::ifstream e(errPath);
-  std::stringstream s;
-  s << e.rdbuf();
-  r.err = s.str();
-  return r;
-}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,12 +51,12 @@ TEST(Replay, AutoplaySessionReplaysHeadlessWithTheSameReportAndDigests) {
   TempDir t;
   const std::string file = t.path + "/a.hrr";
   // Long enough for a first run to end, with its digest.
-  const Outcome rec = herorun(
+  const GameRun rec = runGame(
       "--headless --autoplay --frames 15000 --seed 1 --digest-every 30 "
       "--data-dir " +
       t.path + "/d --record " + file + " --report -");
   ASSERT_EQ(rec.status, 0) << rec.err;
-  const Outcome play = herorun("--headless --replay " + file + " --report -");
+  const GameRun play = runGame("--headless --replay " + file + " --report -");
   ASSERT_EQ(play.status, 0) << play.err;
   const json a = json::parse(rec.out), b = json::parse(play.out);
   expectSameReport(a, b);
@@ -160,7 +139,7 @@ TEST(Replay, WindowSessionRecordedThroughTheWindowLoopReplaysHeadless) {
       << text.substr(text.find("start"), 600);  // clicks got in
   EXPECT_GT(windowReport["run"]["mana"].get<double>(), 0);
   EXPECT_NE(text.find(" k d Up"), std::string::npos) << text.substr(0, 2000);
-  const Outcome play = herorun("--headless --replay " + file + " --report -");
+  const GameRun play = runGame("--headless --replay " + file + " --report -");
   ASSERT_EQ(play.status, 0) << play.err;
   const json b = json::parse(play.out);
   for (const char* k : {"frames", "scene", "run", "objects", "settings", "ads", "digests"})
@@ -172,10 +151,10 @@ TEST(Replay, WindowSessionRecordedThroughTheWindowLoopReplaysHeadless) {
 TEST(Replay, ReplayedInAWindowEndsLikeItsRecording) {
   TempDir t;
   const std::string file = t.path + "/s.hrr";
-  const Outcome rec =
-      herorun("--headless --autoplay --frames 150 --seed 2 --record " + file + " --report -");
+  const GameRun rec =
+      runGame("--headless --autoplay --frames 150 --seed 2 --record " + file + " --report -");
   ASSERT_EQ(rec.status, 0) << rec.err;
-  const Outcome play = herorun("--replay " + file + " --data-dir " + t.path + "/w --report -",
+  const GameRun play = runGame("--replay " + file + " --data-dir " + t.path + "/w --report -",
                                "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
   ASSERT_EQ(play.status, 0) << play.err;
   const json a = json::parse(rec.out), b = json::parse(play.out);
@@ -189,7 +168,7 @@ class RecordedReplay : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     file_ = dir_->path + "/r.hrr";
-    const Outcome rec = herorun("--headless --autoplay --frames 900 --seed 4 --record " + file_);
+    const GameRun rec = runGame("--headless --autoplay --frames 900 --seed 4 --record " + file_);
     ASSERT_EQ(rec.status, 0) << rec.err;
     text_ = readFile(file_);
   }
@@ -229,14 +208,14 @@ TEST_F(RecordedReplay, OtherBuildOrOtherPlayOptionsAreRefusedInOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const Outcome r = herorun("--headless " + c.args + " --report -");
+    const GameRun r = runGame("--headless " + c.args + " --report -");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(lines(r.err), 1u) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
   }
   // The same options as recorded are fine.
-  EXPECT_EQ(herorun("--headless --replay " + file_ + " --seed 4 --fps 60").status, 0);
+  EXPECT_EQ(runGame("--headless --replay " + file_ + " --seed 4 --fps 60").status, 0);
 }
 
 TEST_F(RecordedReplay, DamagedOrCutShortGivesOneLineAndStatusTwo) {
@@ -261,13 +240,13 @@ TEST_F(RecordedReplay, DamagedOrCutShortGivesOneLineAndStatusTwo) {
                {"zeros", std::string(5000, '\0')}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = herorun("--headless --replay " + variant("bad.hrr", c.text) + " --report -");
+    const GameRun r = runGame("--headless --replay " + variant("bad.hrr", c.text) + " --report -");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(lines(r.err), 1u) << r.err;
     EXPECT_EQ(r.err.rfind("herorun: ", 0), 0u) << r.err;
     EXPECT_TRUE(r.out.empty());
   }
-  const Outcome missing = herorun("--headless --replay " + dir_->path + "/nothing.hrr");
+  const GameRun missing = runGame("--headless --replay " + dir_->path + "/nothing.hrr");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(lines(missing.err), 1u);
 }
@@ -305,7 +284,7 @@ TEST_F(RecordedReplay, AReplayThatPartsSaysWhere) {
   } cases[] = {{"digest", wrongDigest, 300, 300}, {"finger", movedFinger, fingerFrame, 900}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = herorun("--headless --replay " + variant("p.hrr", c.text) + " --report -");
+    const GameRun r = runGame("--headless --replay " + variant("p.hrr", c.text) + " --report -");
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_EQ(lines(r.err), 1u) << r.err;
     const json j = json::parse(r.out);
