@@ -121,6 +121,7 @@ TEST(Records, TheMenuShowsTheBestAndThePanelsTheFigures) {
   app::Harness h(app::Harness::testConfig());
   auto& p = h.engine().settings();
   p.setInt(saved::gdprok, 1);
+  p.setInt(saved::howtoSeen, 1);
   p.setInt(saved::best, 812);
   p.setInt(saved::bestEnemy, 41);
   p.setInt(saved::totalEnemy, 900);

@@ -117,8 +117,11 @@ TEST(Replay, WindowSessionRecordedThroughTheWindowLoopReplaysHeadless) {
     const std::vector<std::pair<long, std::function<void()>>> player = {
         {60, [&] { mouse(SDL_MOUSEBUTTONDOWN, "GDPROkButton"); }},
         {63, [&] { mouse(SDL_MOUSEBUTTONUP, "GDPROkButton"); }},
-        {240, [&] { mouse(SDL_MOUSEBUTTONDOWN, "PlayButton"); }},
-        {243, [&] { mouse(SDL_MOUSEBUTTONUP, "PlayButton"); }},
+        // The how-to panel a first visit brings, closed once it has grown.
+        {250, [&] { mouse(SDL_MOUSEBUTTONDOWN, "TutorialClose"); }},
+        {253, [&] { mouse(SDL_MOUSEBUTTONUP, "TutorialClose"); }},
+        {280, [&] { mouse(SDL_MOUSEBUTTONDOWN, "PlayButton"); }},
+        {283, [&] { mouse(SDL_MOUSEBUTTONUP, "PlayButton"); }},
         {400, [&] { key(SDL_KEYDOWN, SDLK_UP); }},
         {460, [&] { key(SDL_KEYUP, SDLK_UP); }},
         {500, [&] { key(SDL_KEYDOWN, SDLK_j); }},
@@ -137,6 +140,7 @@ TEST(Replay, WindowSessionRecordedThroughTheWindowLoopReplaysHeadless) {
   const std::string text = readFile(file);
   EXPECT_EQ(windowReport["scene"], "play")
       << text.substr(text.find("start"), 600);  // clicks got in
+  EXPECT_EQ(windowReport["settings"]["howtoSeen"]["int"], 1);
   EXPECT_GT(windowReport["run"]["mana"].get<double>(), 0);
   EXPECT_NE(text.find(" k d Up"), std::string::npos) << text.substr(0, 2000);
   const GameRun play = runGame("--headless --replay " + file + " --report -");

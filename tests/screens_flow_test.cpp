@@ -21,32 +21,35 @@ constexpr const char* kWalk =
 1 screenshot SHOTS/01_consent.png
 2 tap GDPROkButton
 150 screenshot SHOTS/02_menu.png
-151 tap ButtonOpen
-220 screenshot SHOTS/03_menu_group.png
-221 tap kalButton
-260 screenshot SHOTS/04_how_to_play.png
-261 tap TutorialClose
-300 tap leaderButton
-340 screenshot SHOTS/05_records.png
-341 tap RecordsClose
+# On this first visit the how-to comes by itself once the menu is in.
+190 screenshot SHOTS/03_how_to_play_first.png
+191 tap TutorialClose
+201 tap ButtonOpen
+270 screenshot SHOTS/04_menu_group.png
+271 tap kalButton
+310 screenshot SHOTS/05_how_to_play.png
+311 tap TutorialClose
+320 tap leaderButton
+360 screenshot SHOTS/06_records.png
+361 tap RecordsClose
 # One heart point, so the first enemy that reaches the hero ends the run.
 380 set hp float 1
 381 tap PlayButton
-600 screenshot SHOTS/06_play.png
-1300 screenshot SHOTS/07_game_over.png
+600 screenshot SHOTS/07_play.png
+1300 screenshot SHOTS/08_game_over.png
 1301 tap ShopButton
-1440 screenshot SHOTS/08_shop.png
+1440 screenshot SHOTS/09_shop.png
 1450 set gold float 150
 1460 tap BuyHp
-1470 screenshot SHOTS/09_shop_bought.png
+1470 screenshot SHOTS/10_shop_bought.png
 1490 key down Escape
 1491 key up Escape
-1660 screenshot SHOTS/10_menu_again.png
+1660 screenshot SHOTS/11_menu_again.png
 1670 tap PlayButton
-1840 screenshot SHOTS/11_play_again.png
+1840 screenshot SHOTS/12_play_again.png
 1860 key down Escape
 1861 key up Escape
-2000 screenshot SHOTS/12_menu_last.png
+2000 screenshot SHOTS/13_menu_last.png
 2001 key down Escape
 )";
 
@@ -76,9 +79,17 @@ TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
   until(1);
   EXPECT_TRUE(e.scene().findAny("GDPRDialog")->activeSelf());
   EXPECT_EQ(p.getFloat("hp"), 100);
-  until(160);
+  auto howTo = [&] { return e.scene().findAny("TutorialPanel")->activeSelf(); };
+  until(150);
   EXPECT_EQ(p.getInt("gdprok"), 1);
   EXPECT_FALSE(e.scene().findAny("GDPRDialog")->activeSelf());
+  EXPECT_FALSE(howTo());
+  until(160);
+  EXPECT_TRUE(howTo());
+  EXPECT_FALSE(p.hasKey("howtoSeen"));
+  until(195);
+  EXPECT_FALSE(howTo());
+  EXPECT_EQ(p.getInt("howtoSeen"), 1);
   until(380);
   EXPECT_EQ(e.scene().name(), "Menu");
   until(420);
@@ -94,6 +105,8 @@ TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
   EXPECT_EQ(p.getFloat("gold"), 50);
   until(1500);
   EXPECT_EQ(e.scene().name(), "Menu");
+  until(1669);
+  EXPECT_FALSE(howTo());  // not again on a later visit
   until(1800);
   EXPECT_EQ(e.scene().name(), "play");
   until(1870);
@@ -103,7 +116,8 @@ TEST(ScreensFlow, ANewPlayerWalksEveryScreenAndQuits) {
   EXPECT_LE(e.time.frameCount, 2002);
   EXPECT_TRUE(h.scriptErrors().empty()) << h.scriptErrors().front();
   if (!shots.empty()) {
-    for (const char* f : {"01_consent.png", "07_game_over.png", "08_shop.png", "12_menu_last.png"})
+    for (const char* f : {"01_consent.png", "03_how_to_play_first.png", "08_game_over.png",
+                          "09_shop.png", "13_menu_last.png"})
       EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(shots) / f)) << f;
   }
 }

@@ -36,9 +36,10 @@ class MenuScreen : public ::testing::Test {
     h.runFrames(1);  // the click lands in the tap's own frame
   }
   void seconds(double s) { h.runFrames(static_cast<long>(s * 60 + 0.5)); }
-  // A returning player: consent given, entrance done.
+  // A returning player: consent given, the how-to seen, entrance done.
   void openReady() {
     prefs().setInt("gdprok", 1);
+    prefs().setInt("howtoSeen", 1);
     h.load("Menu");
     seconds(2.5);
   }
@@ -234,6 +235,7 @@ TEST(MenuShare, SavesAnRgbPngOfTheScreenAndRecordsTheShareIntent) {
   {
     app::Harness h(cfg);
     h.engine().settings().setInt("gdprok", 1);
+    h.engine().settings().setInt("howtoSeen", 1);
     h.load("Menu");
     h.runFrames(150);
     h.command("tap ButtonOpen");
@@ -305,6 +307,7 @@ TEST(MenuShare, SavesAnRgbPngOfTheScreenAndRecordsTheShareIntent) {
 TEST(MenuShare, WithoutADataFolderNothingIsWrittenAndNothingShared) {
   app::Harness h(app::Harness::testConfig());
   h.engine().settings().setInt("gdprok", 1);
+  h.engine().settings().setInt("howtoSeen", 1);
   h.load("Menu");
   h.runFrames(150);
   h.command("tap ButtonOpen");
@@ -331,6 +334,7 @@ TEST(MenuShare, ALinkPlantedUnderTheShotsNameIsReplacedNotFollowed) {
   cfg.dataDir = dir;
   app::Harness h(cfg);
   h.engine().settings().setInt("gdprok", 1);
+  h.engine().settings().setInt("howtoSeen", 1);
   h.load("Menu");
   h.runFrames(150);
   h.command("tap ButtonOpen");

@@ -21,7 +21,10 @@ shoot() {  # name, frames, script lines...
 }
 maxima=("0 set hp float 100" "0 set mana float 200" "0 set kaltor float 10")
 # The menu after the consent dialog, with its button group open.
-shoot menu 200 "0 set gold float 350" "60 tap GDPROkButton" "120 tap ButtonOpen" "190 screenshot $out/menu.png"
+shoot menu 200 "0 set gold float 350" "0 set howtoSeen int 1" "60 tap GDPROkButton" "120 tap ButtonOpen" \
+  "190 screenshot $out/menu.png"
+# A new player's first menu: once it is in, the how-to comes by itself.
+shoot howto 290 "60 tap GDPROkButton" "280 screenshot $out/howto.png"
 # A run with a boss on the field: a sturdy hero fires until just before the first boss comes,
 # then watches it hop and shoot.
 fire=(); for ((f = 30; f < 1650; f += 30)); do fire+=("$f tap Skill1Button"); done

@@ -1,6 +1,6 @@
 // Screenshots of the browser build on a phone held sideways (844x390, pixel ratio 3, saved at
-// CSS size) for docs/screenshots/: consent, menu, play with two thumbs, the portrait cover and
-// a second visit with the network off.
+// CSS size) for docs/screenshots/: consent, menu, the how-to a first visit brings, play with two
+// thumbs, the portrait cover and a second visit with the network off.
 //   node tools/web_screenshots.mjs      (after tools/web_build.sh)
 import { fileURLToPath } from "node:url";
 import * as B from "../web/tests/browser.mjs";
@@ -15,6 +15,11 @@ try {
   await B.tap(b, "GDPROkButton");
   await B.whereIs(b.page, "PlayButton");
   await shot("menu");
+  // Once the menu is in, a first visit brings the how-to by itself.
+  await B.until(b.page, (r) => r.objects.TutorialPanel, "the how-to panel");
+  await B.whereIs(b.page, "TutorialClose");
+  await shot("howto");
+  await B.tap(b, "TutorialClose");
   await B.tap(b, "PlayButton");
   await B.until(b.page, (r) => r.scene === "play" && r.objects.Hero, "the run");
   await B.closeAd(b);

@@ -236,6 +236,8 @@ bool AutoPlayer::tap(Harness& h, const char* control) {
 void AutoPlayer::menu(Harness& h) {
   if (sceneFrames_ < 40) return;
   if (tap(h, "GDPROkButton")) return;
+  // The how-to panel, should it come up before PLAY is pressed: closed, as a person would.
+  if (tap(h, "TutorialClose")) return;
   if (sceneFrames_ % 30 == 0) tap(h, "PlayButton");
 }
 

@@ -14,6 +14,7 @@
 #include "screens/button_control.h"
 #include "screens/button_grupucontrol.h"
 #include "screens/button_open_control.h"
+#include "screens/first_visit_howto.h"
 #include "screens/menu_control.h"
 #include "screens/record_label.h"
 #include "screens/records.h"
@@ -218,6 +219,10 @@ void buildMenu(eng::Scene& s) {
   mc->PlayButton = play;
   mc->ButtonOpen = toggle;
   mc->GDPRDialog = dialog;
+  // On the controller, not an object of its own: the menu's objects stay what they were.
+  auto* firstVisit = controller->addComponent<FirstVisitHowTo>();
+  firstVisit->panel = how;
+  firstVisit->menu = world;
 
   auto* actions = s.create("MenuActions");
   auto* bc = actions->addComponent<ButtonControl>();

@@ -16,8 +16,12 @@ export function suite(kind) {
   after(() => B.stopServer());
 
   const settle = (ms = 300) => b.page.waitForTimeout(ms);
-  const dismissConsent = async () => {
-    await B.tap(b, "GDPROkButton");
+  // Tests about something else play a player who has read the how-to already, so the panel a
+  // first visit brings does not come over the menu they use.
+  const dismissConsent = async ({ howtoSeen = true } = {}) => {
+    const ok = await B.whereIs(b.page, "GDPROkButton");
+    if (howtoSeen) assert.ok(await B.command(b.page, "set howtoSeen int 1"));
+    await B.tapAt(b, ok);
     await B.until(b.page, (r) => !r.objects.GDPRDialog, "the consent dialog to close");
   };
 
@@ -26,12 +30,22 @@ export function suite(kind) {
     const first = await B.until(b.page, (r) => r.scene === "Menu", "the menu");
     assert.equal(first.objects.GDPRDialog, 1, "the consent dialog is shown on a first visit");
     assert.equal(first.settings.gdprok, undefined);
-    await dismissConsent();
+    assert.equal(first.objects.TutorialPanel, undefined, "no how-to over the dialog");
+    await dismissConsent({ howtoSeen: false });
     await B.until(b.page, (r) => r.settings.gdprok && r.settings.gdprok.int === 1, "gdprok");
+    // Once the menu is in, the how-to comes by itself; closing it is remembered.
+    const how = await B.until(b.page, (r) => r.objects.TutorialPanel, "the how-to panel");
+    assert.equal(how.settings.howtoSeen, undefined);
+    await B.tap(b, "TutorialClose");
+    await B.until(b.page, (r) => r.settings.howtoSeen && r.settings.howtoSeen.int === 1,
+      "the how-to to be marked seen");
     await B.reloadWhenSaved(b);
     const again = await B.until(b.page, (r) => r.scene === "Menu" && r.frames > 5, "the menu");
     assert.equal(again.objects.GDPRDialog, undefined, "consent is not asked again");
     assert.deepEqual(again.settings.gdprok, { int: 1 });
+    assert.deepEqual(again.settings.howtoSeen, { int: 1 });
+    await B.until(b.page, (r) => r.frames > again.frames + 240, "four seconds of menu");
+    assert.equal((await B.report(b.page)).objects.TutorialPanel, undefined, "not by itself again");
   });
 
   test(`${kind}: the play button starts a run`, async () => {
