@@ -171,60 +171,36 @@ bool bannerVisible(const AdSlot& s) {
 
 // Calls one handler of the object behind the slot. The handler is copied first: it may destroy the
 // very object that holds it.
+template <class Handler, class... Args>
+void fire(Handler handler, Args&&... args) {
+  if (handler) handler(std::forward<Args>(args)...);
+}
+
+void fireCommon(const AdEvents& e, const QueuedEvent& q) {
+  switch (q.ev) {
+    case Ev::Loaded:
+      return fire(e.onLoaded);
+    case Ev::Failed:
+      return fire(e.onFailedToLoad, q.message);
+    case Ev::Opening:
+      return fire(e.onOpening);
+    case Ev::Closed:
+      return fire(e.onClosed);
+    case Ev::Leaving:
+      return fire(e.onLeavingApplication);
+    default:
+      return;
+  }
+}
+
 void deliver(const QueuedEvent& q) {
   const AdSlot& s = *q.slot;
-  auto fire = [](auto handler, auto&&... args) {
-    if (handler) handler(args...);
-  };
-  if (BannerView* b = s.banner) {
-    switch (q.ev) {
-      case Ev::Loaded:
-        return fire(b->onLoaded);
-      case Ev::Failed:
-        return fire(b->onFailedToLoad, q.message);
-      case Ev::Opening:
-        return fire(b->onOpening);
-      case Ev::Closed:
-        return fire(b->onClosed);
-      case Ev::Leaving:
-        return fire(b->onLeavingApplication);
-      default:
-        return;
-    }
-  }
-  if (InterstitialAd* a = s.interstitial) {
-    switch (q.ev) {
-      case Ev::Loaded:
-        return fire(a->onLoaded);
-      case Ev::Failed:
-        return fire(a->onFailedToLoad, q.message);
-      case Ev::Opening:
-        return fire(a->onOpening);
-      case Ev::Closed:
-        return fire(a->onClosed);
-      case Ev::Leaving:
-        return fire(a->onLeavingApplication);
-      default:
-        return;
-    }
-  }
-  if (RewardedVideo* v = s.video) {
-    switch (q.ev) {
-      case Ev::Loaded:
-        return fire(v->onLoaded);
-      case Ev::Failed:
-        return fire(v->onFailedToLoad, q.message);
-      case Ev::Opening:
-        return fire(v->onOpening);
-      case Ev::Started:
-        return fire(v->onStarted);
-      case Ev::Closed:
-        return fire(v->onClosed);
-      case Ev::Rewarded:
-        return fire(v->onRewarded, q.rewardType, q.rewardAmount);
-      case Ev::Leaving:
-        return fire(v->onLeavingApplication);
-    }
+  if (const BannerView* b = s.banner) return fireCommon(*b, q);
+  if (const InterstitialAd* a = s.interstitial) return fireCommon(*a, q);
+  if (const RewardedVideo* v = s.video) {
+    if (q.ev == Ev::Started) return fire(v->onStarted);
+    if (q.ev == Ev::Rewarded) return fire(v->onRewarded, q.rewardType, q.rewardAmount);
+    return fireCommon(*v, q);
   }
 }
 

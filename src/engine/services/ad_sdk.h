@@ -96,7 +96,16 @@ struct Overlay {
   float progress = 0;       // rewarded video: fraction played, 0..1
 };
 
-class BannerView {
+// What every kind of ad tells its owner, delivered from AdNetwork::update().
+struct AdEvents {
+  std::function<void()> onLoaded;
+  std::function<void(std::string message)> onFailedToLoad;
+  std::function<void()> onOpening;
+  std::function<void()> onClosed;
+  std::function<void()> onLeavingApplication;
+};
+
+class BannerView : public AdEvents {
  public:
   // Uses AdNetwork::current().
   BannerView(std::string adUnitId, AdSize size, AdPosition position);
@@ -120,17 +129,11 @@ class BannerView {
   bool isDestroyed() const;
   const std::string& adUnitId() const;
 
-  std::function<void()> onLoaded;
-  std::function<void(std::string message)> onFailedToLoad;
-  std::function<void()> onOpening;
-  std::function<void()> onClosed;
-  std::function<void()> onLeavingApplication;
-
  private:
   std::shared_ptr<ads_detail::AdSlot> slot_;
 };
 
-class InterstitialAd {
+class InterstitialAd : public AdEvents {
  public:
   explicit InterstitialAd(std::string adUnitId);  // uses AdNetwork::current()
   InterstitialAd(AdNetwork& network, std::string adUnitId);
@@ -149,19 +152,13 @@ class InterstitialAd {
   void destroy();
   const std::string& adUnitId() const;
 
-  std::function<void()> onLoaded;
-  std::function<void(std::string message)> onFailedToLoad;
-  std::function<void()> onOpening;
-  std::function<void()> onClosed;
-  std::function<void()> onLeavingApplication;
-
  private:
   std::shared_ptr<ads_detail::AdSlot> slot_;
 };
 
 // One per AdNetwork, created with it. A video pays (onRewarded) only once it has played to its end;
 // closing it earlier gives onClosed alone.
-class RewardedVideo {
+class RewardedVideo : public AdEvents {
  public:
   static RewardedVideo& shared();  // the one of AdNetwork::current()
   static RewardedVideo& shared(AdNetwork& network);
@@ -175,13 +172,9 @@ class RewardedVideo {
   bool isShowing() const;
   void show();
 
-  std::function<void()> onLoaded;
-  std::function<void(std::string message)> onFailedToLoad;
-  std::function<void()> onOpening;
+  // Besides the events every ad has: the video began to play, and it played to its end.
   std::function<void()> onStarted;
-  std::function<void()> onClosed;
   std::function<void(std::string type, double amount)> onRewarded;
-  std::function<void()> onLeavingApplication;
 
  private:
   friend class AdNetwork;
