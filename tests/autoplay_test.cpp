@@ -77,6 +77,20 @@ TEST(AutoPlay, StartsFromTheMenuAttacksAndGoesAgainAfterAGameOver) {
   EXPECT_FLOAT_EQ(PlayerControl::heart, eng::prefs().getFloat("hp"));
 }
 
+// It leaves the menu before the how-to comes by itself; should the panel be up all the same,
+// it closes it as a person does and goes on to play.
+TEST(AutoPlay, ClosesTheHowToPanelWhenItIsInTheWay) {
+  Bot b;
+  eng::prefs().setInt(game::saved::gdprok, 1);
+  b.h.load("Menu");
+  b.h.step();
+  b.h.engine().scene().findAny("TutorialPanel")->setActive(true);
+  ASSERT_TRUE(b.runUntil(600, [&] { return b.player.runsStarted() == 1; }))
+      << "still in " << b.h.engine().scene().name();
+  EXPECT_EQ(eng::prefs().getInt(game::saved::howtoSeen), 1);
+  EXPECT_TRUE(b.h.scriptErrors().empty());
+}
+
 // One threat put straight in the hero's way before the waves begin: the player gets out of its
 // way, shoots it down or takes it on the shield, and never lets it touch the hero.
 TEST(AutoPlay, NothingPutInTheHerosWayTouchesIt) {
