@@ -10,6 +10,7 @@
 #include "app/harness.h"
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
+#include "screens/button_grupucontrol.h"
 #include "screens/menu_control.h"
 #include "state/saved_settings.h"
 #include "temp_dir.h"
@@ -136,6 +137,28 @@ TEST_F(FirstVisit, WaitsForAnotherPanelToClose) {
   h->runFrames(1);
   EXPECT_TRUE(howTo());
   EXPECT_FALSE(obj("MenuPanel")->activeSelf());
+}
+
+// The group caught half open by the panel: hiding the menu stops its opening, and the menu
+// coming back opens it again from the start, so it is never left stuck half open.
+TEST_F(FirstVisit, AGroupCaughtOpeningOpensAgainAfterThePanel) {
+  h->load("Menu");
+  h->runFrames(30);
+  tap("GDPROkButton");
+  seconds(FirstVisitHowTo::kDelay - 0.3);
+  tap("ButtonOpen");
+  seconds(0.4);
+  ASSERT_TRUE(howTo());
+  seconds(1);
+  tap("TutorialClose");
+  seconds(1.5);
+  EXPECT_TRUE(obj("ButtonGroup")->activeSelf());
+  EXPECT_FALSE(game::ButtonGrupucontrol::OpenBut);
+  for (const char* b : {"kalButton", "leaderButton", "archeButton", "rateButton", "fbButton"})
+    EXPECT_NEAR(obj(b)->localScale.x, 1, 1e-4) << b;
+  tap("ButtonOpen");
+  seconds(2);
+  EXPECT_FALSE(obj("ButtonGroup")->activeSelf());
 }
 
 // A flag the store holds in another type, or as 0, reads as not seen: the panel comes once
