@@ -235,7 +235,7 @@ TEST_F(RecordedReplay, DamagedOrCutShortGivesOneLineAndStatusTwo) {
     std::string text;
   } cases[] = {{"empty", ""},
                {"not a replay", "hello\n"},
-               {"newer format", "herorun-replay 2\n"},
+               {"newer format", "herorun-replay 3\n"},
                {"cut short", half},
                {"no end", text_.substr(0, text_.find("\nend ") + 1)},
                {"finger 12", badFinger},

@@ -45,11 +45,11 @@ TEST(Robustness, GarbageScriptsAreRefusedOrPlayed) {
 TEST(Robustness, GarbageReplaysAreRefusedOrPlayed) {
   std::mt19937 rng(5);
   const std::string seed =
-      "herorun-replay 1\nversion 1.0.0\nseed 1\nfps 60\nsize 1280x720\nscene Menu\ndev 0\n"
+      "herorun-replay 2\nversion 1.0.0\nseed 1\nfps 60\nsize 1280x720\nscene Menu\ndev 0\n"
       "autoplay 0\nads 1 0.5 2\nclock 1700000000\ndigests 60\nsetting hp float 100\n"
       "setting name text A%20b\nstart\n0 h 0123456789abcdef\n1 f d 0 640 360\n2 f m 0 650 "
       "370\n3 f u 0 650 370\n4 k d Escape\n5 k u Escape\n6 s set gold float 3\n7 f t 1 10 10\n"
-      "8 a 100 100\n9 e 9 tap X: no control\n10 x\nend 12 application\n";
+      "8 a 100 100\n8 c 1700000001 3\n9 e 9 tap X: no control\n10 x\nend 12 application\n";
   app::Replay whole;
   std::string why;
   ASSERT_TRUE(app::parseReplay(seed, whole, &why)) << why;  // mutations start from a good one

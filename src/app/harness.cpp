@@ -430,7 +430,8 @@ uint64_t Harness::digest() const {
   text(runStateHook ? runStateHook().dump(-1, ' ', false, json) : "");
   text(settingsJson(e.settings()).dump(-1, ' ', false, json));
   for (const auto& o : e.scene().objects()) {
-    if (!o || o->isDestroyed() || !o->activeInHierarchy()) continue;
+    // Tools set aside from the game (the replay's own buttons) are not part of what it plays.
+    if (!o || o->isDestroyed() || !o->activeInHierarchy() || o->aside()) continue;
     const int id = o->id();
     bytes(&id, sizeof id);
     text(o->name);

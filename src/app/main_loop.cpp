@@ -109,12 +109,6 @@ bool readScriptFile(const std::string& path, std::string* text, std::string* why
   return true;
 }
 
-double autoCloseFor(const Options& opt) {
-  double autoClose = opt.adAutoClose;
-  if (std::isnan(autoClose)) autoClose = opt.engine.headless && !opt.autoplay ? 2.0 : -1.0;
-  return autoClose;
-}
-
 bool writeReport(const Options& opt, const nlohmann::json& report) {
   if (opt.reportPath.empty()) return true;
   // Keys, values and lines may carry bytes that are not UTF-8 (a script, a damaged file):
@@ -133,24 +127,6 @@ bool writeReport(const Options& opt, const nlohmann::json& report) {
     return false;
   }
   return true;
-}
-
-// The options of this command line as a replay header writes them.
-ReplayHeader headerFor(const Options& opt) {
-  ReplayHeader h;
-  const auto& c = opt.engine;
-  h.version = buildVersion();
-  h.seed = c.seed;
-  h.fps = c.fps;
-  h.width = c.width;
-  h.height = c.height;
-  h.scene = opt.scene;
-  h.dev = c.dev;
-  h.autoplay = opt.autoplay;
-  h.adFill = c.adFill;
-  h.adLatency = c.adLatency;
-  h.adClose = autoCloseFor(opt);
-  return h;
 }
 
 void applyHeader(const ReplayHeader& h, Options& opt) {
@@ -442,7 +418,7 @@ int runMain(int argc, char** argv) {
       return 2;
     }
     std::map<std::string, std::string> given;
-    const ReplayHeader now = headerFor(opt);
+    const ReplayHeader now = sessionHeader(opt);
     for (const std::string& name : opt.givenPlay) given[name] = replayOption(now, name);
     const std::string refusal = replayRefusal(replay, given);
     if (!refusal.empty()) {
@@ -459,14 +435,6 @@ int runMain(int argc, char** argv) {
   eng::Renderer::useDiskCache(true);
   Harness h(opt.engine);
   h.digestEvery = replaying ? replay.header.digestEvery : opt.digestEvery;
-  // Recorded and replayed sessions keep the video cooldown on the session's own clock, started
-  // at the recorded moment: the wall clock would give a replay other cooldowns.
-  const int64_t clockStart =
-      replaying ? replay.header.clock : game::buttonshowvideo::systemUtcNow();
-  if (replaying || !opt.recordPath.empty())
-    game::buttonshowvideo::utcNow = [clockStart, &h] {
-      return clockStart + static_cast<int64_t>(std::floor(h.engine().time.unscaledTime));
-    };
   std::unique_ptr<ReplayPlayer> player;
   if (replaying) {
     // The recorded settings, never the player's own: a replay leaves the saves alone.
@@ -483,44 +451,20 @@ int runMain(int argc, char** argv) {
     player->attach(h);
     h.extendReport = [&](nlohmann::json& j) { player->report(j); };
   }
+  // Every session but a replay keeps its own replay in memory, so the game-over panel can save
+  // the run that just ended; --record also writes it to a file as it goes.
   ReplayRecorder recorder;
-  if (!opt.recordPath.empty()) {
-    ReplayHeader header = headerFor(opt);
-    header.clock = clockStart;
-    header.digestEvery = opt.digestEvery;
-    for (const auto& [k, v] : h.engine().settings().all()) {
-      switch (v.type) {
-        case eng::SettingsStore::Type::Int:
-          header.settings.push_back({k, "int", std::to_string(v.i)});
-          break;
-        case eng::SettingsStore::Type::Float: {
-          char buf[32];
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
-          // No floating-point to_chars in the browser build's C++ library: the fewest digits
-          // that read back as the same float.
-          for (int digits = 1; digits <= 9; ++digits) {
-            std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v.f));
-            if (std::strtof(buf, nullptr) == v.f) break;
-          }
-          header.settings.push_back({k, "float", buf});
-#else
-          auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.f);
-          header.settings.push_back({k, "float", std::string(buf, ec == std::errc() ? end : buf)});
-#endif
-          break;
-        }
-        case eng::SettingsStore::Type::Text:
-          header.settings.push_back({k, "text", v.s});
-          break;
-      }
-    }
-    std::string why;
-    if (!recorder.open(opt.recordPath, header, &why)) {
+  if (!replaying) {
+    const ReplayHeader header = sessionHeader(opt, &h);
+    if (opt.recordPath.empty()) {
+      recorder.begin(header);
+    } else if (std::string why; !recorder.open(opt.recordPath, header, &why)) {
       std::fprintf(stderr, "herorun: cannot write the replay %s: %s\n", opt.recordPath.c_str(),
                    why.c_str());
       return 2;
     }
     recorder.attach(h);
+    recorder.offerToGame(h);
   }
   // "menu" and "Menu" are the same scene to a player typing it.
   for (const std::string& name : h.engine().sceneNames())

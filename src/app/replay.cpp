@@ -1,5 +1,6 @@
 #include "app/replay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,9 +9,12 @@
 #include <limits>
 #include <sstream>
 
+#include "ads/video_button.h"
 #include "app/harness.h"
 #include "engine/objects/engine.h"
 #include "engine/services/ad_sdk.h"
+#include "engine/storage/settings_store.h"
+#include "screens/replay_save.h"
 
 #ifndef HERORUN_VERSION
 #define HERORUN_VERSION "dev"
@@ -267,6 +271,13 @@ bool parseReplay(const std::string& text, Replay& out, std::string* why) {
     } else if (kind == "x") {
       if (w.size() != 2) return bad("bad quit");
       r.kind = 'x';
+    } else if (kind == "c") {
+      int64_t v = 0;
+      if (w.size() != 4 || !whole<int64_t>(w[2], v, 0, 1LL << 40) ||
+          !whole<long long>(w[3], r.read, 0, 1LL << 50))
+        return bad("bad clock reading");
+      r.digest = static_cast<uint64_t>(v);
+      r.kind = 'c';
     } else if (kind == "h") {
       if (w.size() != 3 || w[2].size() != 16) return bad("bad digest");
       auto [p, ec] = std::from_chars(w[2].data(), w[2].data() + 16, r.digest, 16);
@@ -292,6 +303,15 @@ bool parseReplay(const std::string& text, Replay& out, std::string* why) {
 
 ReplayRecorder::~ReplayRecorder() {
   if (f_) std::fclose(f_);
+  if (ownsClock_) game::buttonshowvideo::utcNow = &game::buttonshowvideo::systemUtcNow;
+  if (offered_) game::ReplaySaveControl::sessionReplay = nullptr;
+}
+
+void ReplayRecorder::offerToGame(const Harness& h) {
+  offered_ = true;
+  game::ReplaySaveControl::sessionReplay = [this, &h](std::string* text, std::string* why) {
+    return sessionSoFar(h, text, why);
+  };
 }
 
 void ReplayRecorder::line(const std::string& text) {
@@ -304,6 +324,62 @@ void ReplayRecorder::line(const std::string& text) {
   }
 }
 
+void ReplayRecorder::record(long frame, const std::string& rest) {
+  // Frames never go back in a replay; whatever the engine does between frames counts in the
+  // latest one.
+  frame = std::max(frame, lastFrame_);
+  const bool newFrame = frame > lastFrame_;
+  lastFrame_ = frame;
+  const std::string text = std::to_string(frame) + " " + rest;
+  line(text);
+  if (overflow_) return;
+  if (kept_ + text.size() + 1 > kKeptBytes) {
+    overflow_ = true;
+    chunks_.clear();
+    chunks_.shrink_to_fit();
+    marks_.clear();
+    return;
+  }
+  if (marks_.empty() || newFrame) {
+    marks_.push_back({frame, kept_});
+    if (marks_.size() > 64) marks_.pop_front();
+  }
+  constexpr size_t kChunk = 64u << 10;
+  if (chunks_.empty() || chunks_.back().size() + text.size() + 1 > kChunk) {
+    chunks_.emplace_back();
+    chunks_.back().reserve(std::max(kChunk, text.size() + 1));
+  }
+  chunks_.back().append(text).push_back('\n');
+  kept_ += text.size() + 1;
+}
+
+void ReplayRecorder::begin(const ReplayHeader& h) {
+  header_.clear();
+  auto put = [this](const std::string& text) {
+    header_ += text;
+    header_ += '\n';
+  };
+  char ads[128];
+  std::snprintf(ads, sizeof ads, "ads %s %s %s", floatText(h.adFill).c_str(),
+                floatText(h.adLatency).c_str(),
+                h.adClose < 0 ? "-1" : std::to_string(h.adClose).c_str());
+  put("herorun-replay " + std::to_string(kReplayFormat));
+  put("version " + h.version);
+  put("seed " + std::to_string(h.seed));
+  put("fps " + std::to_string(h.fps));
+  put("size " + std::to_string(h.width) + "x" + std::to_string(h.height));
+  put("scene " + h.scene);
+  put(std::string("dev ") + (h.dev ? "1" : "0"));
+  put(std::string("autoplay ") + (h.autoplay ? "1" : "0"));
+  put(ads);
+  put("clock " + std::to_string(h.clock));
+  put("digests " + std::to_string(h.digestEvery));
+  for (const auto& s : h.settings)
+    put("setting " + escape(s.key, true) + " " + s.type + " " + escape(s.value, true));
+  put("start");
+  clockLast_ = h.clock;
+}
+
 bool ReplayRecorder::open(const std::string& path, const ReplayHeader& h, std::string* why) {
   path_ = path;
   f_ = std::fopen(path.c_str(), "wb");
@@ -311,26 +387,9 @@ bool ReplayRecorder::open(const std::string& path, const ReplayHeader& h, std::s
     if (why) *why = std::strerror(errno);
     return false;
   }
-  char ads[128];
-  std::snprintf(ads, sizeof ads, "ads %s %s %s", floatText(h.adFill).c_str(),
-                floatText(h.adLatency).c_str(),
-                h.adClose < 0 ? "-1" : std::to_string(h.adClose).c_str());
-  line("herorun-replay " + std::to_string(kReplayFormat));
-  line("version " + h.version);
-  line("seed " + std::to_string(h.seed));
-  line("fps " + std::to_string(h.fps));
-  line("size " + std::to_string(h.width) + "x" + std::to_string(h.height));
-  line("scene " + h.scene);
-  line(std::string("dev ") + (h.dev ? "1" : "0"));
-  line(std::string("autoplay ") + (h.autoplay ? "1" : "0"));
-  line(ads);
-  line("clock " + std::to_string(h.clock));
-  line("digests " + std::to_string(h.digestEvery));
-  for (const auto& s : h.settings)
-    line("setting " + escape(s.key, true) + " " + s.type + " " + escape(s.value, true));
-  line("start");
-  if (f_) std::fflush(f_);
-  if (!failure_.empty()) {
+  begin(h);
+  if (std::fputs(header_.c_str(), f_) < 0 || std::fflush(f_) != 0) {
+    failure_ = "cannot write the replay " + path_ + ": " + std::strerror(errno);
     if (why) *why = failure_;
     return false;
   }
@@ -340,45 +399,58 @@ bool ReplayRecorder::open(const std::string& path, const ReplayHeader& h, std::s
 void ReplayRecorder::attach(Harness& h) {
   eng::Engine& e = h.engine();
   e.input.onFeed = [this, &e](const Ev& ev) {
-    const std::string f = std::to_string(e.time.frameCount + 1);
+    const long f = e.time.frameCount + 1;
     const std::string at = floatText(ev.pos.x) + " " + floatText(ev.pos.y);
     const std::string id = std::to_string(ev.id);
     switch (ev.kind) {
       case Ev::KeyDown:
       case Ev::KeyUp:
-        line(f + " k " + (ev.kind == Ev::KeyDown ? "d " : "u ") + eng::keyName(ev.key));
+        record(f,
+               std::string("k ") + (ev.kind == Ev::KeyDown ? "d " : "u ") + eng::keyName(ev.key));
         break;
       case Ev::FDown:
-        line(f + " f d " + id + " " + at);
+        record(f, "f d " + id + " " + at);
         break;
       case Ev::FMove:
-        line(f + " f m " + id + " " + at);
+        record(f, "f m " + id + " " + at);
         break;
       case Ev::FUp:
-        line(f + " f u " + id + " " + at);
+        record(f, "f u " + id + " " + at);
         break;
       case Ev::FTap:
-        line(f + " f t " + id + " " + at);
+        record(f, "f t " + id + " " + at);
         break;
       case Ev::FCancel:
-        line(f + " f c " + id);
+        record(f, "f c " + id);
         break;
     }
   };
   h.onCommand = [this](long frame, const std::string& cmd) {
-    line(std::to_string(frame) + " s " + escape(cmd, false));
+    record(frame, "s " + escape(cmd, false));
   };
   h.onScriptError = [this, &e](const std::string& err) {
-    line(std::to_string(e.time.frameCount + 1) + " e " + escape(err, false));
+    record(e.time.frameCount + 1, "e " + escape(err, false));
   };
   e.onOutsideAdTap = [this, &e](eng::Vec2 p) {
-    line(std::to_string(e.time.frameCount + 1) + " a " + floatText(p.x) + " " + floatText(p.y));
+    record(e.time.frameCount + 1, "a " + floatText(p.x) + " " + floatText(p.y));
   };
-  e.onOutsideQuit = [this, &e] { line(std::to_string(e.time.frameCount + 1) + " x"); };
+  e.onOutsideQuit = [this, &e] { record(e.time.frameCount + 1, "x"); };
   h.onDigest = [this](long frame, uint64_t d) {
-    line(std::to_string(frame) + " h " + digestText(d));
+    record(frame, "h " + digestText(d));
     // Now and then the file is brought up to date, so a game that is killed leaves most of it.
     if (f_) std::fflush(f_);
+  };
+  // The video cooldown reads the wall clock: each change of its reading is kept, with the
+  // number of the reading it came at, so a replay reads the same seconds at the same moments.
+  ownsClock_ = true;
+  game::buttonshowvideo::utcNow = [this, &e] {
+    const int64_t v = game::buttonshowvideo::systemUtcNow();
+    const long long n = clockReads_++;
+    if (v != clockLast_) {
+      clockLast_ = v;
+      record(e.time.frameCount, "c " + std::to_string(v) + " " + std::to_string(n));
+    }
+    return v;
   };
 }
 
@@ -389,11 +461,62 @@ void ReplayRecorder::finish(long frames, const std::string& exit) {
   f_ = nullptr;
 }
 
+bool ReplayRecorder::textUpTo(long lastFrame, long frames, std::string* out,
+                              std::string* why) const {
+  if (overflow_) {
+    if (why)
+      *why = "this session is longer than a kept replay can be (" +
+             std::to_string(kKeptBytes >> 20) + " MiB)";
+    return false;
+  }
+  if (header_.empty()) {
+    if (why) *why = "no replay is kept in this session";
+    return false;
+  }
+  size_t cut = kept_;
+  for (const Mark& m : marks_)
+    if (m.frame > lastFrame) {
+      cut = m.offset;
+      break;
+    }
+  out->clear();
+  out->reserve(header_.size() + cut + 32);
+  *out += header_;
+  size_t left = cut;
+  for (const std::string& c : chunks_) {
+    if (left == 0) break;
+    const size_t n = std::min(left, c.size());
+    out->append(c, 0, n);
+    left -= n;
+  }
+  *out += "end " + std::to_string(std::max(frames, lastFrame)) + " frames\n";
+  return true;
+}
+
+bool ReplayRecorder::sessionSoFar(const Harness& h, std::string* out, std::string* why) const {
+  auto& e = const_cast<Harness&>(h).engine();
+  return textUpTo(e.time.frameCount - 1, h.framesRun(), out, why);
+}
+
 // ---- playing back -----------------------------------------------------------------------
 
+ReplayPlayer::~ReplayPlayer() {
+  if (ownsClock_) game::buttonshowvideo::utcNow = &game::buttonshowvideo::systemUtcNow;
+}
+
 void ReplayPlayer::attach(Harness& h) {
-  for (const auto& r : replay_.records)
+  for (const auto& r : replay_.records) {
     if (r.kind == 'h') expected_[r.frame] = r.digest;
+    if (r.kind == 'c') clock_.emplace_back(r.read, static_cast<int64_t>(r.digest));
+  }
+  clockNow_ = replay_.header.clock;
+  ownsClock_ = true;
+  game::buttonshowvideo::utcNow = [this] {
+    const long long n = clockReads_++;
+    while (nextClock_ < clock_.size() && clock_[nextClock_].first <= n)
+      clockNow_ = clock_[nextClock_++].second;
+    return clockNow_;
+  };
   h.engine().input.setLocked(true);
   h.replayFeed = [this](Harness& hh, long frame) {
     auto& in = hh.engine().input;
@@ -434,6 +557,45 @@ void ReplayPlayer::report(nlohmann::json& j) const {
                  {"digestsChecked", checked_},
                  {"firstDifference", first < 0 ? nlohmann::json() : nlohmann::json(first)},
                  {"reproduced", first < 0}};
+}
+
+double autoCloseFor(const Options& opt) {
+  double autoClose = opt.adAutoClose;
+  if (std::isnan(autoClose)) autoClose = opt.engine.headless && !opt.autoplay ? 2.0 : -1.0;
+  return autoClose;
+}
+
+ReplayHeader sessionHeader(const Options& opt, Harness* harness) {
+  ReplayHeader h;
+  const auto& c = opt.engine;
+  h.version = buildVersion();
+  h.seed = c.seed;
+  h.fps = c.fps;
+  h.width = c.width;
+  h.height = c.height;
+  h.scene = opt.scene;
+  h.dev = c.dev;
+  h.autoplay = opt.autoplay;
+  h.adFill = c.adFill;
+  h.adLatency = c.adLatency;
+  h.adClose = autoCloseFor(opt);
+  h.clock = game::buttonshowvideo::systemUtcNow();
+  h.digestEvery = opt.digestEvery;
+  if (!harness) return h;
+  for (const auto& [k, v] : harness->engine().settings().all()) {
+    switch (v.type) {
+      case eng::SettingsStore::Type::Int:
+        h.settings.push_back({k, "int", std::to_string(v.i)});
+        break;
+      case eng::SettingsStore::Type::Float:
+        h.settings.push_back({k, "float", floatText(v.f)});
+        break;
+      case eng::SettingsStore::Type::Text:
+        h.settings.push_back({k, "text", v.s});
+        break;
+    }
+  }
+  return h;
 }
 
 std::string replayOption(const ReplayHeader& h, const std::string& name) {

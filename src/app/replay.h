@@ -20,10 +20,12 @@
 //   FRAME e TEXT                      a script error, as the report lists it
 //   FRAME a X Y                       a tap on an ad (reference pixels, 720 high)
 //   FRAME x                           the window was closed
+//   FRAME c SECONDS READ               the wall clock (UTC seconds) changed at the READ-th reading
 //   FRAME h DIGEST                    the digest after that frame
 //   end FRAMES EXIT                   how many frames ran and why the session ended
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -34,6 +36,7 @@
 namespace app {
 
 class Harness;
+struct Options;
 
 struct ReplaySettings {
   std::string key, type, value;  // type: int, float or text; value as text
@@ -56,10 +59,11 @@ struct ReplayHeader {
 
 struct ReplayRecord {
   long frame = 0;
-  char kind = 'i';  // i input, s command, e script error, a ad tap, x quit, h digest
+  char kind = 'i';  // i input, s command, e script error, a ad tap, x quit, h digest, c clock
   eng::Input::Event input{eng::Input::Event::KeyDown, eng::KeyCode::Unknown, 0, {}};
   std::string text;
-  uint64_t digest = 0;
+  uint64_t digest = 0;  // h: the digest; c: the clock's new reading
+  long long read = 0;   // c: how many readings of the clock came before it in the session
 };
 
 struct Replay {
@@ -69,7 +73,7 @@ struct Replay {
   std::string exit;
 };
 
-constexpr int kReplayFormat = 1;
+constexpr int kReplayFormat = 2;
 // The build's version as replays carry it.
 const char* buildVersion();
 
@@ -77,26 +81,58 @@ const char* buildVersion();
 // truncated or out of range; nothing in the text can make it crash or run for long.
 bool parseReplay(const std::string& text, Replay& out, std::string* why);
 
-// Writes a replay as the session runs: the header at once, then each record as it comes, and
-// the end line last. A write that fails is reported once, in failure().
+// Keeps the replay of a session as it runs: in memory from the start (so the game-over panel can
+// save the session so far), up to kKeptBytes, and, when opened on a file (--record), in that
+// file too: the header at once, then each record as it comes, and the end line last. A write
+// that fails is reported once, in failure().
 class ReplayRecorder {
  public:
+  // An hour of a busy session is a few MiB; past this much the memory copy is let go.
+  static constexpr size_t kKeptBytes = 48u << 20;
+
   ReplayRecorder() = default;
   ~ReplayRecorder();
   ReplayRecorder(const ReplayRecorder&) = delete;
   ReplayRecorder& operator=(const ReplayRecorder&) = delete;
 
+  void begin(const ReplayHeader& header);  // memory only
   bool open(const std::string& path, const ReplayHeader& header, std::string* why);
-  // Hooks itself to the harness's input state, commands and digests.
+  // Hooks itself to the harness's input state, commands, digests and the wall clock.
   void attach(Harness& h);
   void finish(long frames, const std::string& exit);
   const std::string& failure() const { return failure_; }
 
+  // The session so far as a replay: every record up to frame lastFrame, then the end line
+  // after `frames` steps. False with one line in *why when the memory copy was let go.
+  bool textUpTo(long lastFrame, long frames, std::string* out, std::string* why) const;
+  // The session up to the frame before the one now running: what a button pressed in this
+  // frame saves.
+  bool sessionSoFar(const Harness& h, std::string* out, std::string* why) const;
+  size_t keptBytes() const { return kept_; }
+  // Lets the game-over panel's save button have the session so far, while this recorder lives.
+  void offerToGame(const Harness& h);
+
  private:
-  void line(const std::string& text);
+  void line(const std::string& text);  // header lines and the end line
+  void record(long frame, const std::string& rest);
   FILE* f_ = nullptr;
   std::string path_;
   std::string failure_;
+  std::string header_;
+  std::vector<std::string> chunks_;  // the records, in pieces of about 64 KiB
+  size_t kept_ = 0;
+  bool overflow_ = false;
+  long lastFrame_ = 0;
+  // Where each of the latest frames' records begin, for cutting the copy at a frame.
+  struct Mark {
+    long frame;
+    size_t offset;
+  };
+  std::deque<Mark> marks_;
+  int64_t clockLast_ = 0;
+  long long clockReads_ = 0;
+  bool ownsClock_ = false;
+  bool offered_ = false;
 };
 
 // Plays a replay back into a harness: before each frame, that frame's events go into the input
@@ -105,6 +141,10 @@ class ReplayRecorder {
 class ReplayPlayer {
  public:
   explicit ReplayPlayer(Replay r) : replay_(std::move(r)) {}
+  ~ReplayPlayer();
+  ReplayPlayer(const ReplayPlayer&) = delete;
+  ReplayPlayer& operator=(const ReplayPlayer&) = delete;
+  // Also hands the game the recorded wall clock, reading by reading.
   void attach(Harness& h);
   const Replay& replay() const { return replay_; }
   long checked() const { return checked_; }
@@ -116,9 +156,21 @@ class ReplayPlayer {
   Replay replay_;
   size_t next_ = 0;
   std::map<long, uint64_t> expected_;
+  std::vector<std::pair<long long, int64_t>> clock_;  // reading index, value
+  size_t nextClock_ = 0;
+  long long clockReads_ = 0;
+  int64_t clockNow_ = 0;
+  bool ownsClock_ = false;
   long checked_ = 0;
   long firstDifference_ = -1;
 };
+
+// The header of a session started with these options, its starting settings read from the
+// harness's settings store (none without one) and the clock from the wall.
+ReplayHeader sessionHeader(const Options& opt, Harness* h = nullptr);
+// Full screen ads close by themselves after this many seconds (negative: never) in a session
+// started with these options.
+double autoCloseFor(const Options& opt);
 
 // Why a replay cannot be played with these options, in one line; empty when it can. `given`
 // holds the play-changing options the command line set explicitly, by name ("seed", "fps",

@@ -89,6 +89,9 @@ class Platform {
   // Hands a saved file to the system's own share sheet (the browser's, or a download where it
   // has none). False where the back-end has no such thing: the desktop and headless runs.
   virtual bool shareFile(const std::string& path, const std::string& mimeType) { return false; }
+  // A file of the game's own (a replay, the best run's track) was written into the data folder
+  // outside the settings store: the browser copies it to its lasting storage.
+  virtual void fileSaved(const std::string& path) {}
 
   // Where settings, screenshots and the log go when no folder is given ("": kept in memory).
   virtual std::string defaultDataDir() const = 0;

@@ -15,8 +15,10 @@
 #include "presentation/manacontrol.h"
 #include "presentation/mokaltorcontrol.h"
 #include "scenes/parts.h"
+#include "screens/button_control.h"
 #include "screens/panel_overcontrol.h"
 #include "screens/records.h"
+#include "screens/replay_save.h"
 #include "screens/screen_build.h"
 
 namespace game {
@@ -59,6 +61,8 @@ constexpr eng::Color kHintInk{1, 1, 0.75f, 1};
 constexpr eng::Color kRunGold{0.55f, 1, 0.5f, 1};  // the gold a run brought in
 constexpr eng::Vec2 kOverPanel{640, 360};
 constexpr eng::Vec2 kOverSize{640, 470};
+constexpr eng::Vec2 kOverShareAt{-270, 190};
+constexpr eng::Vec2 kOverSaveAt{270, 190};
 
 void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at, const char* icon,
            const char* upright, const char* lying) {
@@ -87,6 +91,16 @@ void overButton(eng::Scene& s, eng::GameObject* panel, const char* name, float x
   sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {64, 64});
   label(s, std::string(name) + "Caption", panel, {x, -190}, caption, 24, kWhite, eng::Align::Center,
         {180, 34});
+}
+
+// A small button in a corner of the game-over panel, its caption under it.
+void overCornerButton(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at,
+                      const char* icon, const char* caption, eng::GameObject* target,
+                      const char* op) {
+  auto* b = button(s, name, panel, at, "roundbutton", {64, 64}, target, op);
+  sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {40, 40});
+  label(s, std::string(name) + "Caption", panel, {at.x, at.y - 44}, caption, 16, kPale,
+        eng::Align::Center, {110, 22});
 }
 }  // namespace
 
@@ -140,6 +154,21 @@ void buildPlayHud(eng::Scene& s) {
   rr->newBest = newBest;
   rr->goldEarned = earned;
   over->addComponent<records::RunOverRecords>()->records = rr;
+
+  // The panel's top corner: share a screenshot of it, and save the replay of the session so far.
+  // Set aside from the game's objects: they move no id and no digest of a run.
+  eng::Scene::Aside aside(s);
+  auto* note = label(s, "OverSavedNote", over, {0, -222}, "", 17, kPale, eng::Align::Center,
+                     {620, 24}, false);
+  note->setActive(false);
+  auto* tools = s.create("OverTools", over);
+  auto* share = tools->addComponent<ButtonControl>();
+  share->savedNote = note->getComponent<eng::Label>();
+  auto* save = tools->addComponent<ReplaySaveControl>();
+  save->note = note->getComponent<eng::Label>();
+  overCornerButton(s, over, "OverShareButton", kOverShareAt, "iconshare", "SHARE", tools, "fv");
+  overCornerButton(s, over, "SaveReplayButton", kOverSaveAt, "iconarchive", "REPLAY", tools,
+                   "SaveReplay");
 }
 
 void linkPlayHud(eng::Scene& s) {

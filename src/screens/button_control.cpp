@@ -55,11 +55,15 @@ void ButtonControl::fv() {
   startRoutine("ShareScreenshot");
 }
 
-std::string ButtonControl::screenshotFileName(const std::tm& t) {
+std::string datedFileName(const std::tm& t, const char* extension) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d%02d%02d.png", t.tm_year + 1900, t.tm_mon + 1,
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return buf;
+  return buf + std::string(extension);
+}
+
+std::string ButtonControl::screenshotFileName(const std::tm& t) {
+  return datedFileName(t, ".png");
 }
 
 // The picture goes to a fresh file of a name nobody could guess and then takes the share's

@@ -10,6 +10,9 @@
 
 namespace game {
 
+// "yyyy-MM-dd-HHmmss" and the extension (".png"), for files the player saves.
+std::string datedFileName(const std::tm& local, const char* extension);
+
 class ButtonControl : public eng::Behaviour {
  public:
   eng::Ref<eng::GameObject> ef;    // the play button's press effect; inactive until pressed

@@ -95,7 +95,7 @@
       setTimeout(() => copyMount("/cache"), 3000);
     },
     // The screenshot goes to the phone's share sheet with the file where the browser can share
-    // files, else it is downloaded. True once handed on.
+    // files, else it is downloaded (a saved replay always is). True once handed on.
     herorunShare(path, type) {
       let file;
       try {
@@ -104,7 +104,8 @@
         console.warn(`share: cannot read ${path}: ${e}`);
         return false;
       }
-      if (navigator.canShare && navigator.canShare({ files: [file] })) {
+      // Only pictures go to a share sheet; a replay is for the player's own machine.
+      if (type.startsWith("image/") && navigator.canShare && navigator.canShare({ files: [file] })) {
         navigator.share({ files: [file], title: "Hero Run" }).catch((e) => {
           if (e.name !== "AbortError") download(file);
         });

@@ -202,6 +202,10 @@ GameObject::GameObject(Scene* scene, std::string n, int id)
 
 GameObject::~GameObject() = default;
 
+bool GameObject::aside() const {
+  return id_ >= Scene::kFirstAsideId;
+}
+
 static Vec2 rotate2(Vec2 v, float deg) {
   if (deg == 0) return v;
   float r = deg * kDeg2Rad, c = std::cos(r), s = std::sin(r);

@@ -119,6 +119,7 @@ class GameObject : public Object {
   std::string name;
   std::string tag = "Untagged";
   int id() const { return id_; }
+  bool aside() const;  // made under a Scene::Aside
   Scene& scene() const { return *scene_; }
 
   // Transform: local values relative to the parent; rotation about z in degrees.

@@ -7,7 +7,7 @@
 namespace eng {
 
 GameObject* Scene::create(const std::string& name, GameObject* parent) {
-  auto obj = std::make_unique<GameObject>(this, name, nextId_++);
+  auto obj = std::make_unique<GameObject>(this, name, aside_ > 0 ? nextAsideId_++ : nextId_++);
   GameObject* raw = obj.get();
   objects_.push_back(std::move(obj));
   if (parent) raw->setParent(parent, false);
@@ -176,6 +176,7 @@ void Scene::unload(bool keepPersistent) {
   int survivor = -1;
   for (auto& o : objects_) o->id_ = survivor--;
   nextId_ = 1;
+  nextAsideId_ = kFirstAsideId;
 }
 
 }  // namespace eng

@@ -44,6 +44,21 @@ class Scene {
   void beginAssembly() { ++assembling_; }
   void endAssembly(GameObject* root);
 
+  // Objects made while an Aside is held take ids from a range of their own (kFirstAsideId
+  // up), so tools added to a scene (the replay's controls, a ghost marker) move no id of the
+  // game's objects: ids name saved keys and go into the replay digests.
+  static constexpr int kFirstAsideId = 1 << 30;
+  class Aside {
+   public:
+    explicit Aside(Scene& s) : s_(s) { ++s_.aside_; }
+    ~Aside() { --s_.aside_; }
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+
+   private:
+    Scene& s_;
+  };
+
  private:
   friend class Engine;
   friend class GameObject;
@@ -56,6 +71,8 @@ class Scene {
 
   std::string name_;
   int nextId_ = 1;
+  int nextAsideId_ = kFirstAsideId;
+  int aside_ = 0;
   int assembling_ = 0;
   std::vector<GameObject*> assembled_;
   std::vector<std::unique_ptr<GameObject>> objects_;

@@ -1,0 +1,102 @@
+#include "screens/replay_save.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "engine/objects/engine.h"
+#include "platform/platform.h"
+#include "screens/button_control.h"
+
+namespace game {
+
+std::function<bool(std::string*, std::string*)> ReplaySaveControl::sessionReplay;
+
+bool writeWhole(const std::string& path, const std::string& bytes, std::string* why) {
+  std::string tmp = path + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  auto fail = [&](const char* what) {
+    *why = std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
+    return false;
+  };
+  if (fd < 0) return fail("write");
+  fchmod(fd, 0644);  // as an ordinary new file would be
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = errno;
+      ::close(fd);
+      std::remove(tmp.c_str());
+      errno = err;
+      return fail("write");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int err = errno;
+    std::remove(tmp.c_str());
+    errno = err;
+    return fail("write");
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    std::remove(tmp.c_str());
+    errno = err;
+    return fail("write");
+  }
+  return true;
+}
+
+ReplaySaveControl::ReplaySaveControl() {
+  expose("SaveReplay", [this] { SaveReplay(); });
+}
+
+void ReplaySaveControl::tell(const std::string& line) {
+  eng::log(line);
+  if (auto* n = note.get()) {
+    n->text = line;
+    n->gameObject()->setActive(true);
+  }
+}
+
+void ReplaySaveControl::SaveReplay() {
+  auto& e = eng::E();
+  std::string text, why;
+  if (!sessionReplay) {
+    tell("replay: no replay is kept in this session");
+    return;
+  }
+  if (e.dataDir().empty()) {
+    // A run without a data folder writes nothing, by its configuration.
+    tell("replay: no data folder, the replay is not saved");
+    return;
+  }
+  if (!sessionReplay(&text, &why)) {
+    tell("replay: " + why);
+    return;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string path =
+      (std::filesystem::path(e.dataDir()) / datedFileName(local, kExtension)).string();
+  if (!writeWhole(path, text, &why)) {
+    tell("replay: " + why);
+    return;
+  }
+  lastPath_ = path;
+  tell("Replay saved: " + path);
+  if (plat::Platform* p = e.platform()) {
+    p->fileSaved(path);
+    p->shareFile(path, kMimeType);  // the browser offers it as a download
+  }
+}
+
+}  // namespace game
