@@ -46,7 +46,7 @@ void AdsManager::awake() {
     retryPending_ = false;
     eng::log("HandleInterstitialLoaded event received.");
   };
-  ad->onFailedToLoad = [this](std::string message) {
+  ad->onFailedToLoad = [this](const std::string& message) {
     retryPending_ = true;
     retryAt_ = eng::E().time.unscaledTime + retryDelay_;
     retryDelay_ = std::min(retryDelay_ * 2, kRetryMaxDelay);
@@ -99,7 +99,7 @@ void AdsManager::RequestRewardVideo() {
 void AdsManager::attachVideoHandlers() {
   auto* v = rewardVideo;
   v->onLoaded = [this] { videoRequested_ = false; };
-  v->onFailedToLoad = [this](std::string) { videoRequested_ = false; };
+  v->onFailedToLoad = [this](const std::string&) { videoRequested_ = false; };
   v->onClosed = [this] { videoShowing_ = false; };
   v->onRewarded = [this](std::string type, double amount) {
     // One payment per video we put on screen, made from our own update.
@@ -125,7 +125,7 @@ void AdsManager::attachBannerHandlers(eng::BannerView& banner) {
     if (bannerView) bannerView->show();
     eng::log("HandleAdLoaded event received.");
   };
-  banner.onFailedToLoad = [](std::string message) {
+  banner.onFailedToLoad = [](const std::string& message) {
     eng::log("HandleFailedToReceiveAd event received with message: " + message);
   };
   banner.onOpening = [] { eng::log("HandleAdOpened event received"); };

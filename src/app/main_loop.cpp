@@ -310,7 +310,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
       const auto extras = cli.remaining();
       word = extras.empty() ? std::string("?") : extras.front();
     }
-    const std::string near = word.rfind("-", 0) == 0 ? nearestOption(cli, word) : "";
+    const std::string near = word.rfind('-', 0) == 0 ? nearestOption(cli, word) : "";
     *err = "herorun: unknown option " + word +
            (near.empty() ? "" : " (did you mean " + near + "?)") + "; see --help";
     return 2;

@@ -43,7 +43,9 @@ std::vector<Vec2> ridgePolygon(float base, const std::vector<std::pair<int, floa
 // the biggest picture of the game and this keeps its painting cheap at start-up.
 void skyGradient(Canvas& c, const Paint& sky) {
   uint8_t* px = c.data();
-  auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+  auto byte = [](float v) {
+    return static_cast<uint8_t>(eng::roundNonNegative(std::clamp(v, 0.0f, 1.0f) * 255));
+  };
   for (int y = 0; y < c.height(); ++y) {
     const Color col = sky.at(0, y + 0.5f);
     const uint8_t rgba[4] = {byte(col.r), byte(col.g), byte(col.b), 255};

@@ -112,6 +112,7 @@ void drawShield(Pen& p) {
       const float d = (h - c).length();
       if (d > 88) continue;
       std::vector<Vec2> hex;
+      hex.reserve(6);
       for (int i = 0; i < 6; ++i) hex.push_back(polar(h, 14, 30 + i * 60.0f));
       p.stroke(hex, 1.4f, withA(pal::white, 0.12f + 0.18f * d / 88), true);
     }

@@ -39,10 +39,10 @@ constexpr Part kFoot{"hero_foot", 29, 16};
 constexpr Part kScarf{"hero_scarf", 60, 24};
 constexpr Part kZap{"hero_zap", 44, 34};
 
-void reg(eng::RenderSystem& r, const Part& p, std::function<void(Pen&)> draw) {
+void reg(eng::RenderSystem& r, const Part& p, const std::function<void(Pen&)>& draw) {
   const float w = p.w, h = p.h;
-  r.registerSprite(p.sprite, static_cast<int>(w * kPartRes + 0.5f),
-                   static_cast<int>(h * kPartRes + 0.5f), [draw, w, h](Canvas& c) {
+  r.registerSprite(p.sprite, eng::roundNonNegative(w * kPartRes),
+                   eng::roundNonNegative(h * kPartRes), [draw, w, h](Canvas& c) {
                      Pen pen(c, w, h);
                      draw(pen);
                    });

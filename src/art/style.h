@@ -150,6 +150,7 @@ class Pen {
 inline std::vector<Vec2> starPoints(Vec2 c, float rOuter, float rInner, int points,
                                     float rot = -90) {
   std::vector<Vec2> v;
+  v.reserve(static_cast<size_t>(std::max(points, 0)) * 2);
   for (int i = 0; i < points * 2; ++i)
     v.push_back(polar(c, (i % 2) ? rInner : rOuter, rot + i * 180.0f / points));
   return v;

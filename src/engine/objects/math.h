@@ -65,4 +65,11 @@ inline float clamp01(float v) {
   return std::clamp(v, 0.0f, 1.0f);
 }
 
+// Nearest whole number of a value that is never negative (a colour channel times 255, a size in
+// pixels), halves up. The pixel loops call it per channel, where std::lround would be a library
+// call; for v >= 0 the truncating cast rounds correctly.
+constexpr int roundNonNegative(float v) {
+  return static_cast<int>(v + 0.5f);  // NOLINT(bugprone-incorrect-roundings): v >= 0
+}
+
 }  // namespace eng

@@ -63,7 +63,7 @@ ShapeId PhysicsWorld::addBox(BodyId body, Vec2 halfExtents, Vec2 offset, bool se
   s.sensor = sensor;
   s.user = user;
   s.mat = mat;
-  return impl_->add(body, std::move(s), "addBox");
+  return impl_->add(body, s, "addBox");
 }
 
 ShapeId PhysicsWorld::addCircle(BodyId body, float radius, Vec2 offset, bool sensor,
@@ -80,7 +80,7 @@ ShapeId PhysicsWorld::addCircle(BodyId body, float radius, Vec2 offset, bool sen
   s.sensor = sensor;
   s.user = user;
   s.mat = mat;
-  return impl_->add(body, std::move(s), "addCircle");
+  return impl_->add(body, s, "addCircle");
 }
 
 void PhysicsWorld::removeShape(ShapeId shape) {

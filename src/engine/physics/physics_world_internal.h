@@ -257,7 +257,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     if (!b) return -1;
     ShapeId id = nextShape++;
     s.body = bodyId;
-    Shape& rec = shapes.emplace(id, std::move(s)).first->second;
+    Shape& rec = shapes.emplace(id, s).first->second;
     attach(id, rec);
     b->shapes.push_back(id);
     return id;

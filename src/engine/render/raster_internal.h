@@ -16,7 +16,7 @@ inline float clampf(float v, float lo, float hi) {
   return std::min(std::max(v, lo), hi);
 }
 inline uint8_t toByte(float v) {
-  return static_cast<uint8_t>(clampf(v, 0, 1) * 255.0f + 0.5f);
+  return static_cast<uint8_t>(roundNonNegative(clampf(v, 0, 1) * 255.0f));
 }
 inline float fromByte(uint8_t v) {
   return v * (1.0f / 255.0f);
@@ -40,7 +40,7 @@ inline Color clampColor(Color c) {
 
 // Byte of a value already known to lie in 0..1 (give or take rounding).
 inline uint8_t unitByte(float v) {
-  return static_cast<uint8_t>(v * 255.0f + 0.5f);
+  return static_cast<uint8_t>(roundNonNegative(v * 255.0f));
 }
 
 // Source over for one pixel: c has channels in 0..1, sa in (0, 1]. An opaque source, an empty

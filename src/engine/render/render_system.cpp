@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "engine/audio/audio.h"
 #include "engine/objects/camera.h"
@@ -30,7 +31,7 @@ void SpriteRenderer::onDisable() {
 }
 
 ParticleSystem::ParticleSystem(ParticleSettings s, uint64_t seed)
-    : emitter(s, seed ? seed : static_cast<uint64_t>(E().random.range(1, 1 << 30))) {}
+    : emitter(std::move(s), seed ? seed : static_cast<uint64_t>(E().random.range(1, 1 << 30))) {}
 void ParticleSystem::onEnable() {
   emitter.clear();
   emitter.setPosition(gameObject()->position().xy());

@@ -12,7 +12,7 @@ constexpr int kMaxSide = 16384;
 
 inline uint8_t toByte(float v) {
   if (!(v > 0)) return 0;
-  return static_cast<uint8_t>(std::min(v, 1.0f) * 255.0f + 0.5f);
+  return static_cast<uint8_t>(roundNonNegative(std::min(v, 1.0f) * 255.0f));
 }
 
 inline bool finite(Vec2 v) {

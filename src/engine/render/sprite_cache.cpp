@@ -122,7 +122,7 @@ void pruneOldBuilds(const std::string& root, const std::string& keep) {
 
 }  // namespace
 
-SpriteCache::SpriteCache(std::string dir, std::string build) {
+SpriteCache::SpriteCache(std::string dir, const std::string& build) {
   if (dir.empty() || build.empty()) return;
   root_ = std::move(dir);
   dir_ = root_ + "/" + fileSafe(build);

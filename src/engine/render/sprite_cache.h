@@ -41,7 +41,7 @@ class SpriteCache {
   // Points the shared cache somewhere else from now on (tests and tools use their own folder).
   static void replaceShared(SpriteCache cache) { shared() = std::move(cache); }
   // A cache in `dir` for build `build` (tests use a temporary dir); empty dir = disabled.
-  SpriteCache(std::string dir, std::string build);
+  SpriteCache(std::string dir, const std::string& build);
 
   bool enabled() const { return !dir_.empty(); }
   // Fills `canvas` (its size is the sprite's) with the stored pixels. False on any miss.

@@ -144,7 +144,7 @@ JavaObject JavaObject::value(BridgeRecorder* r, std::string className, std::stri
 }
 
 JavaObject::JavaObject(BridgeRecorder* recorder, const std::string& className,
-                       std::vector<JavaArg> args) {
+                       const std::vector<JavaArg>& args) {
   *this = object(recorder, className);
   BridgeCall c{"new", className, {}, "<init>", texts(args), describe(), {}};
   if (className.empty()) c.error = "no class name";
@@ -165,7 +165,7 @@ std::string JavaObject::describe() const {
   return s;
 }
 
-JavaObject JavaObject::callWith(const std::string& method, std::vector<JavaArg> args) const {
+JavaObject JavaObject::callWith(const std::string& method, const std::vector<JavaArg>& args) const {
   BridgeRecorder* r = recorder_;
   BridgeCall c{"call", className_, describe(), method, texts(args), {}, {}};
   JavaObject result;

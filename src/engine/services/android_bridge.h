@@ -91,7 +91,8 @@ class JavaObject {
   template <class... A>
   JavaObject(BridgeRecorder& recorder, const std::string& className, const A&... args)
       : JavaObject(&recorder, className, std::vector<JavaArg>{JavaArg(args)...}) {}
-  JavaObject(BridgeRecorder* recorder, const std::string& className, std::vector<JavaArg> args);
+  JavaObject(BridgeRecorder* recorder, const std::string& className,
+             const std::vector<JavaArg>& args);
 
   // Calls an instance method. Builder-style Intent methods (setAction, setType, putExtra, ...)
   // hand back this same object, known void methods (startActivity, ...) a null, anything else a
@@ -100,7 +101,7 @@ class JavaObject {
   JavaObject call(const std::string& method, const A&... args) const {
     return callWith(method, std::vector<JavaArg>{JavaArg(args)...});
   }
-  JavaObject callWith(const std::string& method, std::vector<JavaArg> args) const;
+  JavaObject callWith(const std::string& method, const std::vector<JavaArg>& args) const;
 
   bool isNull() const { return kind_ == Kind::Null; }
   bool isValue() const { return kind_ == Kind::Value; }  // a string or number, not an object

@@ -435,9 +435,16 @@ void SettingsStore::store(const std::string& key, Value v) {
   auto [it, added] = values_.try_emplace(key);
   Value& cur = it->second;
   if (!added && cur.type == v.type && !pending_.count(key)) {
-    // Menus tend to set the same value every frame: no need to touch the disk for that.
+    // Menus tend to set the same value every frame: no need to touch the disk for that. Floats
+    // compare by their bits (-0 is not 0, a NaN is itself); the browser's C++ library has no
+    // std::bit_cast.
+    auto bits = [](float f) {
+      std::uint32_t u = 0;
+      std::memcpy(&u, &f, sizeof u);
+      return u;
+    };
     bool same = v.type == Type::Int     ? cur.i == v.i
-                : v.type == Type::Float ? std::memcmp(&cur.f, &v.f, sizeof v.f) == 0
+                : v.type == Type::Float ? bits(cur.f) == bits(v.f)
                                         : cur.s == v.s;
     if (same) return;
   }
