@@ -7,6 +7,7 @@
 
 #include "engine/render/png_file.h"
 #include "engine/render/renderer_internal.h"
+#include "engine/render/window_system.h"
 
 // The renderer's frame and window: start and stop, the offscreen surface, screenshots, and
 // showing the frame letterboxed in a window. Drawing is in renderer_draw.cpp.
@@ -211,6 +212,26 @@ void Renderer::present() {
                  static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+namespace {
+
+bool covers(const SDL_Rect& window, const SDL_Rect& display) {
+  return window.x <= display.x && window.y <= display.y &&
+         window.x + window.w >= display.x + display.w &&
+         window.y + window.h >= display.y + display.h;
+}
+
+// Where the window is, from the window system when it can say (see window_system.h).
+SDL_Rect windowRect(SDL_Window* window) {
+  SDL_Rect r{0, 0, 0, 0};
+  SDL_PumpEvents();
+  if (windowSystemRect(window, &r)) return r;
+  SDL_GetWindowPosition(window, &r.x, &r.y);
+  SDL_GetWindowSize(window, &r.w, &r.h);
+  return r;
+}
+
+}  // namespace
+
 std::string Renderer::setFullscreen(bool on) {
   if (!window_ || on == fullscreen_) return "";
   if (!on && coverWindow_) {
@@ -226,29 +247,51 @@ std::string Renderer::setFullscreen(bool on) {
     SDL_GetWindowPosition(window_, &restore_.x, &restore_.y);
     SDL_GetWindowSize(window_, &restore_.w, &restore_.h);
   }
-  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    const std::string why = std::string("cannot change full screen: ") + SDL_GetError();
-    warnOnce("fullscreen", why);
-    return why;
-  }
-  fullscreen_ = on;
-  if (!on) return "";
-  // Without a window manager (a bare X server) the request is taken and nothing happens: then
-  // the window covers the display itself, borderless.
-  SDL_Rect display;
+  SDL_Rect display{0, 0, 0, 0};
   const int index = SDL_GetWindowDisplayIndex(window_);
-  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return "";
-  SDL_PumpEvents();
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  if (w >= display.w && h >= display.h) return "";
-  SDL_SetWindowFullscreen(window_, 0);
+  if (on && SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) display = {0, 0, 0, 0};
+  // Under a bare X server nobody acts on a full screen request (SDL waits for an answer that
+  // never comes, then counts it as done): the window covers the display itself.
+  const bool manager = !on || display.w <= 0 || windowManagerRunning(window_);
+  SDL_Rect now{0, 0, 0, 0};
+  if (manager) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      std::string why = std::string("cannot change full screen: ") + SDL_GetError();
+      warnOnce("fullscreen", why);
+      return why;
+    }
+    fullscreen_ = on;
+    if (!on || display.w <= 0) return "";
+    // SDL reports the display's size at once; what the window really became is asked of the
+    // window system, and a window manager takes a few frames to answer.
+    now = windowRect(window_);
+    for (int tries = 0; !covers(now, display) && tries < 25; ++tries) {
+      SDL_Delay(10);
+      now = windowRect(window_);
+    }
+    if (covers(now, display)) return "";
+    SDL_SetWindowFullscreen(window_, 0);  // SDL's figures must match the window's again
+  }
+  // Cover the display by hand, borderless.
   SDL_SetWindowBordered(window_, SDL_FALSE);
   SDL_SetWindowPosition(window_, display.x, display.y);
   SDL_SetWindowSize(window_, display.w, display.h);
+  fullscreen_ = true;
   coverWindow_ = true;
-  return "full screen: the window system did not make the window full screen; it covers the "
-         "display without a border instead";
+  now = windowRect(window_);
+  const std::string size = std::to_string(display.w) + "x" + std::to_string(display.h);
+  const std::string who = manager ? "the window manager did not make the window full screen"
+                                  : "no window manager to make the window full screen";
+  if (covers(now, display))
+    return "full screen: " + who + ", so it covers the " + size + " display without a border";
+  return "full screen: " + who + ", and the window stays at " + std::to_string(now.w) + "x" +
+         std::to_string(now.h) + " of the " + size + " display";
+}
+
+std::array<int, 4> Renderer::windowPlace() const {
+  if (!window_) return {0, 0, 0, 0};
+  const SDL_Rect r = windowRect(window_);
+  return {r.x, r.y, r.w, r.h};
 }
 
 void Renderer::setWindowIcon(const Canvas& icon) {

@@ -25,6 +25,7 @@
 // By job: renderer.cpp holds the frame and the window (start, stop, present, screenshots),
 // renderer_draw.cpp the drawing; image_ops.h resamples and turns pixels, variant_cache.h keeps
 // the copies made with it, text_cache.h the rendered lines and fonts, png_file.h writes images.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -161,6 +162,9 @@ class Renderer {
   // The window's icon in the task bar and title (RGBA, any size; SDL scales it).
   void setWindowIcon(const Canvas& icon);
   bool isFullscreen() const { return fullscreen_; }
+  // Where the window is on the screen: x, y, width, height (top-left origin), as the window
+  // system has it where it can say (X11), else as SDL has it. Zeros without a window.
+  std::array<int, 4> windowPlace() const;
   void setSmoothScaling(bool linear);  // how the window stretches the frame; default nearest
   void setVsync(bool on);
   // Window pixel (top-left origin, as SDL mouse events give it) to screen pixels (bottom-left
