@@ -7,7 +7,7 @@ set -euo pipefail
 [ "${HERORUN_SKIP_SETUP:-0}" = "1" ] && exit 0
 PLAY=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libbox2d-dev libsqlite3-dev
       libcli11-dev nlohmann-json3-dev libpng-dev fonts-dejavu-core dpkg-dev)
-DEV=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+DEV=(libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy xvfb)
 pkgs=("${PLAY[@]}")
 [ "${1:-}" = "--play" ] || pkgs+=("${DEV[@]}")
 
