@@ -19,6 +19,7 @@
 #include "engine/ui/ui.h"
 #include "scenes/game_scenes.h"
 #include "state/run_state.h"
+#include "state/saved_settings.h"
 
 namespace app {
 
@@ -428,7 +429,9 @@ uint64_t Harness::digest() const {
   text(e.scene().name());
   const auto& json = nlohmann::json::error_handler_t::replace;
   text(runStateHook ? runStateHook().dump(-1, ' ', false, json) : "");
-  text(settingsJson(e.settings()).dump(-1, ' ', false, json));
+  nlohmann::json settings = settingsJson(e.settings());
+  settings.erase(game::saved::ghost);  // it only changes what is drawn
+  text(settings.dump(-1, ' ', false, json));
   for (const auto& o : e.scene().objects()) {
     // Tools set aside from the game (the replay's own buttons) are not part of what it plays.
     if (!o || o->isDestroyed() || !o->activeInHierarchy() || o->aside()) continue;

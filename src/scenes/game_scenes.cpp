@@ -27,6 +27,7 @@ void menuScene(eng::Scene& s) {
   buildMenu(s);
   buildMenuToys(s);
   linkMenu(s);
+  buildGhostSwitch(s);
 }
 
 void playScene(eng::Scene& s) {
@@ -39,6 +40,7 @@ void playScene(eng::Scene& s) {
   linkPlayCore(s);
   linkPlayOpponents(s);
   linkPlayHud(s);
+  buildGhostMarker(s);
 }
 
 void shopScene(eng::Scene& s) {

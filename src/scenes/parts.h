@@ -38,6 +38,10 @@ void buildAdsManager(eng::Scene& s);
 void buildShopAds(eng::Scene& s);
 void buildPlayAds(eng::Scene& s);
 
+// ghost_scenes.cpp: the best run's ghost marker in "play" and its switch on the menu's records.
+void buildGhostMarker(eng::Scene& s);
+void buildGhostSwitch(eng::Scene& s);
+
 // toys_scenes.cpp: drag and touch helpers placed where a player meets them.
 void registerToyTemplates(eng::Engine& e);
 void buildMenuToys(eng::Scene& s);

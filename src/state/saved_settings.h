@@ -15,6 +15,7 @@
 //   "totalDistance", "runs"  int    metres of all runs, runs ended
 //   "ach" + name            int    1 once that achievement is unlocked (names in records.h)
 //   "hintsDone"             int    1 once the first run's hints have been used or the run ended
+//   "ghost"                 int    1 when a run shows the best run's distance beside its own
 //   "howtoSeen"             int    1 once the how-to panel has been dismissed (menu, first visit)
 // Absent keys read as 0.
 #include <string>
@@ -41,6 +42,7 @@ inline constexpr const char* totalDistance = "totalDistance";
 inline constexpr const char* runs = "runs";
 inline constexpr const char* achievementPrefix = "ach";
 inline constexpr const char* hintsDone = "hintsDone";
+inline constexpr const char* ghost = "ghost";
 inline constexpr const char* howtoSeen = "howtoSeen";
 
 // The three upgraded maxima, in the shop's order; each is also a "countShop" suffix.
