@@ -56,7 +56,8 @@ fi
 prefix="$cache/$(prefix_key)"
 # recipe:begin
 if ! complete "$prefix"; then
-  jobs=$(nproc)
+  # ./test's CMAKE_BUILD_PARALLEL_LEVEL holds here too: the machine may be shared.
+  jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
   [ "$jobs" -gt 8 ] && jobs=8
   src="$cache/src"
   mkdir -p "$src" "$prefix"
