@@ -58,6 +58,19 @@
   }
   const persist = () => copyMount("/data");
 
+  // The art painted at start-up is copied a few seconds after the first frame, out of the way of
+  // the start; art painted later (what a run shows for the first time, lines of text) within
+  // two seconds, once for all painted meanwhile, so the next visit does not paint it again.
+  let artStarted = false;
+  let artTimer = null;
+  function keepArt() {
+    artTimer = null;
+    copyMount("/cache");
+  }
+  function artStored() {
+    if (artStarted && artTimer === null) artTimer = setTimeout(keepArt, 2000);
+  }
+
   function download(file) {
     const a = document.createElement("a");
     a.href = URL.createObjectURL(file);
@@ -91,9 +104,12 @@
       loading.classList.add("gone");
       window.herorunFirstFrameAt = performance.now();
       syncPause();
-      // The art painted at start-up is kept for the next visit.
-      setTimeout(() => copyMount("/cache"), 3000);
+      setTimeout(() => {
+        artStarted = true;
+        keepArt();
+      }, 3000);
     },
+    herorunArtStored: artStored,
     // The screenshot goes to the phone's share sheet with the file where the browser can share
     // files, else it is downloaded (a saved replay always is). True once handed on.
     herorunShare(path, type) {
@@ -130,8 +146,11 @@
       [name]) || "{}"),
     // True while a committed change is not yet on the browser's lasting storage.
     savesPending: () => !!copies["/data"] && (copies["/data"].busy || copies["/data"].again),
+    // True while art the game painted is not yet on lasting storage (the next visit's cache).
+    artPending: () => !artStarted || artTimer !== null || copies["/cache"].busy ||
+      copies["/cache"].again,
     command: (line) => Module.ccall("herorun_test_command", "number", ["string"], [line]) === 1,
-    work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "[]"),
+    work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "null"),
   };
 
   if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch((e) =>

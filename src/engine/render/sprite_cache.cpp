@@ -256,6 +256,14 @@ bool SpriteCache::prepareDir() const {
   return ok;
 }
 
+namespace {
+SpriteCache::StoreHook storeHook = nullptr;
+}  // namespace
+
+void SpriteCache::setStoreHook(StoreHook hook) {
+  storeHook = hook;
+}
+
 void SpriteCache::store(const std::string& name, const Canvas& canvas) const {
   store(name, canvas.width(), canvas.height(), 0, canvas.data(),
         static_cast<size_t>(canvas.width()) * canvas.height() * 4);
@@ -279,7 +287,11 @@ void SpriteCache::store(const std::string& name, int w, int h, uint32_t format, 
   bool ok = writeAll(fd, head, kHeader) && writeAll(fd, data, bytes);
   ok = (::close(fd) == 0) && ok;
   // rename() replaces atomically: a reader sees the old file or the whole new one.
-  if (!ok || ::rename(tmp.c_str(), final.c_str()) != 0) ::unlink(tmp.c_str());
+  if (!ok || ::rename(tmp.c_str(), final.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return;
+  }
+  if (storeHook) storeHook();
 }
 
 }  // namespace eng

@@ -76,6 +76,11 @@ class SpriteCache {
   void store(const std::string& name, int w, int h, uint32_t format, const uint8_t* data,
              size_t bytes) const;
 
+  // Called after each picture that reached its file (the browser copies the cache folder to
+  // lasting storage then); nullptr: none.
+  using StoreHook = void (*)();
+  static void setStoreHook(StoreHook hook);
+
   // $XDG_CACHE_HOME/herorun or $HOME/.cache/herorun ("" if neither is set).
   static std::string defaultDir();
   // "<size>-<mtime>" of the running executable ("" if it cannot be told).
