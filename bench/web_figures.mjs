@@ -1,17 +1,29 @@
 // Figures of the browser build in headless chromium (not a test: nothing here passes or fails).
-//   node bench/web_figures.mjs [SECONDS]        (after tools/web_build.sh; default 60 s of play)
-// Prints file sizes raw and gzipped, navigation to first frame on a first visit (art cache
-// cold) and on a second one (warm), and for each viewport over SECONDS of autoplay: frames per
-// second of the page, the game's own work per frame (median, p95, max), long frames, memory.
+//   node bench/web_figures.mjs [SECONDS=60] [VISITS=5]    (after tools/web_build.sh)
+// Prints file sizes raw and gzipped; for each viewport, navigation to the first frame on VISITS
+// first visits (a fresh profile each: art cache and offline copy cold) and on two later visits
+// after each (warm), medians; and over SECONDS of autoplay: frames per second of the page, the
+// game's own work per pass (median, p95, the longest and what it was doing), long frames, and
+// memory (the wasm heap, JavaScript's heap) at the start and the end.
 import { readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { join } from "node:path";
 import * as B from "../web/tests/browser.mjs";
+import { serve } from "../web/serve.mjs";
 
 const seconds = Number(process.argv[2] || 60);
+const visits = Number(process.argv[3] || 5);
 const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
 const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
-const q = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(p * xs.length))];
+const sorted = (xs) => xs.slice().sort((a, b) => a - b);
+const q = (xs, p) => sorted(xs)[Math.min(xs.length - 1, Math.floor(p * xs.length))];
+const median = (xs) => {
+  const s = sorted(xs);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const baseline = await serve(new URL("web_baseline", import.meta.url).pathname, 0);
+const ms = (xs) => xs.map((t) => t.toFixed(0)).join(" ");
 
 console.log("file sizes (raw / gzip -9):");
 let raw = 0, gz = 0;
@@ -24,43 +36,119 @@ for (const f of ["herorun.wasm", "herorun.js", "herorun.data", "index.html", "ap
 }
 console.log(`  ${"all".padEnd(14)} ${mb(raw).padStart(9)} / ${mb(gz).padStart(8)}`);
 
-for (const kind of ["desktop", "phone"]) {
-  const b = await B.openBrowser(kind);
-  const firsts = [];
-  for (let visit = 0; visit < 3; visit++) {
-    if (visit === 0) await B.openGame(b);
-    else await B.reloadWhenSaved(b);
-    firsts.push(await b.page.evaluate(() => window.herorunFirstFrameAt));
-    // The art painted at start is copied to the browser's storage 3 s after the first frame.
-    await b.page.waitForTimeout(4500);
-  }
-  console.log(`${kind}: navigation to first frame: cold ${firsts[0].toFixed(0)} ms, ` +
-    `warm ${firsts.slice(1).map((t) => t.toFixed(0)).join(" / ")} ms`);
+const firstFrame = (b) => b.page.evaluate(() => window.herorunFirstFrameAt);
+// The art painted at start is copied to the browser's storage a few seconds after the first
+// frame; the next visit is warm only once that copy is done.
+const artKept = (b) => b.page.waitForFunction(() => !window.herorunTest.artPending(), null,
+  { timeout: 30000 });
 
-  await b.page.goto(`${await B.origin()}/?test=1&autoplay=1`);
-  await B.waitForFirstFrame(b.page);
-  await b.page.waitForTimeout(1000);
+const fps = (gaps) => gaps.length / (gaps.reduce((a, x) => a + x, 0) / 1000);
+
+// The page's animation frames over `seconds`: [gap since the previous one, when], in ms.
+const pageFrames = (page, seconds) => page.evaluate((span) => new Promise((done) => {
+  const out = [];
+  let last = null;
+  let end = null;
+  const tick = (t) => {
+    if (last === null) end = t + span; else out.push([t - last, t]);
+    last = t;
+    if (t < end) requestAnimationFrame(tick); else done(out);
+  };
+  requestAnimationFrame(tick);
+}), seconds * 1000);
+
+async function autoplay(b, what) {
+  await b.cdp.send("Performance.enable");
   await b.page.evaluate(() => window.herorunTest.work());
-  const heap0 = await b.page.evaluate(() => Module.HEAPU8.length);
-  const intervals = await b.page.evaluate((ms) => new Promise((done) => {
-    const out = [];
-    let last = performance.now();
-    const end = last + ms;
-    const tick = (t) => {
-      out.push(t - last);
-      last = t;
-      if (t < end) requestAnimationFrame(tick); else done(out);
-    };
-    requestAnimationFrame(tick);
-  }), seconds * 1000);
+  const mem0 = await memory(b);
+  const r0 = await B.report(b.page);
+  const intervals = await pageFrames(b.page, seconds);
   const work = await b.page.evaluate(() => window.herorunTest.work());
-  const heap1 = await b.page.evaluate(() => Module.HEAPU8.length);
-  const runs = ((await B.report(b.page)).runs || []).length;
-  const fps = intervals.length / (intervals.reduce((a, x) => a + x, 0) / 1000);
-  console.log(`${kind}: ${seconds} s autoplay (${runs} runs finished): ${fps.toFixed(1)} fps; ` +
-    `work per frame median ${q(work, 0.5).toFixed(1)} ms, p95 ${q(work, 0.95).toFixed(1)} ms, ` +
-    `max ${Math.max(...work).toFixed(0)} ms; frames over 50 ms: ${intervals.filter((x) => x > 50).length}` +
-    `, longest ${Math.max(...intervals).toFixed(0)} ms; wasm heap ${mb(heap0)} -> ${mb(heap1)}`);
-  await b.close();
+  const mem1 = await memory(b);
+  const r = await B.report(b.page);
+  const gaps = intervals.map((x) => x[0]);
+  const passes = work.passes.map((p) => p[0]);
+  const drawn = work.passes.filter((p) => p[1] > 0);
+  const longest = work.passes.reduce((a, p) => (p[0] > a[0] ? p : a), [0]);
+  console.log(`${what}: ${seconds} s autoplay, ${r.frames - r0.frames} game frames: ` +
+    `${fps(gaps).toFixed(1)} fps (${gaps.length} page frames); work per pass median ` +
+    `${median(passes).toFixed(2)} ms, p95 ${q(passes, 0.95).toFixed(2)} ms, max ` +
+    `${longest[0].toFixed(1)} ms (${longest[1]} steps, drawing ${longest[2].toFixed(1)} ms, ` +
+    `hand-over ${longest[3].toFixed(1)} ms); drawing median ` +
+    `${median(drawn.map((p) => p[2])).toFixed(2)} ms; passes over 33 ms: ` +
+    `${passes.filter((x) => x > 33).length}; page frames over 33 ms: ` +
+    `${gaps.filter((x) => x > 33).length}, over 50 ms: ${gaps.filter((x) => x > 50).length}, ` +
+    `longest ${Math.max(...gaps).toFixed(0)} ms; wasm heap ${mb(mem0.wasm)} -> ` +
+    `${mb(mem1.wasm)}, JS heap ${mb(mem0.js)} -> ${mb(mem1.js)}`);
+  for (const l of work.long)
+    console.log(`  pass over 33 ms: frame ${l.frame} in "${l.scene}", ${l.ms.toFixed(1)} ms, ` +
+      `${l.steps} steps, drawing ${l.drawMs.toFixed(1)} ms`);
+  const t0 = intervals.length ? intervals[0][1] - intervals[0][0] : 0;
+  const over = intervals.filter((x) => x[0] > 50);
+  for (const [gap, t] of over.slice(0, 20))
+    console.log(`  page frame over 50 ms: ${gap.toFixed(1)} ms ending at ` +
+      `${((t - t0) / 1000).toFixed(2)} s`);
 }
+
+async function memory(b) {
+  const m = await b.cdp.send("Performance.getMetrics");
+  const js = m.metrics.find((x) => x.name === "JSHeapUsedSize").value;
+  return { wasm: await b.page.evaluate(() => Module.HEAPU8.length), js };
+}
+
+for (const kind of ["desktop", "phone"]) {
+  const cold = [], warm = [];
+  for (let v = 0; v < visits; v++) {
+    const b = await B.openBrowser(kind);
+    try {
+      await B.openGame(b);
+      cold.push(await firstFrame(b));
+      for (let again = 0; again < 2; again++) {
+        await artKept(b);
+        await B.reloadWhenSaved(b);
+        warm.push(await firstFrame(b));
+      }
+      if (b.errors.length) console.log(`${kind}: page errors: ${b.errors.join("; ")}`);
+    } finally {
+      await b.close();
+    }
+  }
+  console.log(`${kind}: navigation to first frame, median of ${cold.length} cold: ` +
+    `${median(cold).toFixed(0)} ms (${ms(cold)}); of ${warm.length} warm: ` +
+    `${median(warm).toFixed(0)} ms (${ms(warm)})`);
+
+  // The browser alone, same canvas and the same upload and draw a frame, nothing of ours.
+  {
+    const b = await B.openBrowser(kind);
+    try {
+      await b.page.goto(`http://127.0.0.1:${baseline.address().port}/`);
+      const gaps = (await pageFrames(b.page, seconds)).map((x) => x[0]);
+      const gl = await b.page.evaluate(() => window.glRenderer());
+      console.log(`${kind}: baseline page (WebGL on ${gl}): ${fps(gaps).toFixed(1)} fps; ` +
+        `page frames over 33 ms: ${gaps.filter((x) => x > 33).length}, longest ` +
+        `${Math.max(...gaps).toFixed(0)} ms`);
+    } finally {
+      await b.close();
+    }
+  }
+
+  const b = await B.openBrowser(kind);
+  try {
+    // A player who has seen the menu before (its art kept), then plays: the first session's
+    // play art is painted as it first shows; the second session is a later visit.
+    await B.openGame(b);
+    await artKept(b);
+    for (const session of ["first play session", "later session"]) {
+      await b.page.goto(`${await B.origin()}/?test=1&autoplay=1`);
+      await B.waitForFirstFrame(b.page);
+      await B.until(b.page, (r) => r.frames > 60, "the first second of autoplay");
+      await autoplay(b, `${kind}, ${session}`);
+      await artKept(b);
+    }
+    if (b.errors.length) console.log(`${kind}: page errors: ${b.errors.join("; ")}`);
+  } finally {
+    await b.close();
+  }
+}
+baseline.close();
 B.stopServer();

@@ -3,6 +3,7 @@
 // committed change. Opened for tests (--web-test, from ?test=1) it answers their questions.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/window_loop.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sprite_cache.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"
 #include "platform/web/web_platform.h"
@@ -21,6 +23,9 @@
 // clang-format off
 EM_JS(void, hr_js_persist, (), {
   if (Module.herorunPersist) Module.herorunPersist();
+});
+EM_JS(void, hr_js_art_stored, (), {
+  if (Module.herorunArtStored) Module.herorunArtStored();
 });
 EM_JS(void, hr_js_first_frame, (), {
   if (Module.herorunFirstFrame) Module.herorunFirstFrame();
@@ -38,8 +43,11 @@ struct WebGame {
   std::unique_ptr<app::WindowLoop> loop;
   bool testApi = false;  // the page asked for the test hooks (?test=1)
   bool shown = false;
-  std::vector<float> work;  // milliseconds each pass took, for the figures of the test page
-  std::string text;         // the last answer handed to the page
+  // Each pass, for the figures of the test page: its milliseconds, the steps it ran, the
+  // drawing's and the hand-over's milliseconds; and what the game was doing in the long ones.
+  std::vector<std::array<float, 4>> work;
+  nlohmann::json longPasses = nlohmann::json::array();
+  std::string text;  // the last answer handed to the page
 };
 
 WebGame* game = nullptr;
@@ -66,10 +74,25 @@ void start(WebGame& g) {
 void frame(void* arg) {
   WebGame& g = *static_cast<WebGame*>(arg);
   const double t0 = emscripten_get_now();
+  const long before = g.harness->framesRun();
   const bool going = g.loop->pass();
   if (g.testApi && !plat::web().paused()) {
+    const double ms = emscripten_get_now() - t0;
+    const long steps = g.harness->framesRun() - before;
+    eng::RenderSystem& rs = g.harness->engine().rendering();
+    const bool drawn = steps > 0 && rs.drawnThisFrame();
+    const double draw = drawn ? rs.lastDrawSeconds() * 1000 : 0;
+    const eng::Renderer* r = rs.renderer();
+    const double present = drawn && r ? r->lastPresentWait() * 1000 : 0;
     if (g.work.size() >= 20000) g.work.erase(g.work.begin(), g.work.begin() + 10000);
-    g.work.push_back(static_cast<float>(emscripten_get_now() - t0));
+    g.work.push_back({static_cast<float>(ms), static_cast<float>(steps), static_cast<float>(draw),
+                      static_cast<float>(present)});
+    if (ms > 33 && g.longPasses.size() < 200)
+      g.longPasses.push_back({{"frame", g.harness->framesRun()},
+                              {"scene", g.harness->engine().scene().name()},
+                              {"ms", ms},
+                              {"steps", steps},
+                              {"drawMs", draw}});
   }
   if (!g.shown && g.harness->framesRun() > 0) {
     g.shown = true;
@@ -118,11 +141,13 @@ EMSCRIPTEN_KEEPALIVE int herorun_test_command(const char* line) {
   return game->harness->command(line) ? 1 : 0;
 }
 
-// Milliseconds of work of each pass since the last call.
+// Each pass since the last call, as [work ms, steps, draw ms, hand-over ms], and the passes
+// over 33 ms: {"passes": [...], "long": [{frame, scene, ms, steps, drawMs}]}.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_work() {
   if (!game || !game->testApi) return "";
-  game->text = nlohmann::json(game->work).dump();
+  game->text = nlohmann::json{{"passes", game->work}, {"long", game->longPasses}}.dump();
   game->work.clear();
+  game->longPasses = nlohmann::json::array();
   return game->text.c_str();
 }
 
@@ -153,6 +178,7 @@ int main(int argc, char** argv) {
   g->opt.engine.platform = &plat::web();
   if (g->opt.engine.dataDir.empty()) g->opt.engine.dataDir = plat::web().defaultDataDir();
   eng::SettingsStore::setCommitHook(persist);
+  eng::SpriteCache::setStoreHook(hr_js_art_stored);
   eng::Renderer::useDiskCache(true);
   game = g;
   start(*g);
