@@ -39,8 +39,10 @@ console.log(`  ${"all".padEnd(14)} ${mb(raw).padStart(9)} / ${mb(gz).padStart(8)
 const firstFrame = (b) => b.page.evaluate(() => window.herorunFirstFrameAt);
 // The art painted at start is copied to the browser's storage a few seconds after the first
 // frame; the next visit is warm only once that copy is done.
-const artKept = (b) => b.page.waitForFunction(() => !window.herorunTest.artPending(), null,
-  { timeout: 30000 });
+const artKept = async (b) => {
+  const n = await b.page.evaluate(() => window.herorunTest.artPainted());
+  await b.page.waitForFunction((k) => window.herorunTest.artKept(k), n, { timeout: 30000 });
+};
 
 const fps = (gaps) => gaps.length / (gaps.reduce((a, x) => a + x, 0) / 1000);
 

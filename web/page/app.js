@@ -45,14 +45,18 @@
   // comes while a copy is under way is copied right after it. The saves and the art cache are
   // copied apart, so a save never waits behind megabytes of pictures.
   const copies = {};
-  function copyMount(path) {
-    const state = copies[path] || (copies[path] = { busy: false, again: false });
+  // `done` (optional) is called once a copy that started after this call has finished.
+  function copyMount(path, done) {
+    const state = copies[path] || (copies[path] = { busy: false, again: false, waiting: [] });
+    if (done) state.waiting.push(done);
     if (state.busy) { state.again = true; return; }
     state.busy = true;
+    const finished = state.waiting.splice(0);
     const mount = FS.lookupPath(path).node.mount;
     IDBFS.syncfs(mount, false, (err) => {
       state.busy = false;
       if (err) console.warn(`${path}: could not be written to the browser's storage: ${err}`);
+      for (const f of finished) f();
       if (state.again) { state.again = false; copyMount(path); }
     });
   }
@@ -63,11 +67,15 @@
   // two seconds, once for all painted meanwhile, so the next visit does not paint it again.
   let artStarted = false;
   let artTimer = null;
+  let artPainted = 0;  // pictures the game stored in its cache folder
+  let artKept = 0;  // how many of them are on lasting storage
   function keepArt() {
     artTimer = null;
-    copyMount("/cache");
+    const upTo = artPainted;
+    copyMount("/cache", () => { artKept = Math.max(artKept, upTo); });
   }
   function artStored() {
+    artPainted++;
     if (artStarted && artTimer === null) artTimer = setTimeout(keepArt, 2000);
   }
 
@@ -146,9 +154,10 @@
       [name]) || "{}"),
     // True while a committed change is not yet on the browser's lasting storage.
     savesPending: () => !!copies["/data"] && (copies["/data"].busy || copies["/data"].again),
-    // True while art the game painted is not yet on lasting storage (the next visit's cache).
-    artPending: () => !artStarted || artTimer !== null || copies["/cache"].busy ||
-      copies["/cache"].again,
+    // Pictures the game painted so far, and whether the first n of them are on lasting storage
+    // (the next visit's art cache).
+    artPainted: () => artPainted,
+    artKept: (n) => artKept >= n,
     command: (line) => Module.ccall("herorun_test_command", "number", ["string"], [line]) === 1,
     work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "null"),
   };

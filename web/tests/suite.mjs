@@ -139,6 +139,44 @@ export function suite(kind) {
     await b.context.setOffline(false);
   });
 
+  test(`${kind}: art first painted in a run is on lasting storage for the next visit`, async () => {
+    await B.openGame(b);
+    await dismissConsent();
+    const kept = (n) => b.page.waitForFunction((k) => window.herorunTest.artKept(k), n,
+      { timeout: 10000 });
+    // The start-up's pictures are copied first; the run's are all painted after that copy.
+    await kept(await b.page.evaluate(() => window.herorunTest.artPainted()));
+    const before = await b.page.evaluate(() => window.herorunTest.artPainted());
+    await B.tap(b, "PlayButton");
+    await B.until(b.page, (x) => x.scene === "play" && x.objects.Hero, "the run");
+    await B.closeAd(b);
+    const started = (await B.report(b.page)).frames;
+    await B.until(b.page, (x) => x.frames > started + 120, "two seconds of the run");
+    // Paused, the game paints nothing more, so every file of its cache folder must be kept.
+    await b.page.evaluate(() => Module._herorun_set_paused(1));
+    const painted = await b.page.evaluate(() => window.herorunTest.artPainted());
+    assert.ok(painted > before, `the run painted pictures (${before} -> ${painted})`);
+    // Not kept in time: the check below says which files would be lost.
+    await kept(painted).catch(() => {});
+    const lost = await b.page.evaluate(async () => {
+      const files = [];
+      const walk = (dir) => {
+        for (const name of FS.readdir(dir)) {
+          if (name === "." || name === "..") continue;
+          const path = `${dir}/${name}`;
+          if (FS.isDir(FS.stat(path).mode)) walk(path); else files.push(path);
+        }
+      };
+      walk("/cache");
+      const ask = (r) => new Promise((ok, fail) => { r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+      const db = await ask(indexedDB.open("/cache"));
+      const keys = new Set(await ask(db.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys()));
+      db.close();
+      return files.filter((f) => !keys.has(f));
+    });
+    assert.deepEqual(lost, [], "pictures only in memory are lost when the page is closed");
+  });
+
   // The menu's button group: its toggle lets the rate and share buttons pop up (they grow from
   // nothing, in place, so their position alone does not say when they can be pressed).
   const openGroup = async () => {
