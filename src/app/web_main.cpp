@@ -1,7 +1,9 @@
 // The browser's entry point: the page's animation frames drive the window loop one pass at a
 // time, on the browser back-end; settings are copied to the page's lasting storage after each
 // committed change. Opened for tests (--web-test, from ?test=1) it answers their questions.
+#include <dirent.h>
 #include <emscripten.h>
+#include <utime.h>
 
 #include <array>
 #include <cstdio>
@@ -102,6 +104,19 @@ void frame(void* arg) {
   if (!going) start(g);
 }
 
+// The fonts come in the page's data package and are written afresh at each visit, with that
+// visit's time. The text cache knows a font by its size and time, so it would never find the
+// lines drawn on an earlier visit: the fonts get one fixed time. A new build has a cache folder
+// of its own anyway.
+void fixFontTimes(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const utimbuf fixed{0, 0};
+  while (const dirent* e = readdir(d))
+    if (e->d_name[0] != '.') utime((dir + "/" + e->d_name).c_str(), &fixed);
+  closedir(d);
+}
+
 void persist(const std::string&) {
   hr_js_persist();
 }
@@ -177,6 +192,7 @@ int main(int argc, char** argv) {
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
   g->opt.engine.platform = &plat::web();
   if (g->opt.engine.dataDir.empty()) g->opt.engine.dataDir = plat::web().defaultDataDir();
+  fixFontTimes("/fonts");
   eng::SettingsStore::setCommitHook(persist);
   eng::SpriteCache::setStoreHook(hr_js_art_stored);
   eng::Renderer::useDiskCache(true);

@@ -177,6 +177,18 @@ export function suite(kind) {
     assert.deepEqual(lost, [], "pictures only in memory are lost when the page is closed");
   });
 
+  test(`${kind}: a later visit paints nothing that the first one painted`, async () => {
+    const painted = () => b.page.evaluate(() => window.herorunTest.artPainted());
+    await B.openGame(b);
+    await B.until(b.page, (r) => r.scene === "Menu" && r.frames > 120, "the menu");
+    const first = await painted();
+    assert.ok(first > 0, "a first visit paints its art");
+    await b.page.waitForFunction((k) => window.herorunTest.artKept(k), first);
+    await B.reloadWhenSaved(b);
+    await B.until(b.page, (r) => r.scene === "Menu" && r.frames > 120, "the menu again");
+    assert.equal(await painted(), 0, "the second visit painted pictures and text again");
+  });
+
   // The menu's button group: its toggle lets the rate and share buttons pop up (they grow from
   // nothing, in place, so their position alone does not say when they can be pressed).
   const openGroup = async () => {
