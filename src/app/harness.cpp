@@ -423,7 +423,9 @@ uint64_t Harness::digest() const {
   };
   auto text = [&](const std::string& s) { bytes(s.data(), s.size() + 1); };
   auto& e = *engine_;
-  bytes(&e.time.frameCount, sizeof e.time.frameCount);
+  // Fixed widths: a long is 4 bytes in the browser's build and 8 on the desktop.
+  const int64_t frame = e.time.frameCount;
+  bytes(&frame, sizeof frame);
   bytes(&e.time.time, sizeof e.time.time);
   bytes(&e.time.timeScale, sizeof e.time.timeScale);
   text(e.scene().name());

@@ -14,6 +14,7 @@
 
 #include "app/autoplay.h"
 #include "app/harness.h"
+#include "app/replay.h"
 #include "app/window_loop.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -40,6 +41,8 @@ namespace {
 struct WebGame {
   app::Options opt;
   std::unique_ptr<app::Harness> harness;
+  // The session's replay, kept in memory for the game-over panel's save button (a download).
+  std::unique_ptr<app::ReplayRecorder> recorder;
   std::unique_ptr<app::AutoPlayer> bot;
   std::unique_ptr<plat::Window> window;
   std::unique_ptr<app::WindowLoop> loop;
@@ -58,9 +61,15 @@ void start(WebGame& g) {
   g.loop.reset();
   g.window.reset();
   g.bot.reset();
+  g.recorder.reset();
   g.harness.reset();
   g.harness = std::make_unique<app::Harness>(g.opt.engine);
   app::Harness& h = *g.harness;
+  h.digestEvery = g.opt.digestEvery;
+  g.recorder = std::make_unique<app::ReplayRecorder>();
+  g.recorder->begin(app::sessionHeader(g.opt, &h));
+  g.recorder->attach(h);
+  g.recorder->offerToGame(h);
   h.engine().loadScene(g.opt.scene);
   if (g.opt.autoplay) {
     g.bot = std::make_unique<app::AutoPlayer>(g.opt.engine.seed);

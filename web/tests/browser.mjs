@@ -9,6 +9,9 @@ import { serve } from "../serve.mjs";
 
 export const SITE = process.env.HERORUN_SITE || new URL("../../build-web/site", import.meta.url).pathname;
 
+// The desktop build, which replays what the page saved.
+export const NATIVE = process.env.HERORUN_NATIVE || new URL("../../build/herorun", import.meta.url).pathname;
+
 export const VIEWPORTS = {
   desktop: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 },
   phone: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true },

@@ -1,7 +1,8 @@
 // What a player does on a phone, at one viewport: each test starts from a fresh profile (a
 // first visit) unless it says otherwise, and fails on any console error of the page.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
 import { after, afterEach, beforeEach, test } from "node:test";
 import * as B from "./browser.mjs";
 
@@ -222,6 +223,56 @@ export function suite(kind) {
     assert.equal(bytes.readUInt32BE(16), 1280);
     assert.equal(bytes.readUInt32BE(20), 720);
   });
+
+  test(`${kind}: a run saved from the game-over panel replays the same on the desktop build`,
+    async (t) => {
+      if (!existsSync(B.NATIVE)) {
+        t.skip(`no desktop build at ${B.NATIVE} to replay with`);
+        return;
+      }
+      await B.openGame(b);
+      await dismissConsent();
+      await B.tap(b, "PlayButton");
+      await B.until(b.page, (x) => x.scene === "play" && x.objects.Hero, "the run");
+      await B.closeAd(b);
+      // A look at the game on the way, which the replay takes at the same frame.
+      assert.ok(await B.command(b.page, "dump"));
+      // A little play by touch: the stick pushed up and right, a skill, a second one.
+      const stick = await B.whereIs(b.page, "Joystick");
+      await B.touch(b, "touchStart", [{ id: 1, ...stick }]);
+      for (let i = 1; i <= 8; i++) {
+        await B.touch(b, "touchMove", [{ id: 1, x: stick.x + i * 8, y: stick.y - i * 5 }]);
+        await b.page.waitForTimeout(40);
+      }
+      await B.touch(b, "touchEnd", []);
+      await B.tap(b, "Skill1Button");
+      await b.page.waitForTimeout(400);
+      await B.tap(b, "Skill2Button");
+      await b.page.waitForTimeout(300);
+      // The run ends there (waiting for the enemies would take a minute).
+      assert.ok(await B.command(b.page, "run heart float 0"));
+      await B.until(b.page, (x) => x.run.die, "the end of the run");
+      await B.closeAd(b, 3000);
+      const download = b.page.waitForEvent("download");
+      await B.tap(b, "SaveReplayButton");
+      const file = await download;
+      assert.match(file.suggestedFilename(), /^\d{4}-\d\d-\d\d-\d{6}\.hrr$/);
+      const page = await B.report(b.page);
+      const run = spawnSync(B.NATIVE, ["--headless", "--replay", await file.path(), "--report", "-"],
+        { encoding: "utf8", env: { ...process.env, SDL_VIDEODRIVER: "dummy", SDL_AUDIODRIVER: "dummy" } });
+      assert.ok(run.status === 0 || run.status === 4, `the replay plays (${run.stderr})`);
+      const native = JSON.parse(run.stdout);
+      assert.equal(native.replay.reproduced, true,
+        `the desktop build parted from the page at frame ${native.replay.firstDifference}`);
+      assert.ok(native.replay.digestsChecked > 10, "digests were compared");
+      const seen = new Map(page.digests.map(([f, d]) => [f, d]));
+      for (const [f, d] of native.digests) assert.equal(d, seen.get(f), `the digest of frame ${f}`);
+      assert.deepEqual(native.runEnds, page.runEnds);
+      assert.equal(native.runEnds.length, 1);
+      assert.equal(native.snapshots.length, 1);
+      for (const k of ["frame", "scene", "run", "objects", "active", "settings"])
+        assert.deepEqual(native.snapshots[0][k], page.snapshots[0][k], `the snapshot's ${k}`);
+    });
 
   test(`${kind}: a hit makes the phone buzz through the Vibration API`, async () => {
     // Headless chromium has no vibrator: the page's own call is what is checked.

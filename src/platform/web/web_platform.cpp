@@ -16,6 +16,9 @@ EM_JS(int, hr_js_share, (const char* path, const char* type), {
   return Module.herorunShare ? (Module.herorunShare(UTF8ToString(path), UTF8ToString(type)) ? 1 : 0)
                              : 0;
 });
+EM_JS(void, hr_js_file_saved, (), {
+  if (Module.herorunPersist) Module.herorunPersist();
+});
 // clang-format on
 
 namespace plat {
@@ -60,6 +63,10 @@ void WebPlatform::vibrate(int milliseconds) {
 
 bool WebPlatform::shareFile(const std::string& path, const std::string& mimeType) {
   return hr_js_share(path.c_str(), mimeType.c_str()) != 0;
+}
+
+void WebPlatform::fileSaved(const std::string&) {
+  hr_js_file_saved();  // the data folder goes to the page's lasting storage, as after a setting
 }
 
 std::unique_ptr<Window> WebPlatform::attachWindow(eng::Engine& e) {

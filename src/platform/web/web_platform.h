@@ -32,6 +32,7 @@ class WebPlatform : public Platform {
   bool openUrl(const std::string& url, std::string* why) override;
   void vibrate(int milliseconds) override;
   bool shareFile(const std::string& path, const std::string& mimeType) override;
+  void fileSaved(const std::string& path) override;
   // Mounted on the browser's IndexedDB by the page before the game starts.
   std::string defaultDataDir() const override { return "/data"; }
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
