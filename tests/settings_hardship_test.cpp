@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/harness.h"
+#include "core/player_control.h"
 #include "engine/storage/settings_store.h"
 #include "temp_dir.h"
 
@@ -110,6 +111,38 @@ TEST(SettingsHardship, LockHeldByAnotherProcessHoldsWritesAndSavesThemLater) {
   EXPECT_EQ(again.getFloat("gold"), 200.0f);
   EXPECT_EQ(again.getInt("best"), 4242);
   EXPECT_EQ(again.getString("name"), "Ada");
+}
+
+TEST(SettingsHardship, AGroupCommittedUnderAnotherProgramsLockIsHeldAndSavedLater) {
+  const TempDir tmp;
+  const std::string path = tmp.path + "/settings.db";
+  {
+    SettingsStore s;
+    ASSERT_TRUE(s.open(path));
+    LockHolder lock(path);
+    ASSERT_TRUE(lock.locked());
+    {
+      SettingsStore::Group run(s);
+      s.setInt("runs", 7);
+      s.setInt("best", 4242);
+      s.setFloat("gold", 90);
+    }
+    ASSERT_EQ(s.problems().size(), 1u);
+    EXPECT_NE(s.problems()[0].find("database is locked"), std::string::npos) << s.problems()[0];
+    EXPECT_EQ(s.pendingCount(), 3u);
+    lock.release();
+    {
+      SettingsStore::Group next(s);
+      s.setFloat("gold", 95);
+    }
+    EXPECT_EQ(s.pendingCount(), 0u);
+    EXPECT_EQ(s.problems().size(), 1u);
+  }
+  SettingsStore again;
+  ASSERT_TRUE(again.open(path));
+  EXPECT_EQ(again.getInt("runs"), 7);
+  EXPECT_EQ(again.getInt("best"), 4242);
+  EXPECT_EQ(again.getFloat("gold"), 95.0f);
 }
 
 TEST(SettingsHardship, ALockThatOutlastsTheLastTrySaysWhatIsLost) {
@@ -506,6 +539,73 @@ TEST(SettingsHardship, SceneChangesKeepTheWalShort) {
   h.command("scene shop");
   h.runFrames(2);
   EXPECT_EQ(fs::file_size(wal), 0u);
+}
+
+// Counts the commits that reached the file (the hook is a plain function: one counter).
+int commitsSeen = 0;
+void countCommit(const std::string&) {
+  ++commitsSeen;
+}
+
+TEST(SettingsHardship, AMomentThatWritesSeveralKeysIsOneCommitOnDiskWhenTheFrameEnds) {
+  struct Case {
+    const char* name;
+    const char* scene;
+    std::function<void(app::Harness&)> act;  // the moment: it takes one frame
+  } cases[] = {
+      {"purchase", "shop",
+       [](app::Harness& h) {
+         h.command("set gold float 1000");
+         h.command("tap BuyHp");
+       }},
+      {"run over", "play", [](app::Harness&) { game::PlayerControl::heart = 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir tmp;
+    auto cfg = app::Harness::testConfig();
+    cfg.dataDir = tmp.path;
+    app::Harness h(cfg);
+    for (const char* k : {"hp", "mana", "kaltor"})
+      h.command(std::string("set ") + k + " float 100");
+    h.command("set gold float 1000");
+    game::PlayerControl::score = 321;
+    h.load(c.scene);
+    h.runFrames(3);
+    game::PlayerControl::score = 321;
+    c.act(h);
+    std::vector<std::string> written;
+    h.engine().settings().beforeWrite = [&](const std::string& key, const SettingsStore::Value&) {
+      written.push_back(key);
+    };
+    commitsSeen = 0;
+    SettingsStore::setCommitHook(countCommit);
+    h.runFrames(1);
+    SettingsStore::setCommitHook(nullptr);
+    h.engine().settings().beforeWrite = nullptr;
+    EXPECT_GE(written.size(), 3u);
+    EXPECT_EQ(commitsSeen, 1);
+    EXPECT_EQ(h.engine().settings().pendingCount(), 0u);
+    // Another program reading the file now finds every one of them.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2((tmp.path + "/settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    for (const std::string& key : written) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr);
+      sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_STATIC);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << key;
+      const auto& mem = h.engine().settings().all().at(key);
+      if (mem.type == SettingsStore::Type::Float) {
+        EXPECT_EQ(sqlite3_column_double(st, 0), static_cast<double>(mem.f)) << key;
+      } else if (mem.type == SettingsStore::Type::Int) {
+        EXPECT_EQ(sqlite3_column_int(st, 0), mem.i) << key;
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+  }
 }
 
 }  // namespace

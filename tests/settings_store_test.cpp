@@ -290,6 +290,46 @@ TEST_F(SettingsStoreTest, EachWriteIsOnDiskWhenTheCallReturns) {
   EXPECT_EQ(s.getInt("lives"), 2);
 }
 
+TEST_F(SettingsStoreTest, AGroupReachesTheFileInOneCommitAtItsOuterEnd) {
+  SettingsStore s;
+  ASSERT_TRUE(s.open(file()));
+  s.setInt("runs", 1);
+  const char* valueOf = "SELECT value FROM settings WHERE key = ?";
+  const char* version = "PRAGMA data_version";
+  RawDb other(file());
+  const std::string v0 = other.text(version);
+  int writes = 0;
+  s.beforeWrite = [&](const std::string&, const SettingsStore::Value&) { ++writes; };
+  {
+    SettingsStore::Group run(s);
+    s.setInt("runs", 2);
+    s.setFloat("gold", 12.5f);
+    {
+      SettingsStore::Group inner(s);  // nested: ends nothing
+      s.setString("title", "First boss");
+    }
+    s.setInt("runs", 3);             // the latest value of a key is the one saved
+    EXPECT_EQ(s.getInt("runs"), 3);  // reads see it at once
+    EXPECT_EQ(s.pendingCount(), 3u);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(other.text(valueOf, "runs"), "1");
+    EXPECT_EQ(other.text(valueOf, "title"), "<none>");
+    EXPECT_EQ(other.text(version), v0);
+  }
+  EXPECT_EQ(writes, 3);
+  EXPECT_EQ(s.pendingCount(), 0u);
+  EXPECT_EQ(other.text(valueOf, "runs"), "3");
+  EXPECT_EQ(other.real(valueOf, "gold"), 12.5);
+  EXPECT_EQ(other.text(valueOf, "title"), "First boss");
+  // Outside a group each write is on disk when the call returns again.
+  s.setInt("runs", 4);
+  EXPECT_EQ(other.text(valueOf, "runs"), "4");
+  // A group that wrote nothing commits nothing.
+  const std::string v1 = other.text(version);
+  { SettingsStore::Group idle(s); }
+  EXPECT_EQ(other.text(version), v1);
+}
+
 TEST_F(SettingsStoreTest, AnEmptyFileIsTakenAsNewSettings) {
   writeBytes(file(), "");
   SettingsStore s;

@@ -314,7 +314,6 @@ void Engine::stillFrame() {
   ads_->update(adClock_, static_cast<int>(time.frameCount));
   rendering_->render();
   if (afterRender) afterRender();
-  rendering_->present();
 }
 
 bool Engine::tapAd(Vec2 referencePoint) {
@@ -330,6 +329,8 @@ void Engine::frame(float unscaledDt) {
     explicit InFrame(bool& b) : f(b) { f = true; }
     ~InFrame() { f = false; }
   } inFrame(inFrame_);
+  // The frame's saves are committed together, before the frame is shown.
+  SettingsStore::Group saves(*settings_);
   adClock_ += unscaledDt;
   {
     Input::Internal own(input);
@@ -337,6 +338,8 @@ void Engine::frame(float unscaledDt) {
   }
   if (still_) {
     stillFrame();
+    saves.end();
+    rendering_->present();
     return;
   }
   ++time.frameCount;
@@ -368,6 +371,7 @@ void Engine::frame(float unscaledDt) {
   rendering_->render();  // 8
   if (afterRender) afterRender();
   runRoutines(true);  // 9
+  saves.end();
   rendering_->present();
   scene_.removePending();  // 10
 }

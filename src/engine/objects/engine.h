@@ -16,7 +16,8 @@
 //   6. per-frame updates
 //   7. timed routines, scheduled calls, tweens, delayed removals, skeletal animation
 //   8. render
-//   9. end-of-frame routines
+//   9. end-of-frame routines, then the settings written in steps 1-9 are committed, in one
+//      transaction, and the picture is shown
 //  10. removal of objects marked for removal
 //
 // Module objects: may use input, the other engine modules it runs (physics, render, audio, ui,
@@ -192,7 +193,7 @@ class Engine {
   void runRoutines(bool endOfFrame);
   void runInvokes();
   void holdStill(bool still);
-  void stillFrame();
+  void stillFrame();  // all but the present
   bool inFrame_ = false;
 
   friend class Component;

@@ -450,14 +450,24 @@ void SettingsStore::store(const std::string& key, Value v) {
   }
   cur = std::move(v);
   if (!db_) return;
+  pending_.insert(it->first);
+  if (grouped_ == 0) save();
+}
 
+void SettingsStore::endGroup() {
+  if (grouped_ == 0 || --grouped_ > 0) return;
+  if (db_ && !pending_.empty()) save();
+}
+
+// Commits everything held in pending_ (one key on its own, several in one transaction).
+void SettingsStore::save() {
   // While writes fail, a retry must not wait on a lock in every frame that writes.
   if (failing_) sqlite3_busy_timeout(db_, 0);
   bool ok;
-  if (pending_.empty()) {
-    ok = writeRow(it->first, cur);
+  if (pending_.size() == 1 && !failing_) {
+    const std::string& key = *pending_.begin();
+    ok = writeRow(key, values_.at(key));
   } else {
-    pending_.insert(key);
     ok = flushPending();
   }
   if (failing_) sqlite3_busy_timeout(db_, kFrameWaitMs);
@@ -467,7 +477,6 @@ void SettingsStore::store(const std::string& key, Value v) {
     committed(path_);
     return;
   }
-  pending_.insert(key);
   failing_ = true;
   if (causesSaid_.insert(lastError_).second)
     say(printable("settings: saving to " + path_ + " failed (" + lastError_ +
@@ -507,6 +516,7 @@ void SettingsStore::checkpoint() {
     if (flushPending()) {
       pending_.clear();
       failing_ = false;
+      committed(path_);
     }
   }
   // TRUNCATE leaves an empty WAL; with no wait it simply gives up while another program reads.

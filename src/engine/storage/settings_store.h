@@ -77,6 +77,29 @@ class SettingsStore {
   // what is held back. Called at quiet moments: scene changes, pauses, exit.
   void checkpoint();
 
+  // Writes made between beginGroup() and the matching endGroup() (nested pairs count as one)
+  // go to the file together, in one transaction committed and synced at the outer endGroup():
+  // what happens at one moment of play (a run ending, a purchase) costs one sync, not one a
+  // key. Such a write is acknowledged at endGroup(), not when its setter returns; reads see
+  // it at once. The engine groups each frame's writes and ends the group before the frame is
+  // shown.
+  void beginGroup() { ++grouped_; }
+  void endGroup();
+  class Group {
+   public:
+    explicit Group(SettingsStore& s) : s_(&s) { s.beginGroup(); }
+    ~Group() { end(); }
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+    void end() {
+      if (s_) s_->endGroup();
+      s_ = nullptr;
+    }
+
+   private:
+    SettingsStore* s_;
+  };
+
   // Waits on a file another program has locked: long once at start and exit, short in a frame.
   static constexpr int kOpenWaitMs = 1000;
   static constexpr int kFrameWaitMs = 20;
@@ -98,6 +121,7 @@ class SettingsStore {
   void say(const std::string& line);
   void close();
   void store(const std::string& key, Value v);
+  void save();
   bool writeRow(const std::string& key, const Value& v);
   bool flushPending();
 
@@ -109,6 +133,7 @@ class SettingsStore {
   std::set<std::string> pending_;   // keys whose latest value is not on disk yet
   bool failing_ = false;            // the latest attempt to write failed
   bool readOnly_ = false;
+  int grouped_ = 0;                   // depth of beginGroup() calls not yet ended
   std::set<std::string> causesSaid_;  // one line per distinct reason writes fail
   std::string lastError_;
 };
