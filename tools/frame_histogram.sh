@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Histogram of a --frame-times file: work per drawn frame in 1 ms buckets up to 17 ms, then
 # 17-33 and over 33; the median, 99th percentile, maximum and the frames over 16 ms (the 20
-# longest named as frame(ms)).
-#   tools/frame_histogram.sh FILE
+# longest named as frame(ms)). COLUMN 3 (default) is the work per frame in wall time, 6 the
+# processor time of the game's thread in the frame.
+#   tools/frame_histogram.sh FILE [COLUMN]
 set -euo pipefail
-f=${1:?usage: frame_histogram.sh FILE}
-grep -v '^#' "$f" | sort -g -k3,3 | awk '
-  { n++; v[n] = $3; b = int($3); if (b > 16) b = ($3 < 33 ? 17 : 18); h[b]++
-    if ($3 > 16) { over++; top[over % 20] = $1 "(" $3 ")" } }
+f=${1:?usage: frame_histogram.sh FILE [COLUMN]}
+c=${2:-3}
+grep -v '^#' "$f" | sort -g -k"$c","$c" | awk -v c="$c" '
+  { n++; v[n] = $c; b = int($c); if (b > 16) b = ($c < 33 ? 17 : 18); h[b]++
+    if ($c > 16) { over++; top[over % 20] = $1 "(" $c ")" } }
   function bar(c,   s, k) { s = ""; for (k = 0; k < 60 * c / n; k++) s = s "#"; return s }
   END {
     if (n == 0) { print "no frames"; exit 1 }

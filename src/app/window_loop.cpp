@@ -2,11 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 
 namespace app {
+
+namespace {
+// The processor time of this thread: on a shared machine the wall time of a pass also holds
+// the time other programs had the core, this does not.
+double threadCpuSeconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+}  // namespace
 
 WindowLoop::WindowLoop(Harness& h, plat::Window& window, plat::Clock& clock, long frameLimit)
     : h_(h),
@@ -53,6 +64,7 @@ bool WindowLoop::pass() {
   };
   bool more = true;
   const double start = clock_.now();
+  const double cpuStart = frameTimes_ ? threadCpuSeconds() : 0;
   for (long i = 0; i < due && more; ++i) {
     // Only the last step of the pass is drawn: the others would never be seen.
     e.rendering().holdDrawing(i + 1 < due);
@@ -65,16 +77,16 @@ bool WindowLoop::pass() {
   if (frameTimes_ && e.rendering().drawnThisFrame()) {
     const eng::Renderer* r = e.rendering().renderer();
     const double wait = r ? r->lastPresentWait() : 0;
-    std::fprintf(frameTimes_, "%ld %ld %.3f %.3f %.3f\n", h_.framesRun(), due,
+    std::fprintf(frameTimes_, "%ld %ld %.3f %.3f %.3f %.3f\n", h_.framesRun(), due,
                  (clock_.now() - start - wait) * 1000, e.rendering().lastDrawSeconds() * 1000,
-                 wait * 1000);
+                 wait * 1000, (threadCpuSeconds() - cpuStart) * 1000);
   }
   return more;
 }
 
 void WindowLoop::logFrameTimes(std::FILE* out) {
   frameTimes_ = out;
-  if (out) std::fputs("# frame steps work_ms draw_ms present_ms\n", out);
+  if (out) std::fputs("# frame steps work_ms draw_ms present_ms cpu_ms\n", out);
 }
 
 void WindowLoop::run() {

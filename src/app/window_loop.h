@@ -30,7 +30,9 @@ class WindowLoop {
   long framesDropped() const { return dropped_; }
   // Writes a line per pass that draws: the frame number, the steps run, the pass's work in
   // milliseconds (all of it less the time the display took to take the picture: vsync or the
-  // pacing sleep), the drawing alone and that hand-over. nullptr: no log.
+  // pacing sleep), the drawing alone, that hand-over, and the processor time this thread spent in
+  // the pass (the hand-over included; time the core went to other programs is not).
+  // nullptr: no log.
   void logFrameTimes(std::FILE* out);
 
   // How fast game time runs against the clock: 2 and 4 for a replay watched faster, 0 paused.
