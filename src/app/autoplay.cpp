@@ -443,20 +443,37 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
     for (size_t i = 0; i < nt; ++i) {
       const Thing& th = threats_[i];
       const float dx = th.pos.x + th.vel.x * st.t - hp.x;
+      PlanNear near;
+      near.index = static_cast<int>(i);
+      near.y = th.pos.y;
       if (st.shielded) {
         // The shield takes whatever enters its circle, at its own small price.
         const float r = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
         if (dx * dx > r * r) continue;
-        planNear_.push_back({static_cast<int>(i), dx * dx, r * r});
+        near.kind = PlanNear::Shielded;
+        near.dx2 = dx * dx;
+        near.r2 = r * r;
+        near.price = 3 * st.weight;
+        planNear_.push_back(near);
       } else if (std::fabs(dx) <= half.x + th.half.x + kMarginX) {
-        planNear_.push_back({static_cast<int>(i), 0, 0});
+        near.kind = PlanNear::Threat;
+        near.reach = half.y + th.half.y + kMarginY;
+        near.price = (th.damage + 4) * st.weight;
+        planNear_.push_back(near);
       }
     }
     for (size_t j = 0; j < pickups_.size(); ++j) {
       const Pickup& p = pickups_[j];
       const float x = p.pos.x - kPickupDrift * st.t;
-      if (std::fabs(x - hp.x) <= half.x + p.radius)
-        planNear_.push_back({static_cast<int>(nt + j), 0, 0});
+      if (std::fabs(x - hp.x) <= half.x + p.radius) {
+        PlanNear near;
+        near.kind = PlanNear::Pickup;
+        near.index = static_cast<int>(nt + j);
+        near.y = p.pos.y;
+        near.reach = half.y + p.radius - 0.05f;
+        near.price = p.value * (1 - 0.4f * st.t / kHorizon);
+        planNear_.push_back(near);
+      }
     }
     st.last = static_cast<int>(planNear_.size());
     planSteps_.push_back(st);
@@ -470,29 +487,31 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
       const float t = st.t;
       const float dy = c - hp.y;
       const float y = hp.y + std::copysign(std::min(std::fabs(dy), heroRun_ * t), dy);
+      const float boxY = y + heroBoxY_;
       for (int n = st.first; n < st.last; ++n) {
         const PlanNear& near = planNear_[n];
         const size_t i = static_cast<size_t>(near.index);
         if (planDone_[i]) continue;
-        if (i >= nt) {
-          const Pickup& p = pickups_[i - nt];
-          if (std::fabs(p.pos.y - (y + heroBoxY_)) > half.y + p.radius - 0.05f) continue;
-          planDone_[i] = 1;
-          cost -= p.value * (1 - 0.4f * t / kHorizon);
-          continue;
+        switch (near.kind) {
+          case PlanNear::Pickup:
+            if (std::fabs(near.y - boxY) > near.reach) continue;
+            planDone_[i] = 1;
+            cost -= near.price;
+            break;
+          case PlanNear::Shielded: {
+            const float ey = near.y - y;
+            if (near.dx2 + ey * ey > near.r2) continue;
+            planDone_[i] = 1;
+            cost += near.price;
+            break;
+          }
+          case PlanNear::Threat:
+            if (std::fabs(near.y - boxY) > near.reach) continue;
+            planDone_[i] = 1;
+            firstHit = std::min(firstHit, t);
+            cost += near.price;
+            break;
         }
-        const Thing& th = threats_[i];
-        if (st.shielded) {
-          const float ey = th.pos.y - y;
-          if (near.dx2 + ey * ey > near.r2) continue;
-          planDone_[i] = 1;
-          cost += 3 * st.weight;
-          continue;
-        }
-        if (std::fabs(th.pos.y - (y + heroBoxY_)) > half.y + th.half.y + kMarginY) continue;
-        planDone_[i] = 1;
-        firstHit = std::min(firstHit, t);
-        cost += (th.damage + 4) * st.weight;
       }
     }
     // A line of fire: an opponent ahead level with the hand is worth standing for.

@@ -127,9 +127,15 @@ class AutoPlayer {
     bool shielded = false;
     int first = 0, last = 0;  // its entries in planNear_
   };
+  // Each entry carries what its vertical test and its price need, so the loop over heights
+  // does not go back to the threat or pickup.
   struct PlanNear {
+    enum Kind : unsigned char { Threat, Shielded, Pickup } kind = Threat;
     int index = 0;          // a threat, or threats_.size() + a pickup
-    float dx2 = 0, r2 = 0;  // shielded steps: squared horizontal distance and shield reach
+    float y = 0;            // the thing's height
+    float reach = 0;        // Threat, Pickup: farthest vertical distance that still touches
+    float dx2 = 0, r2 = 0;  // Shielded: squared horizontal distance and shield reach
+    float price = 0;        // added to the cost on a touch (a pickup's is negative)
   };
   std::vector<PlanStep> planSteps_;
   std::vector<PlanNear> planNear_;
