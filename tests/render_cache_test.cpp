@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,84 @@ TEST_F(RenderCache, ResizedMirroredAndTurnedDrawsLookRightAndAreReused) {
   }
   // One copy for each look that is not the sprite as painted, each built once.
   EXPECT_EQ(r.variantCount(), 4u);
+}
+
+// The clear is held until the first draw and dropped only when an opaque picture is about to
+// cover the whole frame: whatever else comes first, the frame still starts from the clear colour.
+TEST_F(RenderCache, EveryFrameStartsFromItsClearColourUnlessABackdropCoversItAll) {
+  // As wide and high as the screen, opaque, two flat halves: kept as runs, as backdrops are.
+  r.registerSprite("wall", kW, kH, [](Canvas& c) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint8_t* p = c.data() + (y * kW + x) * 4;
+        p[0] = x < kW / 2 ? 40 : 200;
+        p[1] = 90;
+        p[2] = 160;
+        p[3] = 255;
+      }
+  });
+  auto wall = [&](Vec2 offset, float alpha) {
+    DrawSprite d;
+    d.sprite = "wall";
+    d.center = Vec2{kW / 2.0f, kH / 2.0f} + offset;
+    d.tint = {1, 1, 1, alpha};
+    r.draw(d);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    Px corner;  // screen pixel (2, 2) afterwards
+    Px middle;  // screen pixel (150, 60)
+  } cases[] = {
+      {"nothing drawn", [] {}, {255, 0, 0}, {255, 0, 0}},
+      {"a small sprite",
+       [&] {
+         r.drawRect({50, 50, 10, 10}, {0, 0, 1, 1}, true);
+       },
+       {255, 0, 0},
+       {255, 0, 0}},
+      {"the backdrop",
+       [&] {
+         wall({0, 0}, 1);
+       },
+       {40, 90, 160},
+       {200, 90, 160}},
+      {"the backdrop moved right",
+       [&] {
+         wall({20, 0}, 1);
+       },
+       {255, 0, 0},
+       {200, 90, 160}},
+      {"the backdrop half seen",
+       [&] {
+         wall({0, 0}, 0.5f);
+       },
+       {148, 45, 80},
+       {228, 45, 80}},
+      {"the backdrop inside a clip",
+       [&] {
+         r.setClip({100, 0, 100, kH});
+         wall({0, 0}, 1);
+         r.clearClip();
+       },
+       {255, 0, 0},
+       {200, 90, 160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame();
+    wall({0, 0}, 1);  // the frame before leaves the whole screen painted
+    (void)r.readRGB();
+    r.beginFrame({1, 0, 0, 1});
+    c.draw();
+    const Px corner = at(2, 2), middle = at(150, 60);
+    EXPECT_NEAR(corner.r, c.corner.r, 2);
+    EXPECT_NEAR(corner.g, c.corner.g, 2);
+    EXPECT_NEAR(corner.b, c.corner.b, 2);
+    EXPECT_NEAR(middle.r, c.middle.r, 2);
+    EXPECT_NEAR(middle.g, c.middle.g, 2);
+    EXPECT_NEAR(middle.b, c.middle.b, 2);
+  }
 }
 
 TEST_F(RenderCache, IdleCopiesAreDropped) {

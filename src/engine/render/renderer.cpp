@@ -138,6 +138,7 @@ void Renderer::warnOnce(const std::string& key, const std::string& message) cons
 
 std::vector<uint8_t> Renderer::readRGB() const {
   if (!soft_) return {};
+  settleClear();
   SDL_RenderFlush(soft_);
   std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ * 3);
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
@@ -177,6 +178,7 @@ void Renderer::letterbox(int outW, int outH, float* x, float* y, float* w, float
 
 void Renderer::present() {
   if (!soft_) return;
+  settleClear();
   SDL_RenderFlush(soft_);
   if (!windowRenderer_) return;
   // One copy of the finished frame into the streaming texture (same format, no conversion).

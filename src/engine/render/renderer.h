@@ -256,6 +256,11 @@ class Renderer {
   double lastPresent_ = 0;      // seconds, for pacing when the window cannot wait for vsync
   double presentWait_ = 0;
   std::vector<DrawStep>* record_ = nullptr;
+  // The frame's clear is held until something draws: when that is an opaque picture over the
+  // whole frame (a backdrop) the clear would be painted over at once, so it is dropped.
+  mutable bool clearPending_ = false;
+  uint8_t clearRgb_[3] = {0, 0, 0};
+  void settleClear() const;
   bool finishedCopies_ = true;
   void record(DrawStep::Kind kind, int x, int y, int w, int h, const SDL_Color& c,
               bool opaque = false);

@@ -200,7 +200,16 @@ void Renderer::beginFrame(Color clear) {
   variants_.trim(frame_);
   SDL_RenderSetClipRect(soft_, nullptr);
   clipOn_ = false;
-  SDL_SetRenderDrawColor(soft_, toByte(clear.r), toByte(clear.g), toByte(clear.b), 255);
+  clearRgb_[0] = toByte(clear.r);
+  clearRgb_[1] = toByte(clear.g);
+  clearRgb_[2] = toByte(clear.b);
+  clearPending_ = true;
+}
+
+void Renderer::settleClear() const {
+  if (!clearPending_ || !soft_) return;
+  clearPending_ = false;
+  SDL_SetRenderDrawColor(soft_, clearRgb_[0], clearRgb_[1], clearRgb_[2], 255);
   SDL_RenderClear(soft_);
 }
 
@@ -331,6 +340,7 @@ void Renderer::draw(const DrawSprite& d) {
                         static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)), tint.r,
                         tint.g, tint.b, tint.a, sp->opaque, fill == FillMethod::Radial360, amount});
   }
+  settleClear();
   SDL_RenderGeometry(soft_, tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
                      static_cast<int>(idx.size()));
 }
@@ -339,6 +349,7 @@ void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rec
                     const SDL_Color* asked) {
   // Straight onto the frame with SDL's blitters: run-length encoded images are only used this
   // way. What the renderer has queued goes first, so the order of drawing is kept.
+  settleClear();
   SDL_RenderFlush(soft_);
   // Run-length encoding pays off for pictures drawn frame after frame; one shown in a single
   // frame (most of what a start shows first) is drawn plain rather than encoded for nothing.
@@ -368,6 +379,10 @@ void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rec
 }
 
 void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int rows) {
+  if (clearPending_ && img.opaque() && tint.a == 255 && rows < 0 && !clipOn_ && x <= 0 && y <= 0 &&
+      x + img.width() >= width_ && y + img.height() >= height_)
+    clearPending_ = false;  // every pixel of the frame is about to be painted
+  settleClear();
   SDL_RenderFlush(soft_);  // what was queued goes first
   RunImage::Clip clip{0, 0, width_, height_};
   if (clipOn_) {
@@ -446,6 +461,7 @@ bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, floa
   SDL_SetTextureAlphaMod(tex, tint.a);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
+  settleClear();
   int sdlFlip = (flip & 1 ? SDL_FLIP_HORIZONTAL : 0) | (flip & 2 ? SDL_FLIP_VERTICAL : 0);
   SDL_RenderCopyExF(soft_, tex, nullptr, &dst, -deg, nullptr,
                     static_cast<SDL_RendererFlip>(sdlFlip));
@@ -473,6 +489,7 @@ void Renderer::drawRect(Rect r, Color c, bool filled) {
          SDL_Color{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)});
     return;
   }
+  settleClear();
   SDL_SetRenderDrawColor(soft_, toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
   record(DrawStep::Shape, static_cast<int>(fr.x), static_cast<int>(fr.y), static_cast<int>(fr.w),
          static_cast<int>(fr.h), SDL_Color{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)});
@@ -489,6 +506,7 @@ void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
   SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
   if (!SDL_IntersectRect(&r, &frame, &r)) return;
   if (clipOn_ && !SDL_IntersectRect(&r, &clip, &r)) return;
+  settleClear();
   SDL_RenderFlush(soft_);  // what was queued goes first
   record(DrawStep::Fill, r.x, r.y, r.w, r.h, c);
   uint8_t* base = static_cast<uint8_t*>(surface_->pixels);
@@ -506,6 +524,7 @@ void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
 
 void Renderer::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {
   if (!soft_ || !finite(a) || !finite(b) || !std::isfinite(thickness)) return;
+  settleClear();
   SDL_Color col{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
   record(DrawStep::Shape, static_cast<int>(std::min(a.x, b.x)),
          static_cast<int>(height_ - std::max(a.y, b.y)), static_cast<int>(std::fabs(b.x - a.x)),
@@ -536,6 +555,7 @@ void Renderer::setClip(Rect r) {
   if (y1 < y0) std::swap(y0, y1);
   SDL_Rect sr{static_cast<int>(x0), static_cast<int>(height_ - y1), static_cast<int>(x1 - x0),
               static_cast<int>(y1 - y0)};
+  settleClear();  // a held clear keeps its place before the change of clip
   SDL_RenderSetClipRect(soft_, &sr);
   // Blits go straight to the surface (see blit()): they are clipped the same way, including
   // SDL's rule that an empty rectangle turns clipping off.
@@ -547,6 +567,7 @@ void Renderer::setClip(Rect r) {
 }
 
 void Renderer::clearClip() {
+  settleClear();
   if (soft_) SDL_RenderSetClipRect(soft_, nullptr);
   clipOn_ = false;
 }
