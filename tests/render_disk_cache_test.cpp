@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -170,6 +172,49 @@ TEST_F(RenderDiskCache, LargeCopiesAreKeptOnDiskAndUsedFromThere) {
   std::filesystem::last_write_time(path, stored - std::chrono::hours(1));
   EXPECT_TRUE(frame() == first);
   EXPECT_NE(std::filesystem::last_write_time(path), stored - std::chrono::hours(1));
+}
+
+// A tint held long enough gets its own copy, made from the plain copy's pixels (kept on disk
+// for a large picture, or in memory): the frames drawn from it show what SDL's tinted draw of
+// the plain copy showed before it, in the start that made the copies and in one that maps them.
+TEST_F(RenderDiskCache, ATintedCopyMadeFromThePlainCopyLooksAsTheTintedDrawBeforeIt) {
+  auto frames = [this] {
+    Renderer r;
+    std::string why;
+    EXPECT_TRUE(r.init(800, 480, false, "test", &why)) << why;
+    r.registerSprite("skyart", 640, 420, [](Canvas& c) {
+      for (int y = 0; y < 420; ++y)
+        for (int x = 0; x < 640; ++x) {
+          uint8_t* p = c.data() + (y * 640 + x) * 4;
+          p[0] = static_cast<uint8_t>(x);
+          p[1] = static_cast<uint8_t>(y / 2);
+          p[2] = static_cast<uint8_t>(x ^ y);
+          p[3] = 255;
+        }
+    });
+    DrawSprite d;
+    d.sprite = "skyart";
+    d.center = {400, 240};
+    d.size = {642, 420};  // large enough to be kept on disk
+    d.tint = {0.9f, 0.5f, 0.7f, 0.55f};
+    std::vector<std::vector<uint8_t>> shown;
+    const size_t before = r.variantCount();
+    for (int i = 0; i < 12; ++i) {
+      r.beginFrame({0.2f, 0.3f, 0.4f, 1});
+      r.draw(d);
+      shown.push_back(r.readRGB());
+    }
+    EXPECT_EQ(r.variantCount(), before + 2) << "the plain copy and the tinted one";
+    return shown;
+  };
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "copies made" : "plain copy mapped from disk");
+    const auto shown = frames();
+    int worst = 0;
+    for (size_t i = 0; i < shown[0].size(); ++i)
+      worst = std::max(worst, std::abs(shown.back()[i] - shown[0][i]));
+    EXPECT_LE(worst, 1) << "the tinted copy draws another picture";
+  }
 }
 
 }  // namespace

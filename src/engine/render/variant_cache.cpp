@@ -152,6 +152,29 @@ bool VariantCache::render(const Picture& base, bool opaque, int w, int h, int tu
   return true;
 }
 
+bool VariantCache::plainPixels(const Key& plain, std::vector<uint32_t>* out, int* w, int* h) const {
+  auto it = copies_.find(plain);
+  if (it == copies_.end() || !it->second.surf) return false;
+  const Variant& v = it->second;
+  const size_t n = static_cast<size_t>(v.w) * v.h;
+  if (v.mapped) {  // straight ARGB, as it was stored
+    const auto* px = reinterpret_cast<const uint32_t*>(v.mapped.data());
+    out->assign(px, px + n);
+  } else {
+    // SDL may hold a copy drawn often run-length encoded; its pixels are then not at hand.
+    SDL_Surface* s = v.surf;
+    if (SDL_HasSurfaceRLE(s) || !s->pixels || s->format->BytesPerPixel != 4) return false;
+    out->resize(n);
+    for (int y = 0; y < v.h; ++y)
+      std::memcpy(out->data() + static_cast<size_t>(y) * v.w,
+                  static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                  static_cast<size_t>(v.w) * 4);
+  }
+  *w = v.w;
+  *h = v.h;
+  return true;
+}
+
 const VariantCache::Variant* VariantCache::get(const void* src, const Picture& base, bool opaque,
                                                int w, int h, int turn, int flip, uint64_t frame,
                                                const Finish& finish, const std::string* diskName) {
@@ -214,6 +237,10 @@ const VariantCache::Variant* VariantCache::get(const void* src, const Picture& b
       if (!v.surf) v.mapped = SpriteCache::Mapped();
     }
   }
+  // A tint of a look already copied starts from that copy's pixels: resizing or turning the
+  // picture again is what stalled the frame a full-screen tint first held in (15 ms here).
+  if (!v.surf && img.empty() && finish.wedge == 0 && finish.tint != 0xFFFFFFFF)
+    plainPixels(Key{src, w, h, turn, flip, 0xFFFFFFFF, 0}, &img, &tw, &th);
   if (!v.surf) {
     if (img.empty() && !render(base, opaque, w, h, turn, flip, &img, &tw, &th)) return nullptr;
     if (finish.tint != 0xFFFFFFFF)

@@ -99,6 +99,8 @@ class VariantCache {
   // base at w x h, mirrored and turned, as straight ARGB (tw x th); false if too big or unreadable.
   static bool render(const Picture& base, bool opaque, int w, int h, int turn, int flip,
                      std::vector<uint32_t>* out, int* tw, int* th);
+  // The pixels (straight ARGB, w x h) of the copy made for `plain`, if there is one to read.
+  bool plainPixels(const Key& plain, std::vector<uint32_t>* out, int* w, int* h) const;
   struct Source {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
