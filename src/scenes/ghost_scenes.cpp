@@ -14,8 +14,8 @@ using namespace screens;
 
 constexpr eng::Color kGhostInk{0.85f, 0.9f, 1, 0.55f};
 constexpr eng::Vec2 kGhostAt{640, 645};  // under the distance label
-constexpr eng::Vec2 kSwitchAt{250, -262};
-constexpr eng::Vec2 kSwitchSize{220, 64};
+constexpr eng::Vec2 kSwitchAt{232, -262};
+constexpr eng::Vec2 kSwitchSize{210, 60};
 }  // namespace
 
 void buildGhostMarker(eng::Scene& s) {

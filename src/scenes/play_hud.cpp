@@ -61,8 +61,8 @@ constexpr eng::Color kHintInk{1, 1, 0.75f, 1};
 constexpr eng::Color kRunGold{0.55f, 1, 0.5f, 1};  // the gold a run brought in
 constexpr eng::Vec2 kOverPanel{640, 360};
 constexpr eng::Vec2 kOverSize{640, 470};
-constexpr eng::Vec2 kOverShareAt{-270, 190};
-constexpr eng::Vec2 kOverSaveAt{270, 190};
+constexpr eng::Vec2 kOverShareAt{-255, 190};
+constexpr eng::Vec2 kOverSaveAt{255, 190};
 
 void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at, const char* icon,
            const char* upright, const char* lying) {
@@ -99,8 +99,8 @@ void overCornerButton(eng::Scene& s, eng::GameObject* panel, const char* name, e
                       const char* op) {
   auto* b = button(s, name, panel, at, "roundbutton", {64, 64}, target, op);
   sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {40, 40});
-  label(s, std::string(name) + "Caption", panel, {at.x, at.y - 44}, caption, 16, kPale,
-        eng::Align::Center, {110, 22});
+  label(s, std::string(name) + "Caption", panel, {at.x, at.y - 44}, caption, 15, kPale,
+        eng::Align::Center, {130, 22});
 }
 }  // namespace
 
@@ -158,8 +158,9 @@ void buildPlayHud(eng::Scene& s) {
   // The panel's top corner: share a screenshot of it, and save the replay of the session so far.
   // Set aside from the game's objects: they move no id and no digest of a run.
   eng::Scene::Aside aside(s);
-  auto* note = label(s, "OverSavedNote", over, {0, -222}, "", 17, kPale, eng::Align::Center,
-                     {620, 24}, false);
+  // Where a replay or a screenshot went, over the panel's top edge.
+  auto* note = label(s, "OverSavedNote", over, {0, 262}, "", 20, kPale, eng::Align::Center,
+                     {900, 28}, false);
   note->setActive(false);
   auto* tools = s.create("OverTools", over);
   auto* share = tools->addComponent<ButtonControl>();
@@ -167,7 +168,7 @@ void buildPlayHud(eng::Scene& s) {
   auto* save = tools->addComponent<ReplaySaveControl>();
   save->note = note->getComponent<eng::Label>();
   overCornerButton(s, over, "OverShareButton", kOverShareAt, "iconshare", "SHARE", tools, "fv");
-  overCornerButton(s, over, "SaveReplayButton", kOverSaveAt, "iconarchive", "REPLAY", tools,
+  overCornerButton(s, over, "SaveReplayButton", kOverSaveAt, "iconarchive", "SAVE REPLAY", tools,
                    "SaveReplay");
 }
 
