@@ -250,9 +250,13 @@ export function suite(kind) {
       await B.tap(b, "Skill2Button");
       await b.page.waitForTimeout(300);
       // The run ends there (waiting for the enemies would take a minute).
+      // The end of a run shows a full-screen ad only if one has loaded by then; the game waits
+      // under it, and its close control comes after a three-second countdown.
+      const shows = (r) => r.ads.filter((e) => e.event === "show" && e.kind !== "banner").length;
+      const shown = shows(await B.report(b.page));
       assert.ok(await B.command(b.page, "run heart float 0"));
-      await B.until(b.page, (x) => x.run.die, "the end of the run");
-      await B.closeAd(b, 3000);
+      const over = await B.until(b.page, (x) => x.run.die, "the end of the run");
+      if (shows(over) > shown) assert.ok(await B.closeAd(b, 15000), "the ad after the run closes");
       const download = b.page.waitForEvent("download");
       await B.tap(b, "SaveReplayButton");
       const file = await download;
