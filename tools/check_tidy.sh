@@ -3,15 +3,17 @@
 # parallel, when it is installed; fails, naming the findings, when any check fires.
 #   tools/check_tidy.sh BUILD_DIR     (a folder configured with compile_commands.json)
 # A source that passed is not checked again until it, a header of the project it includes, the
-# compile flags, .clang-tidy or clang-tidy itself changes. The record of passed sources is kept with the user's
-# caches (HERORUN_TIDY_CACHE overrides), not in the build folder: a fresh build folder or clone
-# of the same code reuses it. CMAKE_BUILD_PARALLEL_LEVEL sets the number of jobs.
+# compile flags, .clang-tidy or clang-tidy itself changes. The record of passed sources is kept
+# with the user's caches (HERORUN_TIDY_CACHE overrides), not in the build folder: a fresh build
+# folder or clone of the same code reuses it. CMAKE_BUILD_PARALLEL_LEVEL sets the number of jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 dir=${1:-build}
+# Debian 12's clang-tidy-14 is the one the code is kept clean for; a newer one brings new checks
+# under bugprone-* and performance-*, and may find more.
 tidy=
-for t in clang-tidy clang-tidy-{19,18,17,16,15,14}; do
+for t in clang-tidy-14 clang-tidy clang-tidy-{19,18,17,16,15}; do
   if command -v "$t" >/dev/null; then
     tidy=$t
     break
