@@ -14,6 +14,10 @@
 
 #include "engine/render/renderer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // An X server of its own for one test, on a display number it picks itself (-displayfd).
@@ -78,7 +82,14 @@ class BareXServer : public ::testing::Test {
 TEST_F(BareXServer, F11CoversTheDisplayAndGivesTheWindowBack) {
   if (server_.display().empty()) GTEST_SKIP() << "needs Xvfb (apt-get install xvfb)";
   std::string problem;
-  ASSERT_TRUE(renderer_.init(960, 540, true, "full screen test", &problem)) << problem;
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL's start on X11 leaves D-Bus's and the GL driver's own allocations for the life of the
+    // process; they are not the game's to free.
+    __lsan::ScopedDisabler theirs;
+#endif
+    ASSERT_TRUE(renderer_.init(960, 540, true, "full screen test", &problem)) << problem;
+  }
   const std::array<int, 4> before = renderer_.windowPlace();
   ASSERT_GT(before[2], 0);
   ASSERT_LT(before[2], kScreenW);  // a window, not the whole screen, to begin with
