@@ -1,0 +1,85 @@
+// How much of the threats the player must see is drawn under the play scene's controls,
+// sampled while the built-in player plays: the figure the controls' layout is judged by.
+#include <cmath>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/harness.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+using eng::Vec2;
+
+void AutoPlayer::measureCover(Harness& h) {
+  auto& sc = h.engine().scene();
+  eng::Camera* cam = eng::Camera::main();
+  eng::GameObject* panel = sc.find("PanelPlay");
+  if (!cam || !panel) return;
+  struct Area {
+    eng::Rect r;
+    bool round, opaque;
+  };
+  std::vector<Area> controls;
+  std::vector<eng::GameObject*> stack{panel};
+  while (!stack.empty()) {
+    eng::GameObject* o = stack.back();
+    stack.pop_back();
+    if (!o->activeInHierarchy()) continue;
+    for (eng::GameObject* k : o->children()) stack.push_back(k);
+    auto* img = o->getComponent<eng::Image>();
+    if (!img || img->color.a * img->groupAlpha() <= 0.05f) continue;
+    if (img->fillMethod != eng::FillMethod::None && img->fillAmount() <= 0) continue;
+    const bool round = img->sprite.rfind("btn", 0) == 0 || img->sprite.rfind("joy", 0) == 0;
+    controls.push_back({img->screenRect(), round, img->color.a * img->groupAlpha() >= kOpaque});
+  }
+  const float ppu = cam->pixelsPerUnit();
+  for (auto* t : sc.findAllWithTag("enemy")) {
+    if (!t->activeInHierarchy()) continue;
+    auto* spr = t->getComponent<eng::SpriteRenderer>();
+    if (!spr) continue;
+    const eng::Vec3 c = cam->worldToScreenPoint(t->position());
+    const eng::Vec3 ls = t->lossyScale();
+    const float w = spr->size.x * std::fabs(ls.x) * ppu, hh = spr->size.y * std::fabs(ls.y) * ppu;
+    // A grid of points over the drawn area; a point counts under a control inside its shape.
+    constexpr int kGrid = 6;
+    for (int i = 0; i < kGrid; ++i)
+      for (int j = 0; j < kGrid; ++j) {
+        const Vec2 p{c.x - w / 2 + w * (i + 0.5f) / kGrid, c.y - hh / 2 + hh * (j + 0.5f) / kGrid};
+        if (p.x < 0 || p.y < 0 || p.x > h.engine().config().width ||
+            p.y > h.engine().config().height)
+          continue;  // not on screen: not hidden by anything
+        ++coverSamples_;
+        bool any = false, opaque = false;
+        for (const Area& a : controls) {
+          bool in = a.r.contains(p);
+          if (in && a.round) {
+            const float dx = (p.x - (a.r.x + a.r.w / 2)) / (a.r.w / 2);
+            const float dy = (p.y - (a.r.y + a.r.h / 2)) / (a.r.h / 2);
+            in = dx * dx + dy * dy <= 1;
+          }
+          if (!in) continue;
+          any = true;
+          opaque = opaque || a.opaque;
+        }
+        coverUnder_ += any ? 1 : 0;
+        coverUnderOpaque_ += opaque ? 1 : 0;
+      }
+  }
+}
+
+nlohmann::json AutoPlayer::coverJson() const {
+  nlohmann::json j;
+  j["samples"] = coverSamples_;
+  j["underControls"] = coverUnder_;
+  j["underOpaqueControls"] = coverUnderOpaque_;
+  const double n = coverSamples_ > 0 ? static_cast<double>(coverSamples_) : 1.0;
+  j["share"] = coverUnder_ / n;
+  j["opaqueShare"] = coverUnderOpaque_ / n;
+  return j;
+}
+
+}  // namespace app
