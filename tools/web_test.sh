@@ -15,4 +15,4 @@ elif [ "$status" -ne 0 ]; then
 fi
 site=$(tools/web_build.sh)
 cd web
-HERORUN_NATIVE="${HERORUN_NATIVE:-$PWD/../build/herorun}" HERORUN_SITE="$site" node --test --test-concurrency=2 --test-reporter=spec tests/*.test.mjs
+HERORUN_NATIVE="${HERORUN_NATIVE:-$PWD/../build/herorun}" HERORUN_SITE="$site" node --test --test-concurrency=2 --test-reporter=tap tests/*.test.mjs
