@@ -17,13 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The snapshot objects' texts by name.
 std::string textOf(const json& snap, const std::string& name) {
   for (const auto& o : snap["active"])

@@ -21,6 +21,18 @@ using namespace eng;
 
 namespace {
 
+// A 640x420 picture with no two neighbours alike, so a copy read from the wrong place shows.
+void paintSky(Canvas& c) {
+  for (int y = 0; y < 420; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint8_t* p = c.data() + (y * 640 + x) * 4;
+      p[0] = static_cast<uint8_t>(x);
+      p[1] = static_cast<uint8_t>(y / 2);
+      p[2] = static_cast<uint8_t>(x ^ y);
+      p[3] = 255;
+    }
+}
+
 class RenderDiskCache : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,14 +136,7 @@ TEST_F(RenderDiskCache, LargeCopiesAreKeptOnDiskAndUsedFromThere) {
     EXPECT_TRUE(r.init(800, 480, false, "test", &why)) << why;
     r.registerSprite("skyart", 640, 420, [this](Canvas& c) {
       ++painted;
-      for (int y = 0; y < 420; ++y)
-        for (int x = 0; x < 640; ++x) {
-          uint8_t* p = c.data() + (y * 640 + x) * 4;
-          p[0] = static_cast<uint8_t>(x);
-          p[1] = static_cast<uint8_t>(y / 2);
-          p[2] = static_cast<uint8_t>(x ^ y);
-          p[3] = 255;
-        }
+      paintSky(c);
     });
     r.beginFrame({0, 0, 0, 1});
     DrawSprite d;
@@ -182,16 +187,7 @@ TEST_F(RenderDiskCache, ATintedCopyMadeFromThePlainCopyLooksAsTheTintedDrawBefor
     Renderer r;
     std::string why;
     EXPECT_TRUE(r.init(800, 480, false, "test", &why)) << why;
-    r.registerSprite("skyart", 640, 420, [](Canvas& c) {
-      for (int y = 0; y < 420; ++y)
-        for (int x = 0; x < 640; ++x) {
-          uint8_t* p = c.data() + (y * 640 + x) * 4;
-          p[0] = static_cast<uint8_t>(x);
-          p[1] = static_cast<uint8_t>(y / 2);
-          p[2] = static_cast<uint8_t>(x ^ y);
-          p[3] = 255;
-        }
-    });
+    r.registerSprite("skyart", 640, 420, paintSky);
     DrawSprite d;
     d.sprite = "skyart";
     d.center = {400, 240};

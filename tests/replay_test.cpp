@@ -28,17 +28,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // Every key of the two reports but clocks of the machine and the replay's own account.
 void expectSameReport(const json& a, const json& b) {
   for (const auto& [key, value] : a.items()) {

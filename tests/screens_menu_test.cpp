@@ -225,6 +225,16 @@ TEST(ScreenshotName, LocalDateAndTimeWithHyphensOnlyBetweenTheParts) {
   EXPECT_EQ(game::ButtonControl::screenshotFileName(t), "2026-12-31-000000.png");
 }
 
+// A returning player's menu, come in, with the button group opened and its buttons grown.
+void openTheGroup(app::Harness& h) {
+  h.engine().settings().setInt("gdprok", 1);
+  h.engine().settings().setInt("howtoSeen", 1);
+  h.load("Menu");
+  h.runFrames(150);
+  h.command("tap ButtonOpen");
+  h.runFrames(90);
+}
+
 TEST(MenuShare, SavesAnRgbPngOfTheScreenAndRecordsTheShareIntent) {
   auto dir =
       std::filesystem::temp_directory_path() / ("herorun_share_" + std::to_string(::getpid()));
@@ -234,12 +244,7 @@ TEST(MenuShare, SavesAnRgbPngOfTheScreenAndRecordsTheShareIntent) {
   cfg.dataDir = dir.string();
   {
     app::Harness h(cfg);
-    h.engine().settings().setInt("gdprok", 1);
-    h.engine().settings().setInt("howtoSeen", 1);
-    h.load("Menu");
-    h.runFrames(150);
-    h.command("tap ButtonOpen");
-    h.runFrames(90);
+    openTheGroup(h);
     std::time_t before = std::time(nullptr);
     h.command("tap fbButton");
     h.runFrames(3);
@@ -306,12 +311,7 @@ TEST(MenuShare, SavesAnRgbPngOfTheScreenAndRecordsTheShareIntent) {
 
 TEST(MenuShare, WithoutADataFolderNothingIsWrittenAndNothingShared) {
   app::Harness h(app::Harness::testConfig());
-  h.engine().settings().setInt("gdprok", 1);
-  h.engine().settings().setInt("howtoSeen", 1);
-  h.load("Menu");
-  h.runFrames(150);
-  h.command("tap ButtonOpen");
-  h.runFrames(90);
+  openTheGroup(h);
   h.command("tap fbButton");
   h.runFrames(3);
   EXPECT_TRUE(h.engine().bridge().calls().empty());
@@ -333,12 +333,7 @@ TEST(MenuShare, ALinkPlantedUnderTheShotsNameIsReplacedNotFollowed) {
   auto cfg = app::Harness::testConfig();
   cfg.dataDir = dir;
   app::Harness h(cfg);
-  h.engine().settings().setInt("gdprok", 1);
-  h.engine().settings().setInt("howtoSeen", 1);
-  h.load("Menu");
-  h.runFrames(150);
-  h.command("tap ButtonOpen");
-  h.runFrames(90);
+  openTheGroup(h);
   const std::time_t now = std::time(nullptr);
   for (std::time_t t = now; t <= now + 5; ++t) {
     std::tm local{};

@@ -35,13 +35,6 @@ int linesWith(const std::vector<std::string>& lines, const std::string& part) {
   return n;
 }
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Another process holding the write lock (BEGIN EXCLUSIVE) until it is told to let go.
 class LockHolder {
  public:
@@ -280,7 +273,7 @@ TEST(SettingsHardship, FullOrReadOnlyFileSystemAtStartStillReadsTheSavedValues) 
       s.setInt("best", 4242);
     }
     ASSERT_FALSE(fs::exists(path + "-wal")) << "closed cleanly";
-    const std::string before = readBytes(path);
+    const std::string before = readFile(path);
     if (std::string(how) == "full disk")
       disk.fill();
     else
@@ -299,7 +292,7 @@ TEST(SettingsHardship, FullOrReadOnlyFileSystemAtStartStillReadsTheSavedValues) 
     EXPECT_NE(problem.find("changes will last only until the game closes"), std::string::npos);
     s.setFloat("gold", 1);
     EXPECT_EQ(s.getFloat("gold"), 1.0f);
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(readFile(path), before);
   }
 }
 
@@ -370,7 +363,7 @@ TEST(SettingsHardship, ReadOnlyPlacesAreReadAndNameTheRealCause) {
       }
     }
     ASSERT_EQ(chmod(dir.c_str(), c.folderMode), 0);
-    const std::string before = c.file ? readBytes(path) : "";
+    const std::string before = c.file ? readFile(path) : "";
     std::string out;
     const int status = asOrdinaryUser(
         [&](std::vector<std::string>& fail) {
@@ -391,7 +384,7 @@ TEST(SettingsHardship, ReadOnlyPlacesAreReadAndNameTheRealCause) {
     if (status == 77) GTEST_SKIP() << out;
     EXPECT_EQ(status, 0) << out;
     if (c.file) {
-      EXPECT_EQ(readBytes(path), before);
+      EXPECT_EQ(readFile(path), before);
     }
     chmod(dir.c_str(), 0755);
   }
@@ -490,7 +483,7 @@ TEST(SettingsHardship, SpoiledWalIsSaidAndKeptAsideWhileACrashedSaveIsNot) {
       s.setInt("base", 1);
     }
     c.leave(path);
-    std::string wal = readBytes(path + "-wal");
+    std::string wal = readFile(path + "-wal");
     ASSERT_GT(wal.size(), 32u);
     c.spoil(wal);
     std::ofstream(path + "-wal", std::ios::binary | std::ios::trunc) << wal;
@@ -511,7 +504,7 @@ TEST(SettingsHardship, SpoiledWalIsSaidAndKeptAsideWhileACrashedSaveIsNot) {
       EXPECT_EQ(problem.find('\n'), std::string::npos);
       ASSERT_EQ(copies.size(), 2u) << "the file and its WAL";
       std::sort(copies.begin(), copies.end());
-      EXPECT_EQ(readBytes(copies[1]), wal) << "the copy is the spoiled WAL as found";
+      EXPECT_EQ(readFile(copies[1]), wal) << "the copy is the spoiled WAL as found";
       EXPECT_NE(problem.find(copies[0]), std::string::npos) << problem;
     } else {
       EXPECT_TRUE(s.problems().empty()) << problem;

@@ -19,23 +19,13 @@
 #include <random>
 #include <sstream>
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using eng::SettingsStore;
 using Type = SettingsStore::Type;
-
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string randomBytes(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -331,7 +321,7 @@ TEST_F(SettingsStoreTest, AGroupReachesTheFileInOneCommitAtItsOuterEnd) {
 }
 
 TEST_F(SettingsStoreTest, AnEmptyFileIsTakenAsNewSettings) {
-  writeBytes(file(), "");
+  writeFile(file(), "");
   SettingsStore s;
   std::string problem;
   ASSERT_TRUE(s.open(file(), &problem));
@@ -352,7 +342,7 @@ std::string realDatabase(const std::string& path) {
     s.open(path);
     for (int i = 0; i < 300; ++i) s.setString("key" + std::to_string(i), std::string(200, 'v'));
   }
-  return readBytes(path);
+  return readFile(path);
 }
 
 void rawFile(const std::string& path, const std::string& sql) {
@@ -362,21 +352,21 @@ void rawFile(const std::string& path, const std::string& sql) {
 
 TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
   const std::vector<std::pair<std::string, Damage>> cases = {
-      {"random bytes", [](const std::string& p) { writeBytes(p, randomBytes(8192, 7)); }},
-      {"text file", [](const std::string& p) { writeBytes(p, "volume = 0.8\nmusic = on\n"); }},
+      {"random bytes", [](const std::string& p) { writeFile(p, randomBytes(8192, 7)); }},
+      {"text file", [](const std::string& p) { writeFile(p, "volume = 0.8\nmusic = on\n"); }},
       {"truncated database",
        [](const std::string& p) {
          std::string db = realDatabase(p);
-         writeBytes(p, db.substr(0, db.size() / 2));
+         writeFile(p, db.substr(0, db.size() / 2));
        }},
       {"cut inside the first page",
-       [](const std::string& p) { writeBytes(p, realDatabase(p).substr(0, 1000)); }},
+       [](const std::string& p) { writeFile(p, realDatabase(p).substr(0, 1000)); }},
       {"scribbled page",
        [](const std::string& p) {
          std::string db = realDatabase(p);
          std::string junk(64, '\xff');
          db.replace(2 * 4096, junk.size(), junk);
-         writeBytes(p, db);
+         writeFile(p, db);
        }},
       {"another program's database",
        [](const std::string& p) {
@@ -417,7 +407,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
     std::string dir = subdir(name);
     std::string path = dir + "/settings.db";
     damage(path);
-    std::string original = readBytes(path);
+    std::string original = readFile(path);
     {
       SettingsStore s;
       std::string problem;
@@ -435,7 +425,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
       auto moved = movedFiles(dir, "settings.db.damaged-");
       ASSERT_EQ(moved.size(), 1u);
       EXPECT_NE(problem.find("kept it as " + moved[0]), std::string::npos) << problem;
-      EXPECT_TRUE(readBytes(moved[0]) == original) << "moved copy differs from the original";
+      EXPECT_TRUE(readFile(moved[0]) == original) << "moved copy differs from the original";
       s.setInt("after", 5);
     }
     SettingsStore again;
@@ -448,16 +438,16 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
 
 TEST_F(SettingsStoreTest, SideFilesOfADamagedFileTravelWithIt) {
   const std::string wal = randomBytes(5000, 11);
-  writeBytes(file(), randomBytes(8192, 3));
-  writeBytes(file() + "-wal", wal);
-  writeBytes(file() + "-shm", randomBytes(32768, 5));
+  writeFile(file(), randomBytes(8192, 3));
+  writeFile(file() + "-wal", wal);
+  writeFile(file() + "-shm", randomBytes(32768, 5));
   {
     SettingsStore s;
     ASSERT_TRUE(s.open(file()));
     ASSERT_EQ(s.problems().size(), 1u);
     auto moved = movedFiles(dir_, "settings.db.damaged-");
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_TRUE(readBytes(moved[0] + "-wal") == wal) << "WAL did not travel with the copy";
+    EXPECT_TRUE(readFile(moved[0] + "-wal") == wal) << "WAL did not travel with the copy";
     s.setString("name", "Ada");
   }
   SettingsStore again;
@@ -469,12 +459,12 @@ TEST_F(SettingsStoreTest, SideFilesOfADamagedFileTravelWithIt) {
 
 TEST_F(SettingsStoreTest, DamageTwiceKeepsBothCopies) {
   const std::string first = randomBytes(4096, 1), second = "not a database either";
-  writeBytes(file(), first);
+  writeFile(file(), first);
   {
     SettingsStore s;
     ASSERT_TRUE(s.open(file()));
   }
-  writeBytes(file(), second);  // very likely within the same second as the first
+  writeFile(file(), second);  // very likely within the same second as the first
   {
     SettingsStore s;
     ASSERT_TRUE(s.open(file()));
@@ -482,7 +472,7 @@ TEST_F(SettingsStoreTest, DamageTwiceKeepsBothCopies) {
   }
   auto moved = movedFiles(dir_, "settings.db.damaged-");
   ASSERT_EQ(moved.size(), 2u);
-  std::vector<std::string> contents = {readBytes(moved[0]), readBytes(moved[1])};
+  std::vector<std::string> contents = {readFile(moved[0]), readFile(moved[1])};
   EXPECT_NE(std::find(contents.begin(), contents.end(), first), contents.end());
   EXPECT_NE(std::find(contents.begin(), contents.end(), second), contents.end());
 }
@@ -503,7 +493,7 @@ void expectWorksInMemory(SettingsStore& s) {
 }
 
 TEST_F(SettingsStoreTest, UnusablePlaceRunsOnMemoryWithOneLine) {
-  writeBytes(file("plain"), "I am a file, not a folder");
+  writeFile(file("plain"), "I am a file, not a folder");
   subdir("folder");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"parent is a regular file", file("plain") + "/settings.db"},
@@ -525,7 +515,7 @@ TEST_F(SettingsStoreTest, UnusablePlaceRunsOnMemoryWithOneLine) {
   }
   EXPECT_TRUE(fs::is_directory(file("folder")));  // never taken for a damaged file
   EXPECT_FALSE(fs::exists(file("no")));
-  EXPECT_EQ(readBytes(file("plain")), "I am a file, not a folder");
+  EXPECT_EQ(readFile(file("plain")), "I am a file, not a folder");
 }
 
 TEST_F(SettingsStoreTest, ReadOnlyFolderRunsOnMemoryWithOneLine) {
