@@ -34,7 +34,7 @@ fi
 missing=()
 while IFS= read -r line; do
   missing+=("$line")
-done < <(dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null |
+done < <({ dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null || true; } |
          awk '$NF=="installed"{print $1}' | sort >"${TMPDIR:-/tmp}/herorun-setup.$$";
          printf '%s\n' "${pkgs[@]}" | sort | comm -23 - "${TMPDIR:-/tmp}/herorun-setup.$$";
          rm -f "${TMPDIR:-/tmp}/herorun-setup.$$")
