@@ -3,24 +3,26 @@
 # and builds the libraries the game links in the browser (SDL2, FreeType, SDL2_ttf, Box2D,
 # SQLite) from Debian's source packages into a prefix kept outside the build folders, so only
 # the first run pays for it. Emscripten's own cache is frozen here, so its ports can't be used.
-#   tools/web_setup.sh            install and build what is missing; prints the prefix last
-#   tools/web_setup.sh --check    exit 0 when everything is there, else 1 with the reason
-# Exit status 3: the tools cannot be installed on this machine (not root, no package archive).
+#   tools/web_setup.sh              install and build what is missing; prints the prefix last
+#   tools/web_setup.sh --packages   only the Debian packages (tools/setup.sh's browser list)
+#   tools/web_setup.sh --check      exit 0 when everything is there, else 1 with the reason
+# Exit status 3: the tools cannot be installed on this machine (not root, no package archive,
+# no npm registry); the last line on stderr says why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${HERORUN_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/herorun-web}
-PKGS=(emscripten chromium dpkg-dev tcl nodejs fonttools fonts-dejavu-core)
 SRC_PKGS=(libsdl2 freetype libsdl2-ttf box2d sqlite3 zlib libpng1.6)
 # LIBS_REVISION goes up only for a change that the libraries' own markers would not see.
 LIBS_REVISION=1
 export NODE_PATH=/usr/share/nodejs
 
-missing_pkgs() {
-  local p
-  for p in "${PKGS[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
-  done
-}
+# The packages: tools/setup.sh's lists, checked and installed there (the headers of CLI11 and
+# nlohmann-json and cmake come from the playing list).
+packages() { "$root/tools/setup.sh" --play --web || exit 3; }
+if [ "${1:-}" = "--packages" ]; then
+  packages
+  exit 0
+fi
 
 # One prefix per compiler and revision.
 prefix_key() {
@@ -32,28 +34,23 @@ recipe() { sed -n '/^# recipe:begin/,/^# recipe:end/p' "$0" | sha256sum | cut -c
 complete() { [ "$(cat "$1/.complete" 2>/dev/null)" = "$(recipe)" ]; }
 
 if [ "${1:-}" = "--check" ]; then
-  m=$(missing_pkgs | tr '\n' ' ')
-  [ -z "$m" ] || { echo "missing packages: $m"; exit 1; }
+  for t in emcc chromium node npm; do
+    command -v "$t" >/dev/null || { echo "$t is not installed (tools/setup.sh --web)"; exit 1; }
+  done
   p="$cache/$(prefix_key)"
   complete "$p" || { echo "library prefix not built yet ($p)"; exit 1; }
   [ -d "$root/web/node_modules/playwright-core" ] || { echo "playwright-core not installed"; exit 1; }
   exit 0
 fi
 
-m=$(missing_pkgs)
-if [ -n "$m" ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "web-setup: missing packages; run: sudo apt-get install -y $(echo $m)" >&2
-    exit 3
-  fi
-  echo "web-setup: installing $(echo $m)" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  # shellcheck disable=SC2086
-  apt-get install -y -qq $m >/dev/null || { echo "web-setup: could not install $(echo $m)" >&2; exit 3; }
-fi
+packages
 
 prefix="$cache/$(prefix_key)"
+built_from=
+complete "$prefix" || {
+  built_from=$SECONDS
+  echo "web-setup: building the browser libraries into $prefix (about five minutes at -j4, once)" >&2
+}
 # recipe:begin
 if ! complete "$prefix"; then
   # ./test's CMAKE_BUILD_PARALLEL_LEVEL holds here too: the machine may be shared.
@@ -162,11 +159,19 @@ if ! complete "$prefix"; then
   recipe >"$prefix/.complete"
 fi
 # recipe:end
+[ -z "$built_from" ] || echo "web-setup: libraries built in $((SECONDS - built_from)) s" >&2
 
-# Playwright drives Debian's chromium; its own browser download is never used.
-if [ ! -d "$root/web/node_modules/playwright-core" ]; then
-  echo "web-setup: installing playwright-core" >&2
-  (cd "$root/web" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1) ||
-    { echo "web-setup: could not install playwright-core from the npm registry" >&2; exit 3; }
+# Playwright drives Debian's chromium; its own browser download is never used. The version is
+# web/package.json's: a checkout that moved to another one installs it again.
+pinned() { node -p "require('$root/web/$1').${2}" 2>/dev/null || true; }
+if [ "$(pinned node_modules/playwright-core/package.json version)" != \
+     "$(pinned package.json 'devDependencies["playwright-core"]')" ]; then
+  echo "web-setup: installing playwright-core $(pinned package.json 'devDependencies["playwright-core"]')" >&2
+  mkdir -p "$cache"
+  (cd "$root/web" && npm ci --no-audit --no-fund >"$cache/npm.log" 2>&1) || {
+    grep -i 'err' "$cache/npm.log" | tail -3 >&2
+    echo "web-setup: could not install playwright-core from the npm registry (see $cache/npm.log)" >&2
+    exit 3
+  }
 fi
 echo "$prefix"
