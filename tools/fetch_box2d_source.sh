@@ -13,10 +13,16 @@ dest="$dir/box2d-$upstream"
 command -v dpkg-source >/dev/null || { echo "fetch_box2d_source: needs dpkg-dev" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A private source list and apt state: the machine's own apt setup is left as it is.
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
-echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/sources.list"
-apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+# The machine's own Debian sources (its mirror, suites and proxy) turned into deb-src lines, in a
+# private copy with apt state of its own: the machine's apt setup is left as it is.
+mkdir -p "$work/parts" "$work/lists/partial" "$work/cache/archives/partial"
+: >"$work/sources.list"
+[ -f /etc/apt/sources.list ] && sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$work/sources.list"
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && grep -q '^Types:.*deb' "$f" &&
+    sed 's/^Types:.*/Types: deb-src/' "$f" >"$work/parts/$(basename "$f")"
+done
+apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts="$work/parts"
           -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o Debug::NoLocking=1)
 # apt hands downloads to its _apt user, which cannot enter our private folder.
 [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
