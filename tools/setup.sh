@@ -30,6 +30,10 @@ DEV=(
   clang-format
   clang-tidy
   xvfb
+  libpqxx-dev
+  libcpp-httplib-dev
+  libsodium-dev
+  postgresql
 )
 # The browser build (tools/web_setup.sh): the compiler, the browser its tests drive, node and
 # npm for playwright-core, and what the libraries' builds use (dpkg-source, tcl for SQLite).
