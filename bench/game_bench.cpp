@@ -56,8 +56,10 @@ void BM_PlayFrame(benchmark::State& state) {
   }
   state.counters["objects"] = static_cast<double>(e.scene().liveObjectCount());
   const auto bp = e.physics().world().broadPhaseStats();
+  // The camera's area is tested by hand; its overlaps count as the pairs they stand for.
   state.counters["pairs"] = bp.pairs;
   state.counters["touching"] = bp.touching;
+  state.counters["areaOverlaps"] = bp.wideOverlaps;
   state.counters["bodies"] = e.physics().bodyCount();
   state.counters["treeQuality"] = bp.treeQuality;
   state.counters["treeHeight"] = bp.treeHeight;
@@ -74,6 +76,21 @@ void BM_Box2DSensors(benchmark::State& state) {
   state.counters["treeHeight"] = field.treeHeight();
 }
 BENCHMARK(BM_Box2DSensors)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same world on Debian's own build of the library.
+void BM_Box2DSensorsPlain(benchmark::State& state) {
+  baseline::PlainBox2DField field(static_cast<int>(state.range(0)));
+  if (!field.ok()) {
+    state.SkipWithError("Debian's libbox2d could not be loaded");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(field.step());
+  state.counters["bodies"] = field.bodies();
+  state.counters["pairs"] = field.pairs();
+  state.counters["touching"] = field.touching();
+  state.counters["treeHeight"] = field.treeHeight();
+}
+BENCHMARK(BM_Box2DSensorsPlain)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // A full 1280x720 frame on the software surface: background, n sprites, nothing else.
 void BM_RenderFrame(benchmark::State& state) {
@@ -115,7 +132,8 @@ BENCHMARK(BM_SdlQuads)->Arg(300)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   return baseline::runWithRatios(argc, argv,
                                  {{"BM_PlayFrame/50", "BM_Box2DSensors/50", 2.0, ""},
-                                  {"BM_PlayFrame/200", "BM_Box2DSensors/200", 1.3, ""},
+                                  {"BM_PlayFrame/200", "BM_Box2DSensors/200", 1.0, ""},
+                                  {"BM_PlayFrame/200", "BM_Box2DSensorsPlain/200", 1.1, ""},
                                   {"BM_PlayFrame/1000", "BM_Box2DSensors/1000", 2.0, ""},
                                   {"BM_RenderFrame/300", "BM_SdlQuads/300", 1.5, ""}});
 }

@@ -28,6 +28,31 @@ class Box2DField {
   Impl* impl_;
 };
 
+// The same world on Debian's shared libbox2d (the module plain_box2d_field, loaded on its own
+// so its Box2D does not meet the one linked into the benchmark). ok() is false, and step()
+// does nothing, when the module or the library cannot be loaded.
+class PlainBox2DField {
+ public:
+  explicit PlainBox2DField(int n);
+  ~PlainBox2DField();
+  PlainBox2DField(const PlainBox2DField&) = delete;
+  PlainBox2DField& operator=(const PlainBox2DField&) = delete;
+  bool ok() const { return field_ != nullptr; }
+  long step();
+  int bodies() const;
+  int pairs() const;
+  int touching() const;
+  int treeHeight() const;
+
+ private:
+  int stat(int i) const;
+  void* lib_ = nullptr;
+  void* field_ = nullptr;
+  long (*step_)(void*) = nullptr;
+  void (*delete_)(void*) = nullptr;
+  void (*stats_)(void*, int*) = nullptr;
+};
+
 // A software renderer on a 1280x720 RGB surface drawing N textured quads per frame.
 class SdlQuads {
  public:
