@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -704,3 +706,147 @@ TEST(PhysicsWorldInput, BadInputSaysWhatAndCarriesOn) {
 }
 
 }  // namespace
+
+// A wide area must report exactly what the same sensor box reports as a Box2D fixture, step by
+// step. Two worlds play one script: the camera-sized area is a fixture in one and a wide area in
+// the other; things of every shape and kind spawn, drift and jump across its edges (some landing
+// right on them), turn, change kind and size, switch off and on and go away, while the area
+// itself shakes, grows and switches off.
+namespace wide {
+
+struct Twin {
+  PhysicsWorld w;
+  BodyId area = -1;
+  ShapeId areaShape = -1;
+  std::vector<BodyId> bodies;
+  std::vector<ShapeId> shapes;
+  std::vector<bool> circles;
+};
+
+// Each step's events as (begin, smaller user, larger user), sorted: the two worlds need not
+// agree on the order within a step, only on what happened in it.
+std::vector<std::tuple<bool, std::uintptr_t, std::uintptr_t>> settled(PhysicsWorld& w) {
+  std::vector<std::tuple<bool, std::uintptr_t, std::uintptr_t>> out;
+  for (const ContactEvent& e : w.takeEvents())
+    out.emplace_back(e.begin, std::min(e.userA, e.userB), std::max(e.userA, e.userB));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace wide
+
+TEST(PhysicsWorldWideArea, ReportsWhatTheSameSensorFixtureReports) {
+  constexpr Vec2 kHalf{8.2f, 4.8f};
+  constexpr std::uintptr_t kAreaUser = 1000;
+  wide::Twin twins[2];
+  for (int t = 0; t < 2; ++t) {
+    wide::Twin& z = twins[t];
+    z.area = triggerBody(z.w, {0, 0});
+    z.areaShape = t == 0 ? z.w.addBox(z.area, kHalf, {0, 0}, true, kAreaUser)
+                         : z.w.addWideArea(z.area, kHalf, {0, 0}, kAreaUser);
+  }
+  unsigned seed = 12345;
+  auto rnd = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+  };
+  auto uni = [&](float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(rnd(10001)) / 10000;
+  };
+  long events = 0, wideEvents = 0;
+  for (int step = 0; step < 3000; ++step) {
+    // Decide once, apply to both worlds.
+    const int what = rnd(100);
+    const int pick = twins[0].bodies.empty() ? -1 : rnd(static_cast<int>(twins[0].bodies.size()));
+    const bool circle = rnd(2) == 0;
+    const float size = uni(0.05f, 1.5f);
+    const int kind = rnd(10);
+    // On an edge, just inside or just outside it, or anywhere around the area.
+    const float edgeX = (rnd(2) ? 1 : -1) * (kHalf.x + (circle ? size : size * 0.5f));
+    const Vec2 spot = rnd(3) == 0 ? Vec2{edgeX + uni(-0.002f, 0.002f), uni(-5.5f, 5.5f)}
+                                  : Vec2{uni(-11, 11), uni(-7, 7)};
+    const float angle = rnd(4) == 0 ? uni(0, kPi) : 0.0f;
+    const Vec2 vel{uni(-9, 9), uni(-3, 3)};
+    const Vec2 shake{uni(-0.1f, 0.1f), uni(-0.1f, 0.1f)};
+    for (wide::Twin& z : twins) {
+      PhysicsWorld& w = z.w;
+      if (what < 12 || z.bodies.empty()) {
+        const BodyKind k =
+            kind < 7 ? BodyKind::Dynamic : (kind < 9 ? BodyKind::Kinematic : BodyKind::Static);
+        BodyId b = w.createBody(k, spot, angle);
+        if (k == BodyKind::Dynamic) w.setGravityScale(b, 0);
+        const auto user = static_cast<std::uintptr_t>(z.bodies.size() + 1);
+        const bool sensor = kind != 6;
+        z.shapes.push_back(circle
+                               ? w.addCircle(b, size, {0, 0}, sensor, user)
+                               : w.addBox(b, {size * 0.5f, size * 0.3f}, {0.1f, 0}, sensor, user));
+        z.bodies.push_back(b);
+        z.circles.push_back(circle);
+        if (kind < 4) w.setVelocity(b, vel);
+      } else if (pick >= 0 && w.isBody(z.bodies[pick])) {
+        const BodyId b = z.bodies[pick];
+        const ShapeId s = z.shapes[pick];
+        if (what < 55)
+          w.setTransform(b, spot, angle);
+        else if (what < 65)
+          w.setVelocity(b, vel);
+        else if (what < 72 && w.isShape(s))
+          w.setShapeEnabled(s, !w.shapeEnabled(s));
+        else if (what < 78)
+          w.setKind(b, kind < 5 ? BodyKind::Dynamic : BodyKind::Kinematic);
+        else if (what < 82)
+          w.destroyBody(b);
+        else if (what < 85 && w.isShape(s))
+          w.removeShape(s);
+        else if (what < 88 && w.isShape(s) && z.circles[pick])
+          w.resizeCircle(s, size, {0, 0});
+        else if (what < 88 && w.isShape(s))
+          w.resizeBox(s, {size, size * 0.5f}, {0, 0});
+      }
+      if (what >= 88 && what < 96) w.setTransform(z.area, shake, 0);  // the shake
+      if (what == 96) w.setShapeEnabled(z.areaShape, !w.shapeEnabled(z.areaShape));
+      if (what == 97) w.resizeBox(z.areaShape, {kHalf.x + shake.x, kHalf.y}, {0, 0});
+      if (what == 99)  // a kinematic area pairs with dynamic bodies only
+        w.setKind(z.area,
+                  w.kind(z.area) == BodyKind::Dynamic ? BodyKind::Kinematic : BodyKind::Dynamic);
+      w.step(what == 98 ? 0.0f : kDt);
+    }
+    const auto a = wide::settled(twins[0].w), b = wide::settled(twins[1].w);
+    ASSERT_EQ(a, b) << "step " << step;
+    events += static_cast<long>(a.size());
+    for (const auto& e : a)
+      if (std::get<2>(e) == kAreaUser) ++wideEvents;
+  }
+  // The script really crossed the area's edges, many times.
+  EXPECT_GT(wideEvents, 300);
+  EXPECT_GT(events, wideEvents);
+  // Point queries find the area where no later shape covers the point, in both worlds.
+  for (const Vec2 p : {Vec2{0, 0}, Vec2{8.1f, 4.7f}, Vec2{-8.25f, 0}, Vec2{3, -20}}) {
+    const ShapeId x = twins[0].w.shapeAtPoint(p), y = twins[1].w.shapeAtPoint(p);
+    EXPECT_EQ(x < 0 ? 0 : twins[0].w.shapeUser(x), y < 0 ? 0 : twins[1].w.shapeUser(y));
+  }
+}
+
+TEST(PhysicsWorldWideArea, RemovedAreaLeavesNoEventsAndStaysOutOfQueries) {
+  PhysicsWorld w;
+  BodyId cam = triggerBody(w, {0, 0});
+  ShapeId area = w.addWideArea(cam, {8.2f, 4.8f}, {0, 0}, 7);
+  Thing enemy = make(w, Role::Enemy, {2, 0}, 1);
+  w.step(kDt);
+  expectOne(w, w.takeEvents(), true, area, enemy.shape);
+  EXPECT_EQ(w.broadPhaseStats().wideOverlaps, 1);
+  EXPECT_EQ(w.shapeAtPoint({-5, 3}), area);
+
+  w.setShapeEnabled(enemy.shape, false);
+  expectOne(w, w.takeEvents(), false, area, enemy.shape);  // ends right away, like a fixture
+  w.setShapeEnabled(enemy.shape, true);
+  w.step(kDt);
+  expectOne(w, w.takeEvents(), true, area, enemy.shape);
+
+  w.setTransform(enemy.body, {20, 0}, 0);  // gone, and the area with it before the step
+  w.removeShape(area);
+  w.step(kDt);
+  EXPECT_TRUE(w.takeEvents().empty());
+  EXPECT_EQ(w.shapeAtPoint({-5, 3}), -1);
+  EXPECT_EQ(w.broadPhaseStats().wideOverlaps, 0);
+}

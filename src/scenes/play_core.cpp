@@ -355,7 +355,7 @@ void linkPlayCore(eng::Scene& s) {
     eng::Rect view = cam->getComponent<eng::Camera>()
                          ? cam->getComponent<eng::Camera>()->worldRect()
                          : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
-    cam->addComponent<eng::BoxCollider2D>(Vec2{view.w + 1, view.h + 1});
+    cam->addComponent<eng::WideArea2D>(Vec2{view.w + 1, view.h + 1});
   }
 }
 

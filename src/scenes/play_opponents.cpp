@@ -249,7 +249,7 @@ void registerOpponentTemplates(eng::Engine& e) {
 void buildPlayOpponents(eng::Scene& s) {
   // The camera's area (copies leave when they pass it) and its shaker.
   auto* cam = s.findAny("Main Camera");
-  cam->addComponent<eng::BoxCollider2D>(kCameraArea);
+  cam->addComponent<eng::WideArea2D>(kCameraArea);
   cam->addComponent<CameraEffect>();
 
   // Background: the far sky stands, two near tiles scroll side by side.

@@ -147,8 +147,12 @@ void Physics2D::colliderEnabled(Collider2D* c) {
   Vec3 s = o->lossyScale();
   Vec2 off{c->offset.x * s.x, c->offset.y * s.y};
   auto user = reinterpret_cast<std::uintptr_t>(c);
-  c->shape_ = c->isCircle() ? world_.addCircle(r.body, he.x, off, c->isTrigger, user, c->material_)
-                            : world_.addBox(r.body, he, off, c->isTrigger, user, c->material_);
+  if (c->isWideArea())
+    c->shape_ = world_.addWideArea(r.body, he, off, user);
+  else if (c->isCircle())
+    c->shape_ = world_.addCircle(r.body, he.x, off, c->isTrigger, user, c->material_);
+  else
+    c->shape_ = world_.addBox(r.body, he, off, c->isTrigger, user, c->material_);
   c->syncedScale_ = s;
   r.colliders.push_back(c);
   applyBodySettings(r, o);

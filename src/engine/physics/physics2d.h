@@ -39,6 +39,7 @@ class Collider2D : public Component {
   friend class Physics2D;
   virtual Vec2 worldHalfExtents() const = 0;
   virtual bool isCircle() const = 0;
+  virtual bool isWideArea() const { return false; }
   std::optional<PhysicsMaterial> material_;
   ShapeId shape_ = -1;
   Vec3 syncedScale_{1, 1, 1};
@@ -53,6 +54,18 @@ class BoxCollider2D : public Collider2D {
  protected:
   Vec2 worldHalfExtents() const override;
   bool isCircle() const override { return false; }
+};
+
+// A trigger box over much of the field (a camera's view): it reports what a BoxCollider2D
+// trigger would, in the same steps, but stays out of Box2D's pairing, where it would cost a
+// contact for nearly every body (PhysicsWorld::addWideArea).
+class WideArea2D : public BoxCollider2D {
+ public:
+  WideArea2D() = default;
+  explicit WideArea2D(Vec2 s) : BoxCollider2D(s, true) {}
+
+ protected:
+  bool isWideArea() const override { return isTrigger; }
 };
 
 class CircleCollider2D : public Collider2D {

@@ -40,6 +40,8 @@ void PhysicsWorld::destroyBody(BodyId body) {
   Impl::Body* b = w.findBody(body, "destroyBody");
   if (!b) return;
   w.world.DestroyBody(b->body);  // queues ends for its touching pairs, dropped just below
+  for (ShapeId id : b->shapes)
+    if (w.shapes.at(id).wide) w.forgetWideArea(id);
   w.dropEventsNaming(b->shapes);
   for (ShapeId id : b->shapes) w.shapes.erase(id);
   std::erase(w.moves, body);
@@ -83,12 +85,34 @@ ShapeId PhysicsWorld::addCircle(BodyId body, float radius, Vec2 offset, bool sen
   return impl_->add(body, s, "addCircle");
 }
 
+ShapeId PhysicsWorld::addWideArea(BodyId body, Vec2 halfExtents, Vec2 offset, std::uintptr_t user) {
+  if (!finite(halfExtents) || !finite(offset)) {
+    complain("addWideArea: half extents (%g, %g) / offset (%g, %g) not finite", halfExtents.x,
+             halfExtents.y, offset.x, offset.y);
+    return -1;
+  }
+  if (halfExtents.x <= 0 || halfExtents.y <= 0)
+    complain("addWideArea: half extents (%g, %g) must be > 0, using at least %g", halfExtents.x,
+             halfExtents.y, kMinBoxHalf);
+  Impl::Shape s;
+  s.box = true;
+  s.half = {std::max(halfExtents.x, kMinBoxHalf), std::max(halfExtents.y, kMinBoxHalf)};
+  s.offset = offset;
+  s.sensor = true;
+  s.wide = true;
+  s.user = user;
+  const ShapeId id = impl_->add(body, s, "addWideArea");
+  if (id >= 0) impl_->wideAreas.push_back(id);
+  return id;
+}
+
 void PhysicsWorld::removeShape(ShapeId shape) {
   Impl& w = *impl_;
   Impl::Shape* s = w.findShape(shape, "removeShape");
   if (!s) return;
   Impl::Body& b = w.bodies.at(s->body);
   if (s->fixture) b.body->DestroyFixture(s->fixture);
+  if (s->wide) w.forgetWideArea(shape);
   w.dropEventsNaming({shape});
   std::erase(b.shapes, shape);
   w.shapes.erase(shape);
@@ -99,9 +123,13 @@ void PhysicsWorld::setShapeEnabled(ShapeId shape, bool enabled) {
   Impl::Shape* s = w.findShape(shape, "setShapeEnabled");
   if (!s || s->enabled == enabled) return;
   s->enabled = enabled;
-  if (enabled) {
+  if (s->wide) {
+    // Begins come from the next step's test; ends now, as for a fixture.
+    if (!enabled) w.emptyWideArea(shape);
+  } else if (enabled) {
     w.attach(shape, *s);
   } else {
+    w.leaveWideAreas(shape, *s);
     // Taking the fixture out of Box2D ends its pairs now and keeps it out of every query.
     s->fixture->GetBody()->DestroyFixture(s->fixture);
     s->fixture = nullptr;

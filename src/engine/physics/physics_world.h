@@ -74,6 +74,16 @@ class PhysicsWorld {
                  std::optional<PhysicsMaterial> mat = {});
   ShapeId addCircle(BodyId body, float radius, Vec2 offset, bool sensor, std::uintptr_t user,
                     std::optional<PhysicsMaterial> mat = {});
+  // A sensor box that covers much of the world (a camera's view). As a plain sensor, Box2D
+  // would keep a contact with nearly every body, update each one every step, and its box would
+  // widen the tree every other shape searches for pairs. This one stays out of Box2D: each step
+  // tests it against every enabled shape at the poses Box2D's own contact update sees, with
+  // Box2D's sensor test, so it reports the begins and ends the sensor would, in the same steps
+  // (a step's wide-area events come before Box2D's). Two wide areas do not report each other.
+  // Point queries, bounds, enabling and removing treat it as a sensor box. Box2D finds the other
+  // pairs in an order that follows its tree, so begins of one step may come in another order
+  // than they would with the sensor among them.
+  ShapeId addWideArea(BodyId body, Vec2 halfExtents, Vec2 offset, std::uintptr_t user);
   // Same as destroying: pending events naming the shape are dropped.
   void removeShape(ShapeId shape);
   // Disabling a shape queues one end per pair it is touching right away; after that it reports
@@ -126,8 +136,9 @@ class PhysicsWorld {
   // What the broad phase holds now, for benchmarks and tuning: pairs whose fattened boxes
   // overlap, how many of those really touch, and the tree's shape (quality: total area of its
   // inner boxes over the root's, 1 at best; height: longest path from the root).
+  // Pairs and touching include the wide areas' overlaps (wideOverlaps of them).
   struct BroadPhaseStats {
-    int pairs = 0, touching = 0, proxies = 0, treeHeight = 0;
+    int pairs = 0, touching = 0, proxies = 0, treeHeight = 0, wideOverlaps = 0;
     float treeQuality = 0;
   };
   BroadPhaseStats broadPhaseStats() const;

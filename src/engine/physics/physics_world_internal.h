@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/physics/physics_world.h"
 
@@ -104,7 +105,11 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     std::uintptr_t user = 0;
     std::optional<PhysicsMaterial> mat;  // as given, before sanitizing
     bool enabled = true;
-    b2Fixture* fixture = nullptr;  // null while disabled
+    b2Fixture* fixture = nullptr;  // null while disabled, and always for a wide area
+    // A wide area is a sensor box kept out of Box2D (see addWideArea). Every other shape lists
+    // the wide areas it overlaps as of the last step.
+    bool wide = false;
+    std::vector<ShapeId> inWide;
   };
   struct Body {
     b2Body* body = nullptr;
@@ -137,7 +142,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
   int provisionalCount = 0;
   bool rebuilding = false;
   std::vector<BodyId> moves;
-  std::vector<Restore> restore;  // scratch for step()
+  std::vector<Restore> restore;    // scratch for step()
+  std::vector<ShapeId> wideAreas;  // in the order they were added
   float bounceThreshold = kDefaultBounceThreshold;
   float stepDt = 0;  // of the step running now, for PreSolve
 
@@ -232,6 +238,9 @@ struct PhysicsWorld::Impl final : b2ContactListener {
   }
 
   void attach(ShapeId id, Shape& s) {
+    // A wide area stays out of Box2D: in its tree, a box that size would also lie across the
+    // path of every other shape's search for pairs.
+    if (s.wide) return;
     b2PolygonShape poly;
     b2CircleShape circle;
     b2FixtureDef fd;
@@ -277,6 +286,85 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     b2Body* b = s.fixture->GetBody();
     if (!s.sensor) b->ResetMassData();
     resync(b);
+  }
+
+  // --- wide areas ---------------------------------------------------------------------------
+
+  // Ends for every wide area `s` overlapped, queued now, as Box2D does for a fixture taken out.
+  void leaveWideAreas(ShapeId id, Shape& s) {
+    for (ShapeId area : s.inWide) queue.push_back({{false, area, id, userOf(area), s.user}, false});
+    s.inWide.clear();
+  }
+
+  // A wide area removed: no shape overlaps it any more, and no ends are due (as for a fixture).
+  void forgetWideArea(ShapeId area) {
+    std::erase(wideAreas, area);
+    for (auto& [id, s] : shapes) std::erase(s.inWide, area);
+  }
+
+  // The same, seen from the area: ends for every shape it overlapped, now.
+  void emptyWideArea(ShapeId area) {
+    for (auto& [id, s] : shapes) {
+      auto it = std::find(s.inWide.begin(), s.inWide.end(), area);
+      if (it == s.inWide.end()) continue;
+      s.inWide.erase(it);
+      queue.push_back({{false, area, id, userOf(area), s.user}, false});
+    }
+  }
+
+  // Each wide area against every fixture, at the poses Box2D's own contact update is about to
+  // see, with the test Box2D uses for sensors (b2TestOverlap), so begins and ends come in the
+  // same steps as a fixture's would. Bounds settle most shapes: a shape whose box lies well
+  // inside the area's core overlaps it, one whose box is clear of the area's box does not.
+  void testWideAreas() {
+    constexpr float kMargin = 1e-3f;  // far beyond b2TestOverlap's tolerance
+    for (ShapeId areaId : wideAreas) {
+      Shape& area = shapes.at(areaId);
+      if (!area.enabled) continue;
+      b2Body* areaBody = bodies.at(area.body).body;
+      const b2Transform& axf = areaBody->GetTransform();
+      b2PolygonShape poly;
+      fillPolygon(area, poly);
+      b2AABB outer;
+      poly.ComputeAABB(&outer, axf, 0);
+      outer.lowerBound -= b2Vec2(kMargin, kMargin);
+      outer.upperBound += b2Vec2(kMargin, kMargin);
+      const bool upright = axf.q.s == 0 && axf.q.c > 0;
+      const b2Vec2 centre = axf.p + toB2(area.offset);
+      const b2Vec2 core(area.half.x - kSkin - kMargin, area.half.y - kSkin - kMargin);
+      const bool areaDynamic = areaBody->GetType() == b2_dynamicBody;
+      // Newest body first, as Box2D lists its contacts.
+      for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+        if (b == areaBody) continue;
+        const bool pairs = areaDynamic || b->GetType() == b2_dynamicBody;
+        const b2Transform& xf = b->GetTransform();
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+          const ShapeId id = idOf(f);
+          Shape& s = shapes.at(id);
+          bool overlap = false;
+          if (pairs) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, xf, 0);
+            if (!b2TestOverlap(box, outer))
+              overlap = false;
+            else if (upright && box.lowerBound.x > centre.x - core.x &&
+                     box.upperBound.x < centre.x + core.x && box.lowerBound.y > centre.y - core.y &&
+                     box.upperBound.y < centre.y + core.y)
+              overlap = true;
+            else
+              overlap = b2TestOverlap(&poly, 0, f->GetShape(), 0, axf, xf);
+          }
+          auto it = std::find(s.inWide.begin(), s.inWide.end(), areaId);
+          const bool was = it != s.inWide.end();
+          if (overlap == was) continue;
+          if (overlap)
+            s.inWide.push_back(areaId);
+          else
+            s.inWide.erase(it);
+          queue.push_back({{overlap, areaId, id, area.user, s.user}, false});
+        }
+      }
+    }
   }
 
   bool contains(const Shape& s, b2Vec2 p) const {

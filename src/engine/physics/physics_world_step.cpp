@@ -54,6 +54,9 @@ void PhysicsWorld::step(float dt) {
   }
 
   w.stepDt = dt;
+  // Box2D's contact update, the first thing its step does after finding new pairs, sees the
+  // bodies where they are now; so do the wide areas.
+  w.testWideAreas();
   w.world.Step(dt, kVelocityIterations, kPositionIterations);
 
   for (const Impl::Restore& r : w.restore) {
@@ -103,6 +106,10 @@ ShapeId PhysicsWorld::shapeAtPoint(Vec2 p) const {
   box.lowerBound = q.p;
   box.upperBound = q.p;
   impl_->world.QueryAABB(&q, box);
+  for (ShapeId id : impl_->wideAreas) {
+    const Impl::Shape& s = impl_->shapes.at(id);
+    if (id > q.best && s.enabled && impl_->contains(s, q.p)) q.best = id;
+  }
   return q.best;
 }
 
@@ -151,6 +158,13 @@ PhysicsWorld::BroadPhaseStats PhysicsWorld::broadPhaseStats() const {
   st.pairs = w.GetContactCount();
   for (const b2Contact* c = w.GetContactList(); c; c = c->GetNext())
     if (c->IsTouching()) ++st.touching;
+  // A wide area's overlaps count as the pairs and touching contacts they stand for.
+  for (const auto& [id, s] : impl_->shapes) {
+    const int n = static_cast<int>(s.inWide.size());
+    st.pairs += n;
+    st.touching += n;
+    st.wideOverlaps += n;
+  }
   st.proxies = w.GetProxyCount();
   st.treeHeight = w.GetTreeHeight();
   st.treeQuality = w.GetTreeQuality();
