@@ -167,11 +167,16 @@ pinned() { node -p "require('$root/web/$1').${2}" 2>/dev/null || true; }
 if [ "$(pinned node_modules/playwright-core/package.json version)" != \
      "$(pinned package.json 'devDependencies["playwright-core"]')" ]; then
   echo "web-setup: installing playwright-core $(pinned package.json 'devDependencies["playwright-core"]')" >&2
-  mkdir -p "$cache"
-  (cd "$root/web" && npm ci --no-audit --no-fund >"$cache/npm.log" 2>&1) || {
-    grep -i 'err' "$cache/npm.log" | tail -3 >&2
-    echo "web-setup: could not install playwright-core from the npm registry (see $cache/npm.log)" >&2
+  npm_log=$(mktemp)
+  (cd "$root/web" && npm ci --no-audit --no-fund >"$npm_log" 2>&1) || {
+    # npm's own words: the first line that names the error, else its first error line.
+    why=$(grep -m1 -E '^npm (ERR!|error) .*[A-Za-z]+Error' "$npm_log" ||
+          grep -m1 -E '^npm (ERR!|error)' "$npm_log" || true)
+    rm -f "$npm_log"
+    echo "web-setup: could not install playwright-core from the npm registry: ${why:-npm ci failed}" |
+      cut -c1-300 >&2
     exit 3
   }
+  rm -f "$npm_log"
 fi
 echo "$prefix"
