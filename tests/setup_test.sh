@@ -23,7 +23,7 @@ all_web=$(sorted "${PLAY[@]}" "${DEV[@]}" "${WEB[@]}")
 # The system tools the scripts use, and nothing else: no real dpkg-query, apt-get or sudo.
 mkdir -p "$top/bin"
 for t in bash sh env awk sort comm cksum cut mkdir touch rm cat dirname basename grep sed head \
-  tail tr mktemp ls wc sha256sum uniq mv find; do
+  tail tr mktemp ls wc sha256sum uniq mv find tee; do
   p=$(command -v "$t") && ln -s "$p" "$top/bin/$t"
 done
 
@@ -191,5 +191,27 @@ sed -i 's/^xvfb .*/xvfb deinstall ok config-files/' "$m/db" && rm -rf "$m/home/.
 run_in; : >"$m/dpkg.log"; run_in
 [ -s "$m/dpkg.log" ] || fail "a check that found packages missing skipped the next one"
 [ "$failures" -gt "$case_failures" ] || echo "ok [$name]"
+
+# A browser suite that cannot be set up: one line and a pass on a desk, a failure under CI.
+for ci in "" true; do
+  name="browser tools cannot be installed, CI=${ci:-unset}" case_failures=$failures
+  make_machine ""
+  cp "$here/tools/web_test.sh" "$m/proj/tools/web_test.sh"
+  printf '#!/usr/bin/env bash\necho "web-setup: building zlib" >&2\necho "web-setup: no archive" >&2\nexit 3\n' \
+    >"$m/proj/tools/web_setup.sh"
+  status=0
+  env -i PATH="$m/stub:$top/bin" HOME="$m/home" CI="$ci" bash "$m/proj/tools/web_test.sh" \
+    >"$m/out" 2>"$m/err" </dev/null || status=$?
+  if [ -z "$ci" ]; then
+    [ "$status" -eq 0 ] || fail "exit status $status, wanted 0"
+    grep -qx 'web tests skipped: .*(web-setup: no archive)' "$m/out" || fail "said \"$(cat "$m/out")\""
+  else
+    [ "$status" -eq 1 ] || fail "exit status $status, wanted 1"
+    grep -qx 'web tests FAILED: .*(web-setup: no archive)' "$m/err" || fail "said \"$(cat "$m/err")\""
+  fi
+  # web-setup's progress is shown as it goes, not swallowed.
+  grep -qx 'web-setup: building zlib' "$m/err" || fail "web-setup's progress was not shown"
+  [ "$failures" -gt "$case_failures" ] || echo "ok [$name]"
+done
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
