@@ -1,12 +1,11 @@
 // Figures of the browser build in headless chromium (not a test: nothing here passes or fails).
 //   node bench/web_figures.mjs [SECONDS=60] [VISITS=5]    (after tools/web_build.sh)
-// Prints file sizes raw and gzipped; for each viewport, navigation to the first frame on VISITS
-// first visits (a fresh profile each: art cache and offline copy cold) and on two later visits
-// after each (warm), medians; and over SECONDS of autoplay: frames per second of the page, the
-// game's own work per pass (median, p95, the longest and what it was doing), long frames, and
-// memory (the wasm heap, JavaScript's heap) at the start and the end.
-import { readFileSync } from "node:fs";
-import { gzipSync } from "node:zlib";
+// Prints file sizes raw and as sent (gzip, brotli); for each viewport, navigation to the first
+// frame on VISITS first visits (a fresh profile each: art cache and offline copy cold) and on
+// two later visits after each (warm), medians; and over SECONDS of autoplay: frames per second
+// of the page, the game's own work per pass (median, p95, the longest and what it was doing),
+// long frames, and memory (the wasm heap, JavaScript's heap) at the start and the end.
+import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import * as B from "../web/tests/browser.mjs";
 import { serve } from "../web/serve.mjs";
@@ -25,16 +24,24 @@ const median = (xs) => {
 const baseline = await serve(new URL("web_baseline", import.meta.url).pathname, 0);
 const ms = (xs) => xs.map((t) => t.toFixed(0)).join(" ");
 
-console.log("file sizes (raw / gzip -9):");
-let raw = 0, gz = 0;
-for (const f of ["herorun.wasm", "herorun.js", "herorun.data", "index.html", "app.js", "sw.js"]) {
-  const body = readFileSync(join(B.SITE, f));
-  const z = gzipSync(body, { level: 9 }).length;
-  raw += body.length;
+// The sizes as sent: the build's own brotli and gzip copies, the game's files under their
+// hashed names (build.js says which).
+const hashed = {};
+for (const m of readFileSync(join(B.SITE, "build.js"), "utf8").matchAll(/"(herorun\.\w+)": "([^"]+)"/g))
+  hashed[m[1]] = m[2];
+const size = (f) => (existsSync(f) ? statSync(f).size : 0);
+console.log("file sizes (raw / gzip / brotli, as sent):");
+let raw = 0, gz = 0, br = 0;
+for (const name of ["herorun.wasm", "herorun.js", "herorun.data", "index.html", "app.js", "sw.js",
+  "build.js", "manifest.webmanifest"]) {
+  const f = join(B.SITE, hashed[name] || name);
+  const z = size(`${f}.gz`), b = size(`${f}.br`);
+  raw += size(f);
   gz += z;
-  console.log(`  ${f.padEnd(14)} ${mb(body.length).padStart(9)} / ${kb(z).padStart(8)}`);
+  br += b;
+  console.log(`  ${name.padEnd(20)} ${mb(size(f)).padStart(9)} / ${kb(z).padStart(8)} / ${kb(b).padStart(8)}`);
 }
-console.log(`  ${"all".padEnd(14)} ${mb(raw).padStart(9)} / ${mb(gz).padStart(8)}`);
+console.log(`  ${"all".padEnd(20)} ${mb(raw).padStart(9)} / ${mb(gz).padStart(8)} / ${mb(br).padStart(8)}`);
 
 const firstFrame = (b) => b.page.evaluate(() => window.herorunFirstFrameAt);
 // The art painted at start is copied to the browser's storage a few seconds after the first

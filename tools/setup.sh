@@ -36,9 +36,12 @@ DEV=(
   postgresql
 )
 # The browser build (tools/web_setup.sh): the compiler, the browser its tests drive, node and
-# npm for playwright-core, and what the libraries' builds use (dpkg-source, tcl for SQLite).
+# npm for playwright-core, what the libraries' builds use (dpkg-source, tcl for SQLite), and
+# brotli and gzip for the pre-compressed copies the page's server sends.
 WEB=(
   emscripten
+  brotli
+  gzip
   chromium
   nodejs
   npm

@@ -126,7 +126,10 @@ void fixFontTimes(const std::string& dir) {
   closedir(d);
 }
 
+// The settings' WAL is folded back into the file after each change, so the saves the page
+// journals at once stay a few pages, however long the session.
 void persist(const std::string&) {
+  if (game && game->harness) game->harness->engine().settings().checkpoint();
   hr_js_persist();
 }
 

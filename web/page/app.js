@@ -22,7 +22,7 @@
   }
   document.addEventListener("visibilitychange", syncPause);
   portrait.addEventListener("change", syncPause);
-  addEventListener("pagehide", () => { syncPause(); persist(); copyMount("/cache"); });
+  addEventListener("pagehide", () => { syncPause(); copyMount("/cache"); });
 
   // The browser's own gestures stay off over the game: menus, zoom, selection, pull to refresh.
   for (const type of ["contextmenu", "selectstart", "gesturestart", "dblclick"])
@@ -41,26 +41,157 @@
   }
   addEventListener("touchend", goFullScreen, { once: true });
 
-  // Saves are written to lasting storage after each change the game committed; a change that
-  // comes while a copy is under way is copied right after it. The saves and the art cache are
-  // copied apart, so a save never waits behind megabytes of pictures.
+  // One line the player sees for a while at the top of the screen; play goes on under it.
+  const note = document.getElementById("note");
+  let noteTimer = null;
+  const said = new Set();
+  function tell(line) {
+    if (said.has(line)) return;
+    said.add(line);
+    console.warn(line);
+    note.textContent = line;
+    note.classList.add("shown");
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => note.classList.remove("shown"), 8000);
+  }
+
+  // The art cache goes to lasting storage now and then (IDBFS's own copy, which compares every
+  // file); a copy asked for while one is under way is made right after it.
   const copies = {};
   // `done` (optional) is called once a copy that started after this call has finished.
-  function copyMount(path, done) {
+  function copyMount(path, done, sync = (mount, cb) => IDBFS.syncfs(mount, false, cb)) {
     const state = copies[path] || (copies[path] = { busy: false, again: false, waiting: [] });
     if (done) state.waiting.push(done);
     if (state.busy) { state.again = true; return; }
     state.busy = true;
     const finished = state.waiting.splice(0);
     const mount = FS.lookupPath(path).node.mount;
-    IDBFS.syncfs(mount, false, (err) => {
+    sync(mount, (err) => {
       state.busy = false;
       if (err) console.warn(`${path}: could not be written to the browser's storage: ${err}`);
-      for (const f of finished) f();
-      if (state.again) { state.again = false; copyMount(path); }
+      for (const f of finished) f(err);
+      if (state.again) { state.again = false; copyMount(path, null, sync); }
     });
   }
-  const persist = () => copyMount("/data");
+
+  // Saves (the settings file, the best run's track) are kept the moment the game commits a
+  // change, before it shows it: a numbered journal of the small files goes to localStorage at
+  // once (it outlives a reload at any moment), and the files that changed go to the data
+  // folder's IndexedDB copy in one write (which outlives a killed browser: localStorage reaches
+  // the disk only seconds later). At start the journal is replayed over the IndexedDB copy when
+  // it is the newer of the two.
+  const JOURNAL = "herorun-saves";
+  const SEQ = "/data/.saved";  // the number of the change the IndexedDB copy holds
+  const journaled = (name, size) => name !== ".saved" && !/\.log(\.\d+)?$|-shm$/.test(name) &&
+    size <= 256 * 1024;
+  let seq = 0;
+  let known = {};  // path -> change time of each file the IndexedDB copy holds
+  const dataFiles = () => FS.readdir("/data").filter((n) => n !== "." && n !== "..")
+    .map((n) => ({ n, st: FS.stat(`/data/${n}`) })).filter((f) => FS.isFile(f.st.mode));
+  const toBase64 = (bytes) => {
+    let s = "";
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  };
+  const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+
+  function writeJournal() {
+    seq++;
+    FS.writeFile(SEQ, String(seq));
+    const files = {};
+    for (const { n, st } of dataFiles())
+      if (journaled(n, st.size)) files[n] = toBase64(FS.readFile(`/data/${n}`));
+    try {
+      localStorage.setItem(JOURNAL, JSON.stringify({ seq, files }));
+    } catch (e) {
+      tell("No room left in the browser for saves: changes may be lost when the page closes");
+    }
+  }
+
+  function replayJournal() {
+    let kept = 0;
+    try { kept = Number(FS.readFile(SEQ, { encoding: "utf8" })) || 0; } catch (e) { /* none yet */ }
+    let j = null;
+    try { j = JSON.parse(localStorage.getItem(JOURNAL) || "null"); } catch (e) { /* unreadable */ }
+    seq = kept;
+    if (!j || typeof j.seq !== "number" || !j.files || j.seq <= kept) return false;
+    // The journal is the whole set of small files at its change: a file it lacks was not there.
+    for (const { n, st } of dataFiles())
+      if (journaled(n, st.size) && !(n in j.files)) FS.unlink(`/data/${n}`);
+    for (const [n, text] of Object.entries(j.files))
+      if (!n.includes("/")) FS.writeFile(`/data/${n}`, fromBase64(text));
+    FS.writeFile(SEQ, String(j.seq));
+    seq = j.seq;
+    return true;
+  }
+
+  // The files that changed since the last write, in one IndexedDB transaction (IDBFS's own
+  // records, so its copy at start reads them as usual).
+  function writeChanged(mount, done) {
+    IDBFS.getLocalSet(mount, (err, local) => {
+      if (err) return done(err);
+      const put = Object.keys(local.entries)
+        .filter((p) => known[p] !== local.entries[p].timestamp.getTime()).sort();
+      const gone = Object.keys(known).filter((p) => !local.entries[p]).sort().reverse();
+      if (!put.length && !gone.length) return done(null);
+      IDBFS.getDB(mount.mountpoint, (err, db) => {
+        if (err) return done(err);
+        let tx;
+        try {
+          tx = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+        } catch (e) {
+          return done(e);
+        }
+        const store = tx.objectStore(IDBFS.DB_STORE_NAME);
+        const times = {};
+        for (const p of put) {
+          IDBFS.loadLocalEntry(p, (e, entry) => {
+            if (e) return;
+            times[p] = entry.timestamp.getTime();
+            try { store.put(entry, p); } catch (x) { /* the transaction's error says it */ }
+          });
+        }
+        for (const p of gone) store.delete(p);
+        tx.oncomplete = () => {
+          Object.assign(known, times);
+          for (const p of gone) delete known[p];
+          done(null);
+        };
+        tx.onabort = () => done(tx.error || new Error("the write was abandoned"));
+      });
+    });
+  }
+  function saveProblem(err) {
+    if (!err) return;
+    const full = err.name === "QuotaExceededError" || /quota/i.test(String(err));
+    // The journal still holds the saves for this browser; only a full one loses them.
+    if (full) tell("The browser's storage is full: saves are kept only in a small journal");
+  }
+  function persist() {
+    writeJournal();
+    copyMount("/data", saveProblem, writeChanged);
+  }
+
+  // One tab at a time plays: two would each save over the other's changes. A second tab waits
+  // under a cover until the first one closes, then starts with its saves.
+  const elsewhere = document.getElementById("elsewhere");
+  function holdSaves(then) {
+    if (!navigator.locks) return then();
+    navigator.locks.request("herorun-saves", { ifAvailable: true }, (lock) => {
+      if (lock) {
+        then();
+        return new Promise(() => {});  // held for the life of the page
+      }
+      elsewhere.classList.add("shown");
+      navigator.locks.request("herorun-saves", () => {
+        elsewhere.classList.remove("shown");
+        then();
+        return new Promise(() => {});
+      });
+      return undefined;
+    }).catch(() => then());
+  }
 
   // The art painted at start-up is copied a few seconds after the first frame, out of the way of
   // the start; art painted later (what a run shows for the first time, lines of text) within
@@ -89,9 +220,12 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
 
+  // The game's big files carry their content's hash in their names (see build.js).
+  const names = self.HERORUN_NAMES || {};
   window.Module = {
     canvas,
     arguments: args,
+    locateFile: (path, prefix) => (prefix || "") + (names[path] || path),
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
     preRun: [() => {
@@ -99,12 +233,21 @@
       FS.mount(IDBFS, {}, "/data");
       FS.mkdir("/cache");
       FS.mount(IDBFS, {}, "/cache");
-      // The saves are read back before the game starts.
+      // The saves are read back before the game starts, by the one tab that may play.
       addRunDependency("saves");
-      FS.syncfs(true, (err) => {
+      holdSaves(() => FS.syncfs(true, (err) => {
         if (err) console.warn("saves: could not be read from the browser's storage: " + err);
+        try {
+          IDBFS.getLocalSet(FS.lookupPath("/data").node.mount, (e, local) => {
+            if (!e) for (const p of Object.keys(local.entries))
+              known[p] = local.entries[p].timestamp.getTime();
+          });
+          if (replayJournal()) copyMount("/data", saveProblem, writeChanged);
+        } catch (e) {
+          console.warn("saves: the journal could not be replayed: " + e);
+        }
         removeRunDependency("saves");
-      });
+      }));
     }],
     herorunPersist: persist,
     herorunFirstFrame() {
@@ -162,10 +305,42 @@
     work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "null"),
   };
 
-  if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch((e) =>
-    console.warn("offline copy: " + e.message));
-
-  const s = document.createElement("script");
-  s.src = "herorun.js";
-  document.body.appendChild(s);
+  function startGame() {
+    const s = document.createElement("script");
+    s.src = names["herorun.js"] || "herorun.js";
+    document.body.appendChild(s);
+  }
+  // The game loads from the offline copy. On a first visit the service worker makes that copy
+  // first (every file of the build, once) and the game then loads from it, so nothing comes down
+  // twice; a worker that cannot be installed (no room, no support) leaves the game to load from
+  // the network.
+  const sw = "serviceWorker" in navigator ? navigator.serviceWorker : null;
+  if (!sw || sw.controller) {
+    startGame();
+    if (sw) sw.register("sw.js").catch(() => {});
+  } else {
+    let started = false;
+    const go = () => {
+      if (!started) {
+        started = true;
+        startGame();
+      }
+    };
+    const noCopy = (why) => {
+      console.warn(`offline copy: ${why}`);
+      tell("The offline copy could not be kept: the game needs the network to start");
+      go();
+    };
+    sw.addEventListener("controllerchange", go);
+    sw.register("sw.js").then((reg) => {
+      const w = reg.installing || reg.waiting;
+      if (!w) {
+        go();  // active but not in charge of this page (a forced reload)
+        return;
+      }
+      w.addEventListener("statechange", () => {
+        if (w.state === "redundant") noCopy("the browser could not keep it");
+      });
+    }, (e) => noCopy(e.message));
+  }
 })();

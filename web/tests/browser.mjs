@@ -23,8 +23,10 @@ function chromiumPath() {
 }
 
 let server = null;
+// Every answer the server gave: {method, url, status, bytes, encoding}.
+export const served = [];
 export async function origin() {
-  if (!server) server = await serve(SITE, 0);
+  if (!server) server = await serve(SITE, 0, served);
   return `http://127.0.0.1:${server.address().port}`;
 }
 export function stopServer() {
@@ -97,7 +99,8 @@ export async function until(page, pred, what, timeout = 15000) {
 // Where a control is, waiting until it is on screen and has stopped moving (menus slide in).
 export async function whereIs(page, name, timeout = 10000) {
   const end = Date.now() + timeout;
-  const size = page.viewportSize();
+  const size = page.viewportSize() ||
+    (await page.evaluate(() => ({ width: innerWidth, height: innerHeight })));
   let last = null;
   while (Date.now() < end) {
     const c = await control(page, name);
@@ -142,4 +145,51 @@ export async function tapAt(b, c) {
   await b.page.waitForTimeout(80);
   await touch(b, "touchEnd", []);
   await b.page.waitForTimeout(80);
+}
+
+// A browser run as its own process on a profile that outlives it, for tests that kill it as a
+// phone's system would: {context, page, cdp, errors, kill(), close()}. No request routing here
+// (it would turn the HTTP cache off); the page only ever asks the loopback address.
+export async function launchKillable(dir, kind = "desktop") {
+  const { spawn } = await import("node:child_process");
+  const { viewport, deviceScaleFactor } = VIEWPORTS[kind];
+  // As playwright does: no sandbox (it cannot run as root).
+  const proc = spawn(chromiumPath(), ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+    "--no-first-run", "--disable-background-networking", "--disable-component-update",
+    "--disable-sync", "--remote-debugging-port=0", `--user-data-dir=${dir}`,
+    `--window-size=${viewport.width},${viewport.height}`, "about:blank"],
+  { detached: true, stdio: ["ignore", "ignore", "pipe"] });
+  const ws = await new Promise((ok, fail) => {
+    let text = "";
+    const timer = setTimeout(() => fail(new Error(`chromium did not start: ${text}`)), 20000);
+    proc.stderr.on("data", (d) => {
+      text += d;
+      const m = /DevTools listening on (ws:\/\/\S+)/.exec(text);
+      if (m) {
+        clearTimeout(timer);
+        ok(m[1]);
+      }
+    });
+  });
+  proc.stderr.resume();
+  const browser = await chromium.connectOverCDP(ws);
+  const context = browser.contexts()[0];
+  const page = context.pages()[0] || (await context.newPage());
+  const errors = [];
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("pageerror", (e) => errors.push(e.message));
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Emulation.setDeviceMetricsOverride", { ...viewport, deviceScaleFactor, mobile: false });
+  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  return {
+    context, page, cdp, errors,
+    kill() {
+      try { process.kill(-proc.pid, "SIGKILL"); } catch { /* gone already */ }
+      return new Promise((ok) => (proc.exitCode !== null || proc.signalCode ? ok() : proc.once("exit", ok)));
+    },
+    async close() {
+      await browser.close().catch(() => {});
+      await this.kill();
+    },
+  };
 }

@@ -1,8 +1,41 @@
-# Copies the page next to the built game and stamps it: the service worker's offline copy is
-# named after a hash of every file it keeps, so a new build replaces the old copy at once, and
-# the page hands the same name to the game for its art cache.
+cmake_minimum_required(VERSION 3.20)
+# Copies the page next to the built game and stamps it. The game's three big files get copies
+# named after their content (herorun.<hash>.wasm ...), so a browser may keep them for good; the
+# page finds them through build.js. The service worker's offline copy is named after a hash of
+# every file it keeps, so a new build replaces the old copy at once, and the page hands the same
+# name to the game for its art cache. Every file that compresses is also written beside itself
+# as .br and .gz, ahead of time, for the server to send as it is.
+find_program(BROTLI brotli)
+find_program(GZIP gzip)
+if(NOT BROTLI OR NOT GZIP)
+  message(FATAL_ERROR "brotli and gzip are needed for the browser build: run tools/web_setup.sh")
+endif()
+
+set(hashed "")
+set(names "")
+foreach(f herorun.js herorun.wasm herorun.data)
+  file(SHA256 ${SITE}/${f} h)
+  string(SUBSTRING ${h} 0 12 h)
+  string(REGEX REPLACE "^herorun\\." "herorun.${h}." named ${f})
+  if(NOT EXISTS ${SITE}/${named})
+    file(COPY_FILE ${SITE}/${f} ${SITE}/${named})
+  endif()
+  list(APPEND hashed ${named})
+  string(APPEND names "\"${f}\": \"${named}\", ")
+endforeach()
+# Older builds' copies go.
+file(GLOB old ${SITE}/herorun.*.js ${SITE}/herorun.*.wasm ${SITE}/herorun.*.data
+  ${SITE}/herorun.*.br ${SITE}/herorun.*.gz)
+foreach(f ${old})
+  get_filename_component(n ${f} NAME)
+  string(REGEX REPLACE "\\.(br|gz)$" "" base ${n})
+  if(NOT base IN_LIST hashed)
+    file(REMOVE ${f})
+  endif()
+endforeach()
+
 file(GLOB page RELATIVE ${PAGE} ${PAGE}/*)
-set(files herorun.js herorun.wasm herorun.data icon-192.png icon-512.png)
+set(files ${hashed} icon-192.png icon-512.png)
 foreach(f ${page})
   if(NOT f STREQUAL "sw.js")
     configure_file(${PAGE}/${f} ${SITE}/${f} COPYONLY)
@@ -23,6 +56,26 @@ foreach(f ${files})
 endforeach()
 set(HERORUN_FILES "  \"./\",\n${list}")
 configure_file(${PAGE}/sw.js ${SITE}/sw.js @ONLY)
-file(WRITE ${SITE}/build.js.tmp "self.HERORUN_BUILD = \"${HERORUN_VERSION}\";\n")
+file(WRITE ${SITE}/build.js.tmp "self.HERORUN_BUILD = \"${HERORUN_VERSION}\";\n"
+  "self.HERORUN_NAMES = { ${names}};\n")
 file(COPY_FILE ${SITE}/build.js.tmp ${SITE}/build.js ONLY_IF_DIFFERENT)
 file(REMOVE ${SITE}/build.js.tmp)
+
+# Pre-compressed copies, made again only when the file is newer than its copy.
+file(GLOB small ${SITE}/*.html ${SITE}/*.js ${SITE}/*.webmanifest)
+foreach(f ${small} ${hashed})
+  if(NOT IS_ABSOLUTE ${f})
+    set(f ${SITE}/${f})
+  endif()
+  if(f MATCHES "/herorun\\.(js|wasm|data)$")
+    continue()  # served under their hashed names
+  endif()
+  if(NOT EXISTS ${f}.br OR ${f} IS_NEWER_THAN ${f}.br)
+    execute_process(COMMAND ${BROTLI} -f -q 11 -o ${f}.br ${f} RESULT_VARIABLE rb)
+    execute_process(COMMAND ${GZIP} -f -k -n -9 ${f} RESULT_VARIABLE rg)
+    if(NOT rb EQUAL 0 OR NOT rg EQUAL 0)
+      file(REMOVE ${f}.br ${f}.gz)
+      message(FATAL_ERROR "could not compress ${f}")
+    endif()
+  endif()
+endforeach()

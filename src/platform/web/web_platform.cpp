@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <utility>
+
 #include "engine/objects/engine.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -15,6 +17,14 @@ EM_JS(void, hr_js_vibrate, (int ms), {
 EM_JS(int, hr_js_share, (const char* path, const char* type), {
   return Module.herorunShare ? (Module.herorunShare(UTF8ToString(path), UTF8ToString(type)) ? 1 : 0)
                              : 0;
+});
+// SDL's Web Audio output calls back into the device it was opened for from the node's
+// onaudioprocess. Closing the device only disconnects the node: buffers the browser has already
+// asked for still arrive, and if a new device has been opened meanwhile they run SDL's callback
+// on the old, freed one. The handler goes first.
+EM_JS(void, hr_js_audio_detach, (), {
+  var a = Module["SDL2"] && Module["SDL2"].audio;
+  if (a && a.scriptProcessorNode) a.scriptProcessorNode.onaudioprocess = null;
 });
 EM_JS(void, hr_js_file_saved, (), {
   if (Module.herorunPersist) Module.herorunPersist();
@@ -45,7 +55,30 @@ class WebWindow : public Window {
   bool wasPaused_ = false;
 };
 
+class WebAudioDevice : public AudioDevice {
+ public:
+  explicit WebAudioDevice(std::unique_ptr<AudioDevice> sdl) : sdl_(std::move(sdl)) {}
+  ~WebAudioDevice() override {
+    hr_js_audio_detach();
+    sdl_.reset();
+  }
+  void pause(bool paused) override { sdl_->pause(paused); }
+  void lock() override { sdl_->lock(); }
+  void unlock() override { sdl_->unlock(); }
+  const std::string& driver() const override { return sdl_->driver(); }
+  bool audible() const override { return sdl_->audible(); }
+
+ private:
+  std::unique_ptr<AudioDevice> sdl_;
+};
+
 }  // namespace
+
+std::unique_ptr<AudioDevice> WebPlatform::openAudio(MixFn mix, void* user, std::string* why) {
+  auto dev = sdl_.openAudio(mix, user, why);
+  if (!dev) return nullptr;
+  return std::make_unique<WebAudioDevice>(std::move(dev));
+}
 
 double WebClock::now() {
   return emscripten_get_now() / 1000.0;

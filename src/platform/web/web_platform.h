@@ -21,10 +21,9 @@ class WebPlatform : public Platform {
  public:
   const char* name() const override { return "web"; }
   WebClock& clock() override { return clock_; }
-  // SDL's Web Audio device, started by the first touch as browsers require.
-  std::unique_ptr<AudioDevice> openAudio(MixFn mix, void* user, std::string* why) override {
-    return sdl_.openAudio(mix, user, why);
-  }
+  // SDL's Web Audio device, started by the first touch as browsers require; closed so that no
+  // sound callback already queued by the browser reaches the freed device.
+  std::unique_ptr<AudioDevice> openAudio(MixFn mix, void* user, std::string* why) override;
   bool setClipboard(const std::string& text) override { return sdl_.setClipboard(text); }
   std::string clipboard() const override { return sdl_.clipboard(); }
   bool canOpenUrls() const override { return true; }

@@ -1,0 +1,189 @@
+// The browser build as a phone app, at 844x390 with pixel ratio 3: what a visit costs, saves
+// that outlive a reload or a killed browser, a second tab, the back key, a restart. Each test
+// starts from a fresh profile and fails on any console error of the page.
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, afterEach, beforeEach, test } from "node:test";
+import * as B from "./browser.mjs";
+
+let b;
+beforeEach(async () => { b = await B.openBrowser("phone"); });
+afterEach(async () => {
+  const errors = b.errors.slice();
+  await b.close();
+  assert.deepEqual(errors, [], "the page reported console errors");
+});
+after(() => B.stopServer());
+
+const firstFrameAt = (page) =>
+  page.evaluate(() => performance.timeOrigin + window.herorunFirstFrameAt);
+
+test("a first visit costs at most 2 MB with the game's code once; a second visit asks for nothing",
+  async (t) => {
+    B.served.length = 0;
+    await B.openGame(b);
+    // The offline copy is made after the first frame; wait until it holds every file.
+    await b.page.evaluate(() => navigator.serviceWorker.ready);
+    const want = await b.page.evaluate(async () => {
+      const keys = await caches.keys();
+      return keys.length ? (await (await caches.open(keys[0])).keys()).length : 0;
+    });
+    await b.page.waitForFunction(async () => {
+      const reg = await navigator.serviceWorker.ready;
+      return reg.active && reg.active.state === "activated";
+    });
+    await b.page.waitForTimeout(1000);
+    const first = B.served.slice();
+    const bytes = first.reduce((a, r) => a + r.bytes, 0);
+    const wasm = first.filter((r) => /\.wasm$/.test(r.url));
+    assert.ok(want >= 10, `the offline copy holds the build (${want} files)`);
+    assert.equal(wasm.length, 1, `the game's code is fetched once: ${JSON.stringify(wasm)}`);
+    assert.equal(wasm[0].encoding, "br");
+    for (const r of first.filter((x) => /\.(wasm|js|data|html)$|\/(\?|$)/.test(x.url) && x.status === 200))
+      assert.ok(r.encoding, `${r.url} is sent compressed`);
+    // The page and its icon come before the service worker and again into its copy (a browser
+    // would revalidate them from its HTTP cache, which the tests' request routing turns off); the
+    // game's files come only into the copy, and from there into the page.
+    const twice = first.filter((r, i) => r.status === 200 &&
+      first.findIndex((x) => x.url.split("?")[0] === r.url.split("?")[0] && x.status === 200) !== i);
+    assert.deepEqual(twice.filter((r) => /herorun\./.test(r.url)), [], "no game file comes twice");
+    assert.ok(twice.reduce((a, r) => a + r.bytes, 0) < 120000, `small files twice: ${JSON.stringify(twice)}`);
+    t.diagnostic(`first visit: ${first.length} requests, ${bytes} bytes`);
+    assert.ok(bytes <= 2000000, `a first visit transfers ${bytes} bytes`);
+
+    B.served.length = 0;
+    await b.page.reload();
+    await B.waitForFirstFrame(b.page);
+    const shown = await firstFrameAt(b.page);
+    const before = B.served.filter((r) => r.at <= shown);
+    t.diagnostic(`second visit: ${before.length} requests before the first frame, ` +
+      `${B.served.length} in all so far`);
+    assert.deepEqual(before, [], "the second visit asked the server before its first frame");
+  });
+
+async function dismissConsent(x) {
+  const ok = await B.whereIs(x.page, "GDPROkButton");
+  assert.ok(await B.command(x.page, "set howtoSeen int 1"));
+  await B.tapAt(x, ok);
+  await B.until(x.page, (r) => !r.objects.GDPRDialog, "the consent dialog to close");
+}
+
+// A purchase in the shop, as a player makes it; returns the first report that shows it.
+async function buy(x) {
+  assert.ok(await B.command(x.page, "set gold float 5000"));
+  await B.until(x.page, (r) => r.settings.gold && r.settings.gold.float === 5000, "the coins");
+  await B.tap(x, "ShopButton");
+  await B.until(x.page, (r) => r.scene === "shop", "the shop");
+  await B.closeAd(x);
+  const at = await B.whereIs(x.page, "BuyHp");
+  // Watched from inside the page, frame by frame, so the report comes back as it first shows.
+  const shown = x.page.evaluate(() => new Promise((ok) => {
+    const look = () => {
+      const r = window.herorunTest.report();
+      if (r.settings.gold.float < 5000) ok(r); else requestAnimationFrame(look);
+    };
+    look();
+  }));
+  await B.touch(x, "touchStart", [{ id: 1, ...at }]);
+  await x.page.waitForTimeout(80);
+  await B.touch(x, "touchEnd", []);
+  return shown;
+}
+
+test("a purchase survives a reload the moment it shows", async () => {
+  await B.openGame(b);
+  await dismissConsent(b);
+  const bought = await buy(b);
+  await b.page.reload();
+  await B.waitForFirstFrame(b.page);
+  const again = await B.until(b.page, (r) => r.frames > 5, "the game after the reload");
+  assert.deepEqual(again.settings.gold, bought.settings.gold);
+  assert.deepEqual(again.settings.hp, bought.settings.hp);
+});
+
+test("a purchase survives the browser killed 50 ms after it shows", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "herorun-killed-"));
+  try {
+    const k = await B.launchKillable(dir);
+    let bought;
+    try {
+      await B.openGame(k);
+      await dismissConsent(k);
+      bought = await buy(k);
+      await k.page.waitForTimeout(50);
+    } finally {
+      await k.kill();
+    }
+    assert.deepEqual(k.errors, []);
+    const k2 = await B.launchKillable(dir);
+    try {
+      await B.openGame(k2);
+      const again = await B.until(k2.page, (r) => r.frames > 5, "the game after the restart");
+      assert.deepEqual(again.settings.gold, bought.settings.gold, "the coins spent");
+      assert.deepEqual(again.settings.hp, bought.settings.hp, "the upgrade bought");
+      assert.deepEqual(k2.errors, []);
+    } finally {
+      await k2.close();
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("a second tab waits while the first plays, then starts with its saves", async () => {
+  await B.openGame(b);
+  await dismissConsent(b);
+  const second = await b.context.newPage();
+  const errors = [];
+  second.on("pageerror", (e) => errors.push(e.message));
+  second.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  await second.goto(`${await B.origin()}/?test=1`);
+  await second.waitForSelector("#elsewhere", { state: "visible" });
+  // The first tab goes on saving; the second has not started.
+  assert.ok(await B.command(b.page, "set gold float 777"));
+  await B.until(b.page, (r) => r.settings.gold && r.settings.gold.float === 777, "the coins");
+  await second.waitForTimeout(1000);
+  assert.equal(await second.evaluate(() => window.herorunFirstFrameAt), undefined,
+    "the second tab plays while the first does");
+  await b.page.close();
+  await B.waitForFirstFrame(second);
+  const r = await B.until(second, (x) => x.frames > 5, "the second tab's game");
+  assert.deepEqual(r.settings.gold, { float: 777 }, "the first tab's last save");
+  assert.equal(await second.isVisible("#elsewhere"), false);
+  assert.deepEqual(errors, []);
+});
+
+test("too little storage: one line on screen, and play goes on with its saves", async () => {
+  await b.cdp.send("Storage.overrideQuotaForOrigin", { origin: await B.origin(), quotaSize: 1024 });
+  await B.openGame(b);
+  await b.page.waitForSelector("#note.shown");
+  const line = await b.page.textContent("#note");
+  assert.match(line, /offline copy|storage/, line);
+  await dismissConsent(b);
+  const bought = await buy(b);
+  await B.until(b.page, (r) => r.frames > bought.frames + 60, "a second more of the game");
+  await b.page.reload();
+  await B.waitForFirstFrame(b.page);
+  const again = await B.until(b.page, (r) => r.frames > 5, "the game after the reload");
+  assert.deepEqual(again.settings.gold, bought.settings.gold);
+});
+
+test("Escape on the menu starts the game again with its sound, and nothing throws", async () => {
+  await B.openGame(b);
+  await dismissConsent(b);  // the first touch, which starts the sound
+  await B.until(b.page, (r) => r.scene === "Menu" && r.frames > 30, "the menu");
+  const running = () => b.page.evaluate(() =>
+    !!(Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state === "running"));
+  await b.page.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext &&
+    Module.SDL2.audioContext.state === "running", null, { timeout: 5000 });
+  for (let i = 0; i < 3; i++) {
+    const before = (await B.report(b.page)).frames;
+    await b.page.keyboard.press("Escape");
+    await B.until(b.page, (r) => r.frames < before, "the game to start again");
+    await B.until(b.page, (r) => r.scene === "Menu" && r.frames > 30, "the menu again");
+    await b.page.waitForTimeout(300);
+  }
+  assert.ok(await running(), "the sound plays after the restarts");
+});
