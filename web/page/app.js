@@ -59,18 +59,18 @@
   // file); a copy asked for while one is under way is made right after it.
   const copies = {};
   // `done` (optional) is called once a copy that started after this call has finished.
-  function copyMount(path, done, sync = (mount, cb) => IDBFS.syncfs(mount, false, cb)) {
+  function copyMount(path, done) {
     const state = copies[path] || (copies[path] = { busy: false, again: false, waiting: [] });
     if (done) state.waiting.push(done);
     if (state.busy) { state.again = true; return; }
     state.busy = true;
     const finished = state.waiting.splice(0);
     const mount = FS.lookupPath(path).node.mount;
-    sync(mount, (err) => {
+    IDBFS.syncfs(mount, false, (err) => {
       state.busy = false;
       if (err) console.warn(`${path}: could not be written to the browser's storage: ${err}`);
       for (const f of finished) f(err);
-      if (state.again) { state.again = false; copyMount(path, null, sync); }
+      if (state.again) { state.again = false; copyMount(path); }
     });
   }
 
@@ -168,9 +168,20 @@
     // The journal still holds the saves for this browser; only a full one loses them.
     if (full) tell("The browser's storage is full: saves are kept only in a small journal");
   }
+  // Each change is written at once, never behind the one before: IndexedDB runs the writes in
+  // the order they were made.
+  let writing = 0;
+  function writeNow() {
+    writing++;
+    writeChanged(FS.lookupPath("/data").node.mount, (err) => {
+      writing--;
+      if (err) console.warn(`/data: could not be written to the browser's storage: ${err}`);
+      saveProblem(err);
+    });
+  }
   function persist() {
     writeJournal();
-    copyMount("/data", saveProblem, writeChanged);
+    writeNow();
   }
 
   // One tab at a time plays: two would each save over the other's changes. A second tab waits
@@ -242,7 +253,7 @@
             if (!e) for (const p of Object.keys(local.entries))
               known[p] = local.entries[p].timestamp.getTime();
           });
-          if (replayJournal()) copyMount("/data", saveProblem, writeChanged);
+          if (replayJournal()) writeNow();
         } catch (e) {
           console.warn("saves: the journal could not be replayed: " + e);
         }
@@ -296,7 +307,7 @@
     control: (name) => JSON.parse(Module.ccall("herorun_test_control", "string", ["string"],
       [name]) || "{}"),
     // True while a committed change is not yet on the browser's lasting storage.
-    savesPending: () => !!copies["/data"] && (copies["/data"].busy || copies["/data"].again),
+    savesPending: () => writing > 0,
     // Pictures the game painted so far, and whether the first n of them are on lasting storage
     // (the next visit's art cache).
     artPainted: () => artPainted,
