@@ -16,6 +16,7 @@
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "scenes/game_scenes.h"
+#include "state/world.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void BM_PlayFrame(benchmark::State& state) {
       }
   };
   for (auto _ : state) {
-    game::PlayerControl::heart = 1e9f;  // the hero stays, whatever hits him
+    game::world().run.heart = 1e9f;  // the hero stays, whatever hits him
     topUp();
     e.frame();
   }

@@ -10,6 +10,7 @@
 #include "engine/audio/audio.h"
 #include "engine/objects/engine.h"
 #include "engine/services/ad_sdk.h"
+#include "state/world.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class AdFreeze : public ::testing::Test {
   eng::Engine& e() { return h.engine(); }
   Frozen now() {
     eng::GameObject* hero = e().scene().find("Hero");
-    return {e().time.time, PlayerControl::score, PlayerControl::heart, PlayerControl::mana,
+    return {e().time.time, game::world().run.score, game::world().run.heart, game::world().run.mana,
             hero ? hero->position() : eng::Vec3{}};
   }
   static void expectSame(const Frozen& a, const Frozen& b) {

@@ -11,6 +11,7 @@
 #include "core/player_control.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace {
 
@@ -51,13 +52,13 @@ TEST(AutoPlay, StartsFromTheMenuAttacksAndGoesAgainAfterAGameOver) {
   // is ready half a minute into the run and the player takes it (the first interstitial holds
   // the run still for a few seconds before that).
   ASSERT_TRUE(b.runUntil(4800, [&] {
-    return b.used("Skill1Button") >= 2 && PlayerControl::countEnemy > 0 &&
-           PlayerControl::countKaltor > 0;
+    return b.used("Skill1Button") >= 2 && game::world().run.countEnemy > 0 &&
+           game::world().run.countKaltor > 0;
   })) << b.player.currentRunJson(b.h).dump();
   EXPECT_TRUE(b.h.scriptErrors().empty());
 
   // The run ends (worn down); the player looks at the panel, then taps the replay button.
-  PlayerControl::heart = 0;
+  game::world().run.heart = 0;
   ASSERT_TRUE(b.runUntil(60, [&] { return !b.player.runsJson().empty(); }));
   ASSERT_TRUE(b.runUntil(600, [&] { return b.player.runsStarted() == 2 && b.inRun(); }));
   const auto& runs = b.player.runsJson();
@@ -73,8 +74,8 @@ TEST(AutoPlay, StartsFromTheMenuAttacksAndGoesAgainAfterAGameOver) {
     EXPECT_TRUE(run["uses"].contains(k)) << k;
   EXPECT_EQ(run["ended"], "death");
   // The new run starts from the run state's reset, not from where the last one ended.
-  EXPECT_LT(PlayerControl::score, 5);
-  EXPECT_FLOAT_EQ(PlayerControl::heart, eng::prefs().getFloat("hp"));
+  EXPECT_LT(game::world().run.score, 5);
+  EXPECT_FLOAT_EQ(game::world().run.heart, eng::prefs().getFloat("hp"));
 }
 
 // It leaves the menu before the how-to comes by itself; should the panel be up all the same,
@@ -110,15 +111,15 @@ TEST(AutoPlay, NothingPutInTheHerosWayTouchesIt) {
     b.h.load("play");
     b.h.runFrames(2);
     ASSERT_TRUE(b.inRun());
-    if (c.blockOnly) PlayerControl::mana = 0;
+    if (c.blockOnly) game::world().run.mana = 0;
     const eng::Vec3 hero = b.h.engine().scene().find("Hero")->position();
     auto* t = b.h.engine().scene().instantiate(c.kind, {c.x, hero.y, 0});
     ASSERT_NE(t, nullptr);
     t->name = c.kind;
-    const float before = PlayerControl::heart;
+    const float before = game::world().run.heart;
     b.h.runFrames(200);  // ends before the first wave reaches the hero
     // The shield's own price is all a touch may cost.
-    EXPECT_GE(PlayerControl::heart, before - 2);
+    EXPECT_GE(game::world().run.heart, before - 2);
     // Gone (shot down or stopped by the shield) or left behind.
     if (auto* left = b.h.engine().scene().find(c.kind)) {
       EXPECT_LT(left->position().x, b.h.engine().scene().find("Hero")->position().x - 0.3f);

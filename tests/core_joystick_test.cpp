@@ -1,5 +1,6 @@
 // The on-screen joystick: travel radius, the finger offset, the return to rest.
 #include "core_play_fixture.h"
+#include "state/world.h"
 
 using namespace coretest;
 
@@ -81,7 +82,7 @@ TEST(CoreJoystick, ASecondJoystickTakesItselfAway) {
   extra->addComponent<eng::Image>("joyknob", eng::Vec2{110, 110});
   extra->addComponent<game::JoystickMove>();
   EXPECT_TRUE(extra->isDestroyed());
-  EXPECT_EQ(game::JoystickMove::instance.get(), first);
+  EXPECT_EQ(game::world().joystickMove.get(), first);
   r.frames(2);
-  EXPECT_EQ(game::JoystickMove::instance.get(), first);
+  EXPECT_EQ(game::world().joystickMove.get(), first);
 }

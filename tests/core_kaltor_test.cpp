@@ -1,6 +1,7 @@
 // The powered mode (cost, gates, its end in game time) and what the hero picks up.
 #include "core_play_fixture.h"
 #include "opponents/spawm_boss.h"
+#include "state/world.h"
 
 using namespace coretest;
 using game::PlayerControl;
@@ -23,14 +24,14 @@ TEST(CoreKaltor, NeedsNinetyManaAndLeavesTheRest) {
     r.cmd("call Hero KaltorBH");
     r.frames(1);
     EXPECT_EQ(r.pc()._kal == Mode::kaltor, c.transforms) << c.mana;
-    EXPECT_EQ(PlayerControl::countKaltor, c.transforms ? 1 : 0);
+    EXPECT_EQ(game::world().run.countKaltor, c.transforms ? 1 : 0);
     EXPECT_EQ(r.countNamed("effS(Clone)"), c.transforms ? 1 : 0);
     if (c.transforms) {
-      EXPECT_EQ(PlayerControl::mana, 0);
+      EXPECT_EQ(game::world().run.mana, 0);
       EXPECT_EQ(r.anim(), "kaltorrun");
       EXPECT_TRUE(r.pc().EffKaltor->activeSelf());
     } else {
-      EXPECT_NEAR(PlayerControl::mana, 89.9f, 1e-4);
+      EXPECT_NEAR(game::world().run.mana, 89.9f, 1e-4);
     }
   }
 }
@@ -49,11 +50,11 @@ TEST(CoreKaltor, RefusedDuringAnAttackInThePoweredModeOrWhileRecharging) {
     PlayRun r(Maxima{100, 200, 10});
     rechargeDone(r);
     r.pc()._kal = Mode::kaltor;
-    const float before = PlayerControl::mana;
+    const float before = game::world().run.mana;
     r.cmd("call Hero KaltorBH");
     r.frames(1);
-    EXPECT_EQ(PlayerControl::countKaltor, 0);
-    EXPECT_EQ(PlayerControl::mana, before);
+    EXPECT_EQ(game::world().run.countKaltor, 0);
+    EXPECT_EQ(game::world().run.mana, before);
   }
   {
     PlayRun r(Maxima{100, 200, 10});
@@ -134,15 +135,15 @@ TEST(CoreKaltor, ContactTable) {
   for (const auto& c : cases) {
     PlayRun r(Maxima{100, 200, 10});
     r.engine().settings().setFloat("gold", 7);
-    game::SpawmBoss::countboss = 3;
-    PlayerControl::heart = c.heart;
-    PlayerControl::mana = c.mana;
+    game::world().countboss = 3;
+    game::world().run.heart = c.heart;
+    game::world().run.mana = c.mana;
     r.pc()._kal = Mode::kaltor;  // no regeneration to blur the figures
     // A weak reference: a collected thing is freed at the end of the frame.
     eng::Ref<eng::GameObject> thing(r.tagged(c.tag, r.hero()->position() + eng::Vec3{0.2f, 0, 0}));
     r.frames(1);
-    EXPECT_EQ(PlayerControl::heart, c.heartAfter) << c.tag;
-    EXPECT_EQ(PlayerControl::mana, c.manaAfter) << c.tag;
+    EXPECT_EQ(game::world().run.heart, c.heartAfter) << c.tag;
+    EXPECT_EQ(game::world().run.mana, c.manaAfter) << c.tag;
     EXPECT_EQ(r.engine().settings().getFloat("gold"), 7 + c.goldAdded) << c.tag;
     if (*c.effect) {
       EXPECT_EQ(r.countNamed(c.effect), 1) << c.tag;
@@ -158,7 +159,7 @@ TEST(CoreKaltor, ContactTable) {
 TEST(CoreKaltor, BigCoinBeforeAnyBossAddsNothing) {
   PlayRun r;
   r.engine().settings().setFloat("gold", 12);
-  game::SpawmBoss::countboss = 0;
+  game::world().countboss = 0;
   r.tagged("bigcoin", r.hero()->position());
   r.frames(1);
   EXPECT_EQ(r.engine().settings().getFloat("gold"), 12);

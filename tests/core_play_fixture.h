@@ -21,6 +21,7 @@
 #include "opponents/enemy_control.h"
 #include "opponents/hit_areas.h"
 #include "presentation/joystick_move.h"
+#include "state/world.h"
 
 namespace coretest {
 
@@ -37,8 +38,6 @@ class PlayRun {
   explicit PlayRun(Maxima m = {}, bool quiet = true,
                    eng::EngineConfig cfg = app::Harness::testConfig())
       : h(cfg) {
-    app::Harness::runStateHook = game::runStateJson;
-    game::outside::setDragCanMove(true);  // a beam of an earlier run may have left it off
     auto& s = h.engine().settings();
     s.setFloat("hp", m.hp);
     s.setFloat("mana", m.mana);
@@ -61,7 +60,7 @@ class PlayRun {
   PlayerControl& pc() { return *hero()->getComponent<PlayerControl>(); }
   eng::SkeletonAnimation& ske() { return *hero()->getComponent<eng::SkeletonAnimation>(); }
   std::string anim() { return ske().state.currentName(0); }
-  game::JoystickMove& joy() { return *game::JoystickMove::instance; }
+  game::JoystickMove& joy() { return *game::world().joystickMove; }
 
   void frames(long n) { h.runFrames(n); }
   // Runs whole frames covering `seconds` of unscaled time at the harness's 60 fps.

@@ -2,16 +2,18 @@
 // view, mana regeneration, lane steps and the end of the run.
 #include "core_play_fixture.h"
 #include "engine/objects/number_text.h"
+#include "state/world.h"
 
 using namespace coretest;
 using game::PlayerControl;
 
 TEST(CoreRun, FirstFrameResetsTheRunFromTheSavedSettings) {
-  PlayerControl::score = 55;
-  PlayerControl::countEnemy = PlayerControl::countUFO = PlayerControl::countBossdie = 4;
-  PlayerControl::countKaltor = 2;
-  PlayerControl::die = true;
   app::Harness h(app::Harness::testConfig());
+  game::RunState& left = game::world().run;  // what an earlier run left behind
+  left.score = 55;
+  left.countEnemy = left.countUFO = left.countBossdie = 4;
+  left.countKaltor = 2;
+  left.die = true;
   auto& s = h.engine().settings();
   s.setFloat("hp", 120);
   s.setFloat("mana", 230);
@@ -22,16 +24,16 @@ TEST(CoreRun, FirstFrameResetsTheRunFromTheSavedSettings) {
   auto* hero = h.engine().scene().findAny("Hero");
   auto* pc = hero->getComponent<PlayerControl>();
   EXPECT_EQ(hero->tag, "Player");
-  EXPECT_EQ(PlayerControl::Player.get(), pc);
-  EXPECT_EQ(PlayerControl::instance.get(), pc);
-  EXPECT_EQ(PlayerControl::score, 0);
-  EXPECT_EQ(PlayerControl::countEnemy + PlayerControl::countUFO + PlayerControl::countBossdie +
-                PlayerControl::countKaltor,
+  EXPECT_EQ(game::world().run.Player.get(), pc);
+  EXPECT_EQ(game::world().run.instance.get(), pc);
+  EXPECT_EQ(game::world().run.score, 0);
+  EXPECT_EQ(game::world().run.countEnemy + game::world().run.countUFO +
+                game::world().run.countBossdie + game::world().run.countKaltor,
             0);
-  EXPECT_FALSE(PlayerControl::die);
-  EXPECT_EQ(PlayerControl::heart, 120);
-  EXPECT_NEAR(PlayerControl::mana, 230, 1e-4);
-  EXPECT_EQ(PlayerControl::timekal, 12);
+  EXPECT_FALSE(game::world().run.die);
+  EXPECT_EQ(game::world().run.heart, 120);
+  EXPECT_NEAR(game::world().run.mana, 230, 1e-4);
+  EXPECT_EQ(game::world().run.timekal, 12);
   EXPECT_EQ(pc->_stt, Stt::run);
   EXPECT_EQ(pc->_kal, Mode::nor);
   EXPECT_EQ(pc->_pos, PlayerControl::_position::top);
@@ -41,7 +43,7 @@ TEST(CoreRun, FirstFrameResetsTheRunFromTheSavedSettings) {
   EXPECT_NEAR(pc->viewRect().x, -6.4f, 1e-4);
   EXPECT_NEAR(pc->viewRect().w, 12.8f, 1e-4);
   EXPECT_NEAR(pc->viewRect().h, 7.2f, 1e-4);
-  auto run = game::runStateJson();
+  auto run = game::runStateJson(game::world());
   for (const char* k : {"score", "heart", "mana", "timekal", "die", "countEnemy", "countUFO",
                         "countBossdie", "countKaltor", "countboss"})
     EXPECT_TRUE(run.contains(k)) << k;
@@ -52,9 +54,9 @@ TEST(CoreRun, DistanceLabelShowsOneMetreAfterPointThreeSeconds) {
   PlayRun r;  // frame 0 has run
   auto* lb = r.scene().findAny("DistanceLabel")->getComponent<eng::Label>();
   r.frames(17);  // up to 17/60 s after the first frame
-  EXPECT_EQ(PlayerControl::score, 0);
+  EXPECT_EQ(game::world().run.score, 0);
   r.frames(1);  // 0.3 s
-  EXPECT_EQ(PlayerControl::score, 1);
+  EXPECT_EQ(game::world().run.score, 1);
   EXPECT_EQ(lb->text, "1 m");
   r.frames(18 * 9);
   EXPECT_EQ(lb->text, "10 m");
@@ -65,12 +67,12 @@ TEST(CoreRun, SecondWaveJoinsAt201NotAt200) {
   auto* wave2 = r.scene().create("wave2");
   wave2->setActive(false);
   r.pc().spawmenemy2 = wave2;
-  PlayerControl::score = 199;
+  game::world().run.score = 199;
   r.frames(18);
-  EXPECT_EQ(PlayerControl::score, 200);
+  EXPECT_EQ(game::world().run.score, 200);
   EXPECT_FALSE(wave2->activeSelf());
   r.frames(18);
-  EXPECT_EQ(PlayerControl::score, 201);
+  EXPECT_EQ(game::world().run.score, 201);
   EXPECT_TRUE(wave2->activeSelf());
 }
 
@@ -82,10 +84,10 @@ TEST(CoreRun, BuiltSceneSecondWaveStartsOffAndJoinsPast200) {
   EXPECT_EQ(r.pc().spawmenemy2.get(), wave2);
   EXPECT_EQ(r.pc().PanelEff.get(), r.scene().findAny("PanelEff"));
   EXPECT_FALSE(wave2->activeSelf());
-  PlayerControl::score = 200;
-  PlayerControl::heart = 1e6f;  // the first wave is running; stay alive through it
+  game::world().run.score = 200;
+  game::world().run.heart = 1e6f;  // the first wave is running; stay alive through it
   r.frames(18);
-  EXPECT_EQ(PlayerControl::score, 201);
+  EXPECT_EQ(game::world().run.score, 201);
   EXPECT_TRUE(wave2->activeSelf());
 }
 
@@ -145,9 +147,9 @@ TEST(CoreRun, RunEndsAtZeroHeartButNotAtAHundredth) {
     PlayRun r;
     auto* over = r.scene().findAny("PanelOver");
     auto* play = r.scene().findAny("PanelPlay");
-    PlayerControl::heart = c.heart;
+    game::world().run.heart = c.heart;
     r.frames(1);
-    EXPECT_EQ(PlayerControl::die, c.ends) << c.heart;
+    EXPECT_EQ(game::world().run.die, c.ends) << c.heart;
     EXPECT_EQ(r.hero() == nullptr || r.hero()->isDestroyed(), c.ends) << c.heart;
     if (over) {
       EXPECT_EQ(over->activeSelf(), c.ends) << c.heart;
@@ -155,9 +157,9 @@ TEST(CoreRun, RunEndsAtZeroHeartButNotAtAHundredth) {
     EXPECT_EQ(play->activeSelf(), !c.ends) << c.heart;
     if (c.ends) {
       // The distance stays for the game-over panel; it no longer grows.
-      float final = PlayerControl::score;
+      float final = game::world().run.score;
       r.frames(60);
-      EXPECT_EQ(PlayerControl::score, final);
+      EXPECT_EQ(game::world().run.score, final);
     }
   }
 }
@@ -166,15 +168,15 @@ TEST(CoreRun, RunWithoutAGameOverPanelStillEndsCleanly) {
   PlayRun r;
   if (auto* over = r.scene().findAny("PanelOver")) r.scene().destroyImmediate(over);
   r.pc().PanelOver.reset();
-  PlayerControl::heart = 0;
+  game::world().run.heart = 0;
   r.frames(3);
-  EXPECT_TRUE(PlayerControl::die);
+  EXPECT_TRUE(game::world().run.die);
   EXPECT_EQ(r.scene().findAny("Hero"), nullptr);
 }
 
 TEST(CoreRun, ZeroSavedHeartEndsTheRunOnItsFirstFrame) {
   PlayRun r(Maxima{0, 200, 10});
-  EXPECT_TRUE(PlayerControl::die);
+  EXPECT_TRUE(game::world().run.die);
 }
 
 TEST(CoreRun, EscapeAsksForTheMenuOnce) {
@@ -189,25 +191,25 @@ TEST(CoreRun, EscapeAsksForTheMenuOnce) {
 
 TEST(CoreRun, ManaRegeneratesUpToTheMaximumWithoutAClamp) {
   PlayRun r;
-  PlayerControl::mana = 199.99f;
+  game::world().run.mana = 199.99f;
   r.engine().frame(0.02f);
-  EXPECT_NEAR(PlayerControl::mana, 200.05f, 1e-3);
-  const float after = PlayerControl::mana;
+  EXPECT_NEAR(game::world().run.mana, 200.05f, 1e-3);
+  const float after = game::world().run.mana;
   r.engine().frame(0.02f);
-  EXPECT_EQ(PlayerControl::mana, after);
+  EXPECT_EQ(game::world().run.mana, after);
 }
 
 TEST(CoreRun, ManaDoesNotRegenerateInThePoweredMode) {
   PlayRun r;
-  PlayerControl::mana = 50;
+  game::world().run.mana = 50;
   r.pc()._kal = Mode::kaltor;
   r.frames(60);
-  EXPECT_EQ(PlayerControl::mana, 50);
+  EXPECT_EQ(game::world().run.mana, 50);
   EXPECT_TRUE(r.pc().EffKaltor->activeSelf());
   EXPECT_FALSE(r.pc().EffNor->activeSelf());
   r.pc()._kal = Mode::nor;
   r.frames(60);
-  EXPECT_NEAR(PlayerControl::mana, 53, 1e-3);
+  EXPECT_NEAR(game::world().run.mana, 53, 1e-3);
   EXPECT_TRUE(r.pc().EffNor->activeSelf());
 }
 

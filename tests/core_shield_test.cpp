@@ -1,12 +1,13 @@
 // The shield: shown while held, stops enemies at its own cost, hides a second after release.
 #include "core_play_fixture.h"
+#include "state/world.h"
 
 using namespace coretest;
 using game::PlayerControl;
 
 namespace {
 eng::GameObject* shield(PlayRun& r) {
-  return game::DeffenceController::instance->Deffence.get();
+  return game::world().deffenceController->Deffence.get();
 }
 // In the shield's reach but clear of the hero's own box.
 eng::Vec3 besideHero(PlayRun& r) {
@@ -25,9 +26,9 @@ TEST(CoreShield, StopsAnEnemyAtItsOwnCost) {
   eng::Ref<eng::GameObject> enemy(r.enemyAt(besideHero(r), 30));  // freed once removed
   r.frames(1);
   EXPECT_TRUE(!enemy || enemy->pendingRemoval());
-  EXPECT_EQ(PlayerControl::heart, 100 - 2);  // the shield's damage, not the enemy's 30
+  EXPECT_EQ(game::world().run.heart, 100 - 2);  // the shield's damage, not the enemy's 30
   EXPECT_EQ(r.countNamed("effng(Clone)"), 1);
-  EXPECT_EQ(PlayerControl::countEnemy, 0);
+  EXPECT_EQ(game::world().run.countEnemy, 0);
 }
 
 TEST(CoreShield, IgnoresWhatIsNotAnEnemy) {
@@ -37,7 +38,7 @@ TEST(CoreShield, IgnoresWhatIsNotAnEnemy) {
   auto* bean = r.tagged("daumana", besideHero(r));
   r.frames(1);
   EXPECT_FALSE(bean->isDestroyed() || bean->pendingRemoval());
-  EXPECT_EQ(PlayerControl::heart, 100);
+  EXPECT_EQ(game::world().run.heart, 100);
 }
 
 TEST(CoreShield, HiddenShieldLeavesTheEnemyToHurtTheHero) {
@@ -52,7 +53,7 @@ TEST(CoreShield, HiddenShieldLeavesTheEnemyToHurtTheHero) {
   EXPECT_FALSE(shield(r)->activeSelf());
   r.enemyAt(r.hero()->position(), 30);
   r.frames(1);
-  EXPECT_EQ(PlayerControl::heart, 70);
+  EXPECT_EQ(game::world().run.heart, 70);
 }
 
 TEST(CoreShield, AnEarlierReleaseStillHidesItWhileHeldAgain) {
@@ -104,7 +105,7 @@ TEST(CoreShield, LettingGoAfterTheHeroDiedIsNoError) {
   PlayRun r;
   r.cmd("press DeffenceButton");
   r.frames(1);
-  PlayerControl::heart = 0;
+  game::world().run.heart = 0;
   r.frames(3);
   ASSERT_EQ(r.hero(), nullptr) << "the hero is gone";
   r.cmd("release DeffenceButton");

@@ -1,6 +1,7 @@
 // The four attacks: costs and locks, release on the animation's completion, the return to
 // running, the burst's spread, the beam's time scale and the dragon.
 #include "core_play_fixture.h"
+#include "state/world.h"
 
 using namespace coretest;
 using game::PlayerControl;
@@ -35,7 +36,8 @@ TEST(CoreSkills, NormalModeCostsAndThresholds) {
     PlayRun r(manaAt(c.mana));
     r.tap(c.button);
     // One frame of regeneration follows a spend.
-    EXPECT_NEAR(PlayerControl::mana, c.left, c.starts ? 0.06f : 0.0f) << c.button << " " << c.mana;
+    EXPECT_NEAR(game::world().run.mana, c.left, c.starts ? 0.06f : 0.0f)
+        << c.button << " " << c.mana;
     EXPECT_EQ(r.pc()._stt, c.stt) << c.button << " " << c.mana;
     EXPECT_EQ(r.anim(), c.animation) << c.button << " " << c.mana;
     if (std::string(c.button) == "SkillUltimateButton") {
@@ -52,7 +54,7 @@ TEST(CoreSkills, ShortOfManaTheShotWritesNoLogLines) {
   EXPECT_FALSE(r.logged("Can Move = True"));
   EXPECT_EQ(r.pc()._stt, Stt::run);
   r.cmd("key up Space");
-  PlayerControl::mana = 8;
+  game::world().run.mana = 8;
   r.cmd("key down Space");
   r.frames(1);
   EXPECT_TRUE(r.logged("Can Move = True"));
@@ -66,7 +68,7 @@ TEST(CoreSkills, PoweredModeAttacksAreFreeWithAnyMana) {
     r.pc()._kal = Mode::kaltor;
     r.cmd(std::string("call Hero ") + op);
     r.frames(1);
-    EXPECT_EQ(PlayerControl::mana, 0) << op;
+    EXPECT_EQ(game::world().run.mana, 0) << op;
     if (std::string(op) == "SkillUltimate")
       EXPECT_EQ(r.countNamed("Naga"), 1);
     else
@@ -121,17 +123,17 @@ TEST(CoreSkills, BurstOrBeamInTheReturnWindowIsCutShort) {
     r.cmd("call Hero Skill1");
     r.seconds(0.35);
     ASSERT_EQ(r.countNamed("norskill1"), 1);
-    const float before = PlayerControl::mana;
+    const float before = game::world().run.mana;
     r.cmd(std::string("call Hero ") + op);
     r.frames(1);
-    EXPECT_LT(PlayerControl::mana, before) << op;  // spent
-    const float spent = PlayerControl::mana;
+    EXPECT_LT(game::world().run.mana, before) << op;  // spent
+    const float spent = game::world().run.mana;
     r.seconds(2);
     EXPECT_EQ(r.anim(), "norrun") << op;
     EXPECT_EQ(r.pc()._stt, Stt::run) << op;
     EXPECT_EQ(r.countNamed("norskill1"), 0) << op;  // the first shot has left; nothing new
     EXPECT_EQ(r.countNamed("norskill3"), 0) << op;
-    EXPECT_GE(PlayerControl::mana, spent) << op;  // only regeneration since
+    EXPECT_GE(game::world().run.mana, spent) << op;  // only regeneration since
   }
 }
 
@@ -147,12 +149,12 @@ TEST(CoreSkills, HoldingTheShieldCutsAnAttackAndReleaseReturnsToRunning) {
   EXPECT_EQ(r.countNamed("norskill1"), 0);
   // Blocked while held, though the shot still writes its log lines.
   r.engine().clearLog();
-  const float before = PlayerControl::mana;
+  const float before = game::world().run.mana;
   r.cmd("call Hero Skill2");
   r.cmd("call Hero Skill1");
   r.frames(1);
   EXPECT_TRUE(r.logged("Can Move = True"));
-  EXPECT_EQ(PlayerControl::mana, before);
+  EXPECT_EQ(game::world().run.mana, before);
   r.cmd("release DeffenceButton");
   r.frames(1);
   EXPECT_EQ(r.anim(), "norrun");

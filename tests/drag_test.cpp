@@ -13,6 +13,7 @@
 #include "presentation/drag_drop.h"
 #include "presentation/drag_script.h"
 #include "presentation/dragging_script.h"
+#include "state/world.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ struct DragFixture : ::testing::Test {
     auto cfg = app::Harness::testConfig();
     cfg.render = false;
     h = std::make_unique<app::Harness>(cfg);
-    Drag::draggingMode = false;
+    game::world().draggingMode = false;
   }
   eng::Engine& e() { return h->engine(); }
   eng::GameObject& obj(const std::string& name) {
@@ -91,14 +92,14 @@ TEST_F(DragFixture, DragPicksAnyColliderButMovesOnlyTaggedOnesAndKeepsTheirDepth
       s.create("Ctl")->addComponent<Drag>();
     });
     touch("down", 0, 1.2f, 0.9f);  // off centre: the grab point stays under the finger
-    EXPECT_TRUE(Drag::draggingMode);
+    EXPECT_TRUE(game::world().draggingMode);
     EXPECT_TRUE(e().logContains("GetMouseButtonDownTrue"));
     touch("move", 0, 3.2f, -0.1f);
     expectAt(obj("Toy"), c.moves ? Vec3{3, 0, 3} : Vec3{1, 1, 3});
     touch("up", 0, 3.2f, -0.1f);
-    EXPECT_FALSE(Drag::draggingMode);
+    EXPECT_FALSE(game::world().draggingMode);
     touch("down", 0, -4, -3);  // a miss changes nothing
-    EXPECT_FALSE(Drag::draggingMode);
+    EXPECT_FALSE(game::world().draggingMode);
     EXPECT_EQ(obj("Ctl").getComponent<Drag>()->gameObjectToDrag.get(), &obj("Toy"));
   }
 }
@@ -189,23 +190,23 @@ TEST_F(DragFixture, DraggingScriptFreezesWhileCanMoveIsFalse) {
     s.create("Ctl")->addComponent<DraggingScript>();
   });
   auto* ds = obj("Ctl").getComponent<DraggingScript>();
-  EXPECT_TRUE(DraggingScript::canMove);  // set on its first frame
+  EXPECT_TRUE(game::world().canMove);  // set on its first frame
   touch("down", 0, 0, 0);
-  DraggingScript::canMove = false;  // the beam fires
+  game::world().canMove = false;  // the beam fires
   touch("move", 0, 1, 0);
   EXPECT_TRUE(ds->dragging) << "held still, not ended";
   expectAt(obj("Toy"), {0, 0, 0});
-  DraggingScript::canMove = true;
+  game::world().canMove = true;
   touch("move", 0, 1, 1);
   expectAt(obj("Toy"), {1, 1, 0});
   touch("up", 0, 1, 1);
   // No new drag starts while it is false.
-  DraggingScript::canMove = false;
+  game::world().canMove = false;
   e().clearLog();
   touch("down", 0, 3, 0);
   EXPECT_FALSE(ds->dragging);
   EXPECT_FALSE(e().logContains("Here"));
-  DraggingScript::canMove = true;
+  game::world().canMove = true;
   touch("move", 0, 3, 1);
   expectAt(obj("Other"), {3, 0, 0});
 }
@@ -300,7 +301,7 @@ TEST_F(DragFixture, PlaySceneHasADragThatTheBeamCanHold) {
   auto* d = e().scene().find("Dragging");
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->getComponent<DraggingScript>());
-  EXPECT_TRUE(DraggingScript::canMove);
+  EXPECT_TRUE(game::world().canMove);
   EXPECT_TRUE(e().scene().findWithTag("TouchController"));
 }
 

@@ -9,6 +9,7 @@
 #include "engine/services/vibration.h"
 #include "presentation/camera_effect.h"
 #include "presentation/hit_feedback.h"
+#include "state/world.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(HitFeedback, EveryWayTheHeartFallsIsFeltOnceAndABeanIsNot) {
     ASSERT_FALSE(r.vignette()->activeSelf());
     const eng::Vec3 at = r.hero()->position();
     if (c.damage <= 0) {  // a heart down (felt), then back by a bean (not felt)
-      PlayerControl::heart = 40;
+      game::world().run.heart = 40;
       r.seconds(1);
     }
     const int hurt0 = r.hurt(), buzz0 = r.buzzes();
@@ -56,10 +57,10 @@ TEST(HitFeedback, EveryWayTheHeartFallsIsFeltOnceAndABeanIsNot) {
     EXPECT_EQ(r.vignette()->activeSelf(), c.hurt > 0);
     if (c.hurt > 0) {
       // The view shakes, except under the game-over panel; the camera the game reads does not.
-      const bool alive = PlayerControl::heart > 0;
+      const bool alive = game::world().run.heart > 0;
       EXPECT_EQ(r.scene().findAny("HurtFeedback")->getComponent<game::HitFeedback>()->shaking(),
                 alive);
-      EXPECT_FALSE(game::CameraEffect::Instance->isShaking);
+      EXPECT_FALSE(game::world().cameraEffect->isShaking);
       EXPECT_GT(r.vignette()->getComponent<eng::Image>()->color.a, 0.4f);
     }
     // Short: gone within half a second, and no second one without a second blow.
@@ -78,7 +79,7 @@ TEST(HitFeedback, TheBossStingTheGameOverSoundAndTheButtonClick) {
   EXPECT_EQ(a.playCount("boss"), 1);
   r.frames(120);
   EXPECT_EQ(a.playCount("gameover"), 0);
-  PlayerControl::heart = 0;
+  game::world().run.heart = 0;
   r.frames(2);
   EXPECT_EQ(a.playCount("gameover"), 1);
   EXPECT_EQ(a.playCount("button"), 0);

@@ -4,6 +4,7 @@
 
 #include "core_play_fixture.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(FirstRunHints, EachHintGoesOnceUsedAndLaterRunsShowNone) {
 TEST(FirstRunHints, AFirstRunThatEndsUntaughtStillCountsAsTheFirst) {
   PlayRun r;
   EXPECT_TRUE(shown(r, "HintStick"));
-  PlayerControl::heart = 0;
+  game::world().run.heart = 0;
   r.frames(2);
   EXPECT_EQ(eng::prefs().getInt(game::saved::hintsDone), 1);
   r.h.load("play");

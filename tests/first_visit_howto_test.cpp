@@ -13,6 +13,7 @@
 #include "screens/button_grupucontrol.h"
 #include "screens/menu_control.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 #include "temp_dir.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST_F(FirstVisit, AGroupCaughtOpeningOpensAgainAfterThePanel) {
   tap("TutorialClose");
   seconds(1.5);
   EXPECT_TRUE(obj("ButtonGroup")->activeSelf());
-  EXPECT_FALSE(game::ButtonGrupucontrol::OpenBut);
+  EXPECT_FALSE(game::world().OpenBut);
   for (const char* b : {"kalButton", "leaderButton", "archeButton", "rateButton", "fbButton"})
     EXPECT_NEAR(obj(b)->localScale.x, 1, 1e-4) << b;
   tap("ButtonOpen");

@@ -7,9 +7,9 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "core/run_state_json.h"
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
+#include "state/world.h"
 
 namespace {
 
@@ -32,7 +32,6 @@ TEST_P(IdlePlayer, IsHitWithinTwoMinutesAtTheEdgeItWasPushedTo) {
   auto cfg = app::Harness::testConfig();
   cfg.seed = c.seed;
   app::Harness h(cfg);
-  app::Harness::runStateHook = game::runStateJson;
   auto& s = h.engine().settings();
   s.setFloat("hp", 100);
   s.setFloat("mana", 200);
@@ -52,13 +51,13 @@ TEST_P(IdlePlayer, IsHitWithinTwoMinutesAtTheEdgeItWasPushedTo) {
   const float half = pc->size().y / 2;
   // It really is at the edge: the stick took it as far as the hero may go.
   EXPECT_NEAR(y, c.dy > 0 ? view.y + view.h - half : view.y + half, 1e-3) << c.edge;
-  const float full = PlayerControl::heart;
+  const float full = game::world().run.heart;
   long frames = 0;
-  while (PlayerControl::heart >= full && frames < 120 * 60 && !h.ended()) {
+  while (game::world().run.heart >= full && frames < 120 * 60 && !h.ended()) {
     h.runFrames(1);
     ++frames;
   }
-  EXPECT_LT(PlayerControl::heart, full)
+  EXPECT_LT(game::world().run.heart, full)
       << c.edge << " seed " << c.seed << ": untouched for " << frames / 60 << " s";
   EXPECT_NEAR(h.engine().scene().find("Hero") ? h.engine().scene().find("Hero")->position().y : y,
               y, 1e-3);  // and it stayed there

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core_play_fixture.h"
+#include "state/world.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ TEST(KaltorButtonLook, CountsTheRechargeFromTheStartThenPulsesWhenItCanBePressed
   EXPECT_EQ(r.count(), "");
   EXPECT_GT(r.widest(), 1.05f);
   // Ready but short of mana: the tap would do nothing, so no pulse.
-  PlayerControl::mana = 80;  // 3 a second: still short after the second looked at
+  game::world().run.mana = 80;  // 3 a second: still short after the second looked at
   r.frames(1);
   EXPECT_FLOAT_EQ(r.widest(), 1);
-  PlayerControl::mana = 150;
+  game::world().run.mana = 150;
   r.tap("KaltorButton");
   ASSERT_EQ(r.pc()._kal, PlayerControl::kaltor::kaltor);
   EXPECT_FLOAT_EQ(r.scale(), 1);

@@ -19,6 +19,7 @@
 #include "opponents/ufo_control.h"
 #include "param_names.h"
 #include "scenes/parts.h"
+#include "state/world.h"
 #include "test_engines.h"
 
 using namespace eng;
@@ -41,10 +42,10 @@ class BossField : public ::testing::Test {
  protected:
   void SetUp() override {
     engine = testing_engines::quietEngine();
-    PlayerControl::countEnemy = PlayerControl::countUFO = PlayerControl::countBossdie = 0;
-    PlayerControl::heart = 100;
-    PlayerControl::die = false;
-    PlayerControl::score = 0;
+    game::world().run.countEnemy = game::world().run.countUFO = game::world().run.countBossdie = 0;
+    game::world().run.heart = 100;
+    game::world().run.die = false;
+    game::world().run.score = 0;
     game::registerOpponentTemplates(*engine);
     engine->registerScene("field", testing_engines::opponentField);
     engine->loadSceneNow("field");
@@ -67,10 +68,10 @@ class BossField : public ::testing::Test {
   GameObject* startBoss(int earlier) {
     only({"SpawmBoss"});
     frames(1);  // the spawner's first frame resets the count
-    SpawmBoss::countboss = earlier;
-    PlayerControl::score = 99;
+    game::world().countboss = earlier;
+    game::world().run.score = 99;
     frames(1);
-    PlayerControl::score = 100;
+    game::world().run.score = 100;
     return scene().find("boss1");
   }
   int countActive(const std::string& name) {
@@ -134,11 +135,11 @@ class BossTrigger : public BossField, public ::testing::WithParamInterface<Trigg
 TEST_P(BossTrigger, OnlyAtScoresEndingIn99) {
   only({"SpawmBoss"});
   frames(1);
-  PlayerControl::score = GetParam().score;
+  game::world().run.score = GetParam().score;
   frames(1);
   EXPECT_EQ(scene().find("boss1") != nullptr, GetParam().boss);
   EXPECT_EQ(scene().find("PanelEff") != nullptr, GetParam().boss);
-  EXPECT_EQ(SpawmBoss::countboss, GetParam().boss ? 1 : 0);
+  EXPECT_EQ(game::world().countboss, GetParam().boss ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BossField, BossTrigger,
@@ -153,17 +154,17 @@ INSTANTIATE_TEST_SUITE_P(BossField, BossTrigger,
 TEST_F(BossField, OneBossAtATimeAndTheNextOnTheFrameAfterOneIsRemoved) {
   GameObject* first = startBoss(0);
   ASSERT_TRUE(first);
-  PlayerControl::score = 99;  // the score still reads 99 for a while
+  game::world().run.score = 99;  // the score still reads 99 for a while
   frames(5);
   EXPECT_EQ(countActive("boss1"), 1);
-  EXPECT_EQ(SpawmBoss::countboss, 1);
+  EXPECT_EQ(game::world().countboss, 1);
   first->getComponent<enemyControl>()->hit(1000);
   frames(1);  // removed at the end of this frame
   EXPECT_EQ(countActive("boss1"), 0);
   frames(1);
   GameObject* second = scene().find("boss1");
   ASSERT_TRUE(second);
-  EXPECT_EQ(SpawmBoss::countboss, 2);
+  EXPECT_EQ(game::world().countboss, 2);
   EXPECT_FLOAT_EQ(second->getComponent<enemyControl>()->heart, 24);
   frames(2);
   // The bar follows the new boss from full.
@@ -189,7 +190,7 @@ TEST_P(BossOrdinal, HitPointsDamageAndLook) {
   const auto& c = GetParam();
   GameObject* boss = startBoss(c.earlier);
   ASSERT_TRUE(boss);
-  EXPECT_EQ(SpawmBoss::countboss, c.earlier + 1);
+  EXPECT_EQ(game::world().countboss, c.earlier + 1);
   auto* ec = boss->getComponent<enemyControl>();
   EXPECT_FLOAT_EQ(ec->heart, c.heart);
   EXPECT_FLOAT_EQ(ec->dame, c.dame);
@@ -320,8 +321,8 @@ TEST_F(BossField, AKilledBossDropsABigCoinWhereItDied) {
   ASSERT_TRUE(coin);
   EXPECT_EQ(coin->tag, "bigcoin");
   EXPECT_EQ(coin->position(), at);
-  EXPECT_EQ(PlayerControl::countBossdie, 1);
-  EXPECT_EQ(PlayerControl::countEnemy, 1);
+  EXPECT_EQ(game::world().run.countBossdie, 1);
+  EXPECT_EQ(game::world().run.countEnemy, 1);
   EXPECT_TRUE(scene().findAny("effboss1(Clone)"));
 }
 
@@ -361,8 +362,8 @@ TEST_F(BossField, AfterAUfoIsGoneTheNextComesAtTheNextCheck) {
   GameObject* ufo = scene().find("ufo1");
   ASSERT_TRUE(ufo);
   ufo->getComponent<enemyControl>()->hit(1000);
-  EXPECT_EQ(PlayerControl::countUFO, 1);
-  EXPECT_EQ(PlayerControl::countEnemy, 1);
+  EXPECT_EQ(game::world().run.countUFO, 1);
+  EXPECT_EQ(game::world().run.countEnemy, 1);
   frames(1);  // gone at the end of this frame
   int f = 1;
   while (!scene().find("ufo1") && f < 60 * 10) {

@@ -18,6 +18,7 @@
 #include "opponents/spawm_enemy.h"
 #include "param_names.h"
 #include "presentation/camera_effect.h"
+#include "state/world.h"
 #include "test_engines.h"
 
 using namespace eng;
@@ -29,11 +30,11 @@ namespace {
 constexpr float kDt = 1.0f / 60;
 
 void resetRun() {
-  PlayerControl::countEnemy = PlayerControl::countUFO = PlayerControl::countBossdie = 0;
-  PlayerControl::heart = 100;
-  PlayerControl::die = false;
-  PlayerControl::score = 0;
-  game::SpawmBoss::countboss = 0;
+  game::world().run.countEnemy = game::world().run.countUFO = game::world().run.countBossdie = 0;
+  game::world().run.heart = 100;
+  game::world().run.die = false;
+  game::world().run.score = 0;
+  game::world().countboss = 0;
 }
 
 class OpponentUnits : public ::testing::Test {
@@ -168,7 +169,7 @@ struct SpeedCase {
 class SpeedDraw : public OpponentUnits, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(SpeedDraw, AroundTheTemplateSpeedByBossCount) {
-  game::SpawmBoss::countboss = GetParam().countboss;
+  game::world().countboss = GetParam().countboss;
   makeSpawner(scene(), {"foe"});  // template speed 4
   SpawnLog log = watchSpawns(*engine, "foe", 60 * 40);
   ASSERT_GT(log.speeds.size(), 30u);
@@ -197,7 +198,7 @@ TEST_F(OpponentUnits, EnemiesDriftLeftAtTheirSpeedAndLeaveWithTheCameraArea) {
   EXPECT_NEAR(o->position().x, 5 - 6.0f, 0.05f);
   frames(90);  // past x -8 and the trigger's own radius
   EXPECT_FALSE(weak);
-  EXPECT_EQ(PlayerControl::countEnemy, 0);
+  EXPECT_EQ(game::world().run.countEnemy, 0);
 }
 
 TEST_F(OpponentUnits, AHitThatLeavesHeartPausesTheEnemyForAThirdOfASecond) {
@@ -214,7 +215,7 @@ TEST_F(OpponentUnits, AHitThatLeavesHeartPausesTheEnemyForAThirdOfASecond) {
   frames(2);  // the resume lands on the 18th frame; it moves again from the next update
   EXPECT_TRUE(ec->moving());
   EXPECT_LT(o->position().x, x);
-  EXPECT_EQ(PlayerControl::countEnemy, 0);
+  EXPECT_EQ(game::world().run.countEnemy, 0);
   EXPECT_EQ(countNamed("efffoe(Clone)"), 0);
 }
 
@@ -242,9 +243,9 @@ TEST_P(KillCounters, ByNameOfTheKilledObject) {
   auto* o = enemyAt(c.name, {1, 2, 0}, 3);
   Ref<GameObject> weak(o);
   o->getComponent<enemyControl>()->hit(3);  // equal to the heart left: kills
-  EXPECT_EQ(PlayerControl::countEnemy, c.enemies);
-  EXPECT_EQ(PlayerControl::countUFO, c.ufos);
-  EXPECT_EQ(PlayerControl::countBossdie, c.bosses);
+  EXPECT_EQ(game::world().run.countEnemy, c.enemies);
+  EXPECT_EQ(game::world().run.countUFO, c.ufos);
+  EXPECT_EQ(game::world().run.countBossdie, c.bosses);
   EXPECT_EQ(countNamed("coinsbig(Clone)"), c.bigCoins);
   EXPECT_EQ(countNamed("eff" + c.name + "(Clone)"), 1);
   if (c.bigCoins) {
@@ -266,8 +267,8 @@ TEST_F(OpponentUnits, FurtherHitsOnAnEnemyAlreadyDyingRunNoSecondDeath) {
   ec->hit(100);
   ec->hit(100);
   ec->hit(5);
-  EXPECT_EQ(PlayerControl::countEnemy, 1);
-  EXPECT_EQ(PlayerControl::countBossdie, 1);
+  EXPECT_EQ(game::world().run.countEnemy, 1);
+  EXPECT_EQ(game::world().run.countBossdie, 1);
   EXPECT_EQ(countNamed("effboss1(Clone)"), 1);
   EXPECT_EQ(countNamed("coinsbig(Clone)"), 1);
 }
@@ -276,7 +277,7 @@ TEST_F(OpponentUnits, AnEnemyAlreadyTakenThisFrameIsNoKill) {
   auto* o = enemyAt("foe", {0, 0, 0}, 3, 9);
   scene().destroy(o);  // the shield or the hero took it earlier in the frame
   o->getComponent<enemyControl>()->hit(100);
-  EXPECT_EQ(PlayerControl::countEnemy, 0);
+  EXPECT_EQ(game::world().run.countEnemy, 0);
   EXPECT_EQ(countNamed("efffoe(Clone)"), 0);
 }
 
@@ -290,8 +291,8 @@ TEST_F(OpponentUnits, ReachingTheHeroCostsExactlyItsDameAndIsNoKill) {
   Ref<GameObject> weak(o);
   frames(60);
   EXPECT_FALSE(weak);
-  EXPECT_FLOAT_EQ(PlayerControl::heart, 100 - 13.5f);
-  EXPECT_EQ(PlayerControl::countEnemy, 0);
+  EXPECT_FLOAT_EQ(game::world().run.heart, 100 - 13.5f);
+  EXPECT_EQ(game::world().run.countEnemy, 0);
   EXPECT_EQ(countNamed("effng(Clone)"), 1);
   EXPECT_EQ(countNamed("efffoe(Clone)"), 0);
 }
@@ -303,7 +304,7 @@ TEST_F(OpponentUnits, OtherTagsTouchingAnEnemyChangeNothing) {
   Ref<GameObject> weak(enemyAt("foe", {0, 0, 0}));
   frames(3);
   EXPECT_TRUE(weak);
-  EXPECT_FLOAT_EQ(PlayerControl::heart, 100);
+  EXPECT_FLOAT_EQ(game::world().run.heart, 100);
 }
 
 // ---- hit areas ----------------------------------------------------------------------------------
@@ -330,7 +331,7 @@ TEST_F(OpponentUnits, AShotPassingTwoEnemiesHitsBothWithAnEffectAtEach) {
   ASSERT_EQ(fx.size(), 2u);
   EXPECT_TRUE((fx[0] == a->position() && fx[1] == b->position()) ||
               (fx[1] == a->position() && fx[0] == b->position()));
-  EXPECT_TRUE(game::CameraEffect::Instance->isShaking);
+  EXPECT_TRUE(game::world().cameraEffect->isShaking);
   EXPECT_EQ(std::count(engine->logLines().begin(), engine->logLines().end(), "effnorskill1"), 2);
   EXPECT_EQ(std::count(engine->logLines().begin(), engine->logLines().end(), "enemy = 2"), 2);
   frames(5);
@@ -343,7 +344,7 @@ TEST_F(OpponentUnits, NonEnemiesInAnAttackAreaCauseNothing) {
   hero->addComponent<BoxCollider2D>(Vec2{1, 1});
   shot(scene(), {0, 0, 0}, 2);
   frames(2);
-  EXPECT_FALSE(game::CameraEffect::Instance->isShaking);
+  EXPECT_FALSE(game::world().cameraEffect->isShaking);
   EXPECT_EQ(countNamed("effnorskill1(Clone)"), 0);
 }
 
@@ -368,7 +369,7 @@ TEST_F(OpponentUnits, TheBlastKillsAnythingOfAHundredOrLessAndLeavesAfterOneAndA
   EXPECT_FALSE(w);
   ASSERT_TRUE(t);
   EXPECT_FLOAT_EQ(tough->getComponent<enemyControl>()->heart, 0.5f);
-  EXPECT_EQ(PlayerControl::countEnemy, 1);
+  EXPECT_EQ(game::world().run.countEnemy, 1);
   frames(60 + 30 - 3);
   EXPECT_TRUE(b);
   frames(2);

@@ -15,6 +15,7 @@
 #include "engine/ui/ui.h"
 #include "opponents/pickups.h"
 #include "scenes/parts.h"
+#include "state/world.h"
 #include "test_engines.h"
 
 using namespace eng;
@@ -32,7 +33,7 @@ class Pickups : public ::testing::Test {
  protected:
   void SetUp() override {
     engine = testing_engines::quietEngine();
-    game::PlayerControl::die = false;
+    game::world().run.die = false;
     game::registerOpponentTemplates(*engine);
     engine->registerScene("field", [](Scene& s) {
       testing_engines::opponentField(s);

@@ -8,13 +8,13 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "core/run_state_json.h"
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
 #include "opponents/enemy_control.h"
 #include "opponents/spawm_boss.h"
 #include "param_names.h"
 #include "presentation/camera_effect.h"
+#include "state/world.h"
 
 using game::PlayerControl;
 using game::SpawmBoss;
@@ -24,7 +24,6 @@ namespace {
 class PlayOpponents : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::Harness::runStateHook = game::runStateJson;
     h = std::make_unique<app::Harness>(app::Harness::testConfig());
     auto& s = h->engine().settings();
     s.setFloat("hp", 1e6f);  // the hero outlives whatever reaches it
@@ -47,15 +46,15 @@ TEST_F(PlayOpponents, AtNinetyNineTheAnnouncementFreezesTheRunThenTheBossFights)
   scene().findAny("UFOSpawm")->setActive(false);  // its shots keep their own damage
   eng::GameObject* boss = untilBoss();
   ASSERT_TRUE(boss);
-  EXPECT_FLOAT_EQ(PlayerControl::score, 99);
-  EXPECT_EQ(SpawmBoss::countboss, 1);
+  EXPECT_FLOAT_EQ(game::world().run.score, 99);
+  EXPECT_EQ(game::world().countboss, 1);
   EXPECT_TRUE(scene().find("PanelEff"));
   EXPECT_TRUE(scene().find("BossBar"));
   EXPECT_EQ(h->engine().time.timeScale, 0);
   const double frozen = h->engine().time.time;
   h->runFrames(110);
   EXPECT_EQ(h->engine().time.time, frozen);
-  EXPECT_FLOAT_EQ(PlayerControl::score, 99);  // the score routine waits too
+  EXPECT_FLOAT_EQ(game::world().run.score, 99);  // the score routine waits too
   h->runFrames(1);
   EXPECT_EQ(h->engine().time.timeScale, 1);
   EXPECT_FALSE(scene().find("PanelEff"));
@@ -86,8 +85,8 @@ TEST_F(PlayOpponents, TheHerosShotsBringTheBossDownForABigCoinAndTheBarHides) {
     h->runFrames(2);
   }
   EXPECT_FALSE(b);
-  EXPECT_EQ(PlayerControl::countBossdie, 1);
-  EXPECT_GE(PlayerControl::countEnemy, 1);
+  EXPECT_EQ(game::world().run.countBossdie, 1);
+  EXPECT_GE(game::world().run.countEnemy, 1);
   EXPECT_TRUE(scene().find("coinsbig(Clone)"));
   EXPECT_TRUE(scene().find("effboss1(Clone)"));
   h->runFrames(1);
@@ -104,7 +103,7 @@ TEST_P(BigCoin, PaysFiftyTimesTheBossesSoFar) {
   for (const char* sp :
        {"SpawmEnemy", "SpawmEnemy2", "SpawmGold", "SpawmDau", "UFOSpawm", "SpawmBoss"})
     scene().findAny(sp)->setActive(false);
-  SpawmBoss::countboss = GetParam().bosses;
+  game::world().countboss = GetParam().bosses;
   auto& s = h->engine().settings();
   s.setFloat("gold", 5);
   scene().instantiate("coinsbig", hero()->position());
@@ -138,9 +137,9 @@ TEST_F(PlayOpponents, ARunEndingDuringTheAnnouncementDoesNotLeaveTheGameFrozen) 
   ASSERT_TRUE(untilBoss());
   h->runFrames(20);
   ASSERT_EQ(h->engine().time.timeScale, 0);
-  PlayerControl::heart = 0;  // as a shot landing on the last heart point
+  game::world().run.heart = 0;  // as a shot landing on the last heart point
   h->runFrames(1);
-  EXPECT_TRUE(PlayerControl::die);
+  EXPECT_TRUE(game::world().run.die);
   EXPECT_FALSE(scene().find("PanelEff"));
   EXPECT_EQ(h->engine().time.timeScale, 1);
   EXPECT_TRUE(scene().find("PanelOver"));
@@ -155,10 +154,10 @@ TEST_F(PlayOpponents, HitsOnEnemiesShakeTheCameraAroundItsPlace) {
   foe->name = "enemy3";
   scene().instantiate("norskill1", {2, -0.3f, 0})->name = "norskill1";
   h->runFrames(1);
-  EXPECT_TRUE(game::CameraEffect::Instance->isShaking);
+  EXPECT_TRUE(game::world().cameraEffect->isShaking);
   EXPECT_TRUE(scene().find("effnorskill1(Clone)"));
   h->runFrames(10);
-  EXPECT_FALSE(game::CameraEffect::Instance->isShaking);
+  EXPECT_FALSE(game::world().cameraEffect->isShaking);
   EXPECT_EQ(cam->position(), rest);
 }
 

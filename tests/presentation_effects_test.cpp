@@ -14,6 +14,7 @@
 #include "presentation/camera_effect.h"
 #include "presentation/effect_behaviours.h"
 #include "presentation/panel_eff_control.h"
+#include "state/world.h"
 #include "test_engines.h"
 
 using namespace eng;
@@ -28,7 +29,7 @@ class PresentationEffects : public ::testing::Test {
  protected:
   void SetUp() override {
     engine = testing_engines::quietEngine();
-    PlayerControl::die = false;
+    game::world().run.die = false;
     engine->registerScene("empty", [](Scene&) {});
     engine->registerScene("other", [](Scene&) {});
     engine->loadSceneNow("empty");
@@ -55,9 +56,9 @@ Shaker makeShaker(Scene& s, Vec3 at = {1, 2, -10}) {
 
 TEST_F(PresentationEffects, TheLastShakerCreatedIsTheInstance) {
   auto a = makeShaker(scene());
-  EXPECT_EQ(CameraEffect::Instance.get(), a.fx);
+  EXPECT_EQ(game::world().cameraEffect.get(), a.fx);
   auto b = makeShaker(scene());
-  EXPECT_EQ(CameraEffect::Instance.get(), b.fx);
+  EXPECT_EQ(game::world().cameraEffect.get(), b.fx);
 }
 
 TEST_F(PresentationEffects, AShakeMovesAroundTheRestPositionAndReturnsExactly) {
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(PresentationEffects, ShortShakes,
 TEST_F(PresentationEffects, TheMovingCameraTravelsAtItsSpeedEvenAfterTheRun) {
   auto* cam = scene().create("cam");
   cam->addComponent<game::CameraControll>(2.0f);
-  PlayerControl::die = true;
+  game::world().run.die = true;
   frames(60);
   EXPECT_NEAR(cam->position().x, 2.0f, 1e-3);
 }
@@ -201,7 +202,7 @@ TEST_F(PresentationEffects, TwoTilesScrollWithoutAGapAndStopWhenTheRunEnds) {
     // One of the two always covers the view's left edge.
     ASSERT_LE(std::min(a->localPosition.x, b->localPosition.x), 0.0f + 1e-3f);
   }
-  PlayerControl::die = true;
+  game::world().run.die = true;
   Vec3 pa = a->localPosition;
   frames(30);
   EXPECT_EQ(a->localPosition, pa);

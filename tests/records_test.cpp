@@ -9,6 +9,7 @@
 
 #include "core_play_fixture.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(Records, ARunEndsWithItsRecordsSavedANewBestMarkedAndItsGoldShown) {
   run.frames(2);
   EXPECT_FALSE(toast->activeSelf());
   // A boss falls: the first achievement shows during the run.
-  PlayerControl::countBossdie = 1;
+  game::world().run.countBossdie = 1;
   run.frames(31);
   EXPECT_TRUE(toast->activeSelf());
   EXPECT_NE(toast->getComponent<eng::Label>()->text.find("First boss down"), std::string::npos);
@@ -89,10 +90,10 @@ TEST(Records, ARunEndsWithItsRecordsSavedANewBestMarkedAndItsGoldShown) {
   run.seconds(3);
   EXPECT_FALSE(toast->activeSelf());  // gone after a moment
   run.scene().findAny("BossBar")->setActive(true);
-  PlayerControl::countEnemy = 7;
-  PlayerControl::score = 60;
+  game::world().run.countEnemy = 7;
+  game::world().run.score = 60;
   p.setFloat(saved::gold, 25);
-  PlayerControl::heart = 0;
+  game::world().run.heart = 0;
   run.frames(2);
   ASSERT_TRUE(over->activeInHierarchy());
   EXPECT_TRUE(run.scene().findAny("NewBest")->activeSelf());
@@ -110,8 +111,8 @@ TEST(Records, NoNewBestWhenTheRunFallsShort) {
   run.h.load("play");
   run.silenceOpponents();
   run.frames(1);
-  PlayerControl::score = 120;
-  PlayerControl::heart = 0;
+  game::world().run.score = 120;
+  game::world().run.heart = 0;
   run.frames(2);
   EXPECT_FALSE(run.scene().findAny("NewBest")->activeSelf());
   EXPECT_EQ(get(saved::best), 500);

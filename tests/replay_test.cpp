@@ -58,19 +58,7 @@ TEST(Replay, AutoplaySessionReplaysHeadlessWithTheSameReportAndDigests) {
   EXPECT_EQ(a["runs"][0]["digest"], b["runs"][0]["digest"]);
 }
 
-// The replay below runs in a new process, which starts from the run state's first values;
-// tests run before this one in the same process may have left a run behind.
-void freshRunState() {
-  using R = game::RunState;
-  R::instance = {};
-  R::Player = {};
-  R::countEnemy = R::countUFO = R::countBossdie = R::countKaltor = 0;
-  R::die = false;
-  R::heart = R::mana = R::timekal = R::score = 0;
-}
-
 TEST(Replay, WindowSessionRecordedThroughTheWindowLoopReplaysHeadless) {
-  freshRunState();
   // SDL's dummy video driver gives a real window and event queue: the events below go through
   // the desktop back-end as a mouse and keys would.
   TempDir t;

@@ -17,6 +17,7 @@
 #include "presentation/manacontrol.h"
 #include "presentation/mokaltorcontrol.h"
 #include "presentation/slide_control.h"
+#include "state/world.h"
 #include "test_engines.h"
 
 using game::PlayerControl;
@@ -37,12 +38,12 @@ class Hud : public ::testing::Test {
     auto* holder = engine->scene().create("HeroStandIn");
     holder->setActive(false);
     hero = holder->addComponent<PlayerControl>();
-    PlayerControl::Player = hero;
-    PlayerControl::heart = 100;
-    PlayerControl::mana = 200;
+    game::world().run.Player = hero;
+    game::world().run.heart = 100;
+    game::world().run.mana = 200;
   }
   void TearDown() override {
-    PlayerControl::Player = nullptr;
+    game::world().run.Player = nullptr;
     engine.reset();
   }
   eng::Image* image(const std::string& name) {
@@ -69,8 +70,8 @@ TEST_F(Hud, GaugesClampAtTheirEnds) {
                {-7, 0, 0, 0},
                {0.5f, 199, 0.005f, 0.995f}};
   for (const auto& c : cases) {
-    PlayerControl::heart = c.heart;
-    PlayerControl::mana = c.mana;
+    game::world().run.heart = c.heart;
+    game::world().run.mana = c.mana;
     frames(1);
     EXPECT_FLOAT_EQ(heart->fillAmount(), c.heartFill) << c.heart;
     EXPECT_FLOAT_EQ(mana->fillAmount(), c.manaFill) << c.mana;
@@ -92,7 +93,7 @@ TEST_F(Hud, SkillButtonsDimOnlyWhenManaIsShortInTheNormalMode) {
                {0, true, 1, 0},  // powered: every attack is free
                {34, true, 1, 0}};
   for (const auto& c : cases) {
-    PlayerControl::mana = c.mana;
+    game::world().run.mana = c.mana;
     hero->_kal = c.powered ? PlayerControl::kaltor::kaltor : PlayerControl::kaltor::nor;
     frames(1);
     EXPECT_EQ(spr->color, (eng::Color{1, 1, 1, c.buttonAlpha})) << c.mana << " " << c.powered;
@@ -141,19 +142,19 @@ TEST_F(Hud, SlidingStripOpensClosesAndRestartsWhenReEnabled) {
   o->setActive(false);
   o->addComponent<game::slideControl>();
   o->setActive(true);
-  EXPECT_TRUE(game::slideControl::status);
+  EXPECT_TRUE(game::world().status);
   EXPECT_EQ(strip->fillAmount(), 0);
   frames(6);
   EXPECT_NEAR(strip->fillAmount(), 0.4f, 1e-5);
   frames(20);
   EXPECT_EQ(strip->fillAmount(), 1);
-  game::slideControl::status = false;
+  game::world().status = false;
   frames(6);
   EXPECT_NEAR(strip->fillAmount(), 0.6f, 1e-5);
   // Enabled again while closing: from empty, opening.
   o->setActive(false);
   o->setActive(true);
-  EXPECT_TRUE(game::slideControl::status);
+  EXPECT_TRUE(game::world().status);
   EXPECT_EQ(strip->fillAmount(), 0);
   frames(3);
   EXPECT_NEAR(strip->fillAmount(), 0.2f, 1e-5);
@@ -200,12 +201,12 @@ TEST(PlayHud, GaugesAndButtonTintsFollowTheRun) {
   Play p;
   p.start(100);
   ASSERT_NE(p.image("HeartGauge"), nullptr);
-  PlayerControl::heart = 40;
+  game::world().run.heart = 40;
   p.h.runFrames(1);
   EXPECT_FLOAT_EQ(p.image("HeartGauge")->fillAmount(), 0.4f);
-  EXPECT_NEAR(p.image("ManaGauge")->fillAmount(), PlayerControl::mana / 200, 1e-6);
+  EXPECT_NEAR(p.image("ManaGauge")->fillAmount(), game::world().run.mana / 200, 1e-6);
   // Mana regenerates during the frame, so stay clear of the exact threshold here.
-  PlayerControl::mana = 20;
+  game::world().run.mana = 20;
   p.h.runFrames(1);
   ASSERT_NE(p.image("Skill2Button"), nullptr);
   EXPECT_EQ(p.image("Skill1Button")->color.a, 1);
@@ -225,16 +226,16 @@ TEST(PlayHud, FirstTransformationBecomesPossible30SecondsIntoTheRun) {
   p.h.runFrames(29 * 60);
   p.h.command("tap KaltorButton");
   p.h.runFrames(2);
-  ASSERT_TRUE(PlayerControl::Player);
-  EXPECT_EQ(PlayerControl::Player->_kal, PlayerControl::kaltor::nor);
+  ASSERT_TRUE(game::world().run.Player);
+  EXPECT_EQ(game::world().run.Player->_kal, PlayerControl::kaltor::nor);
   // The boss announcement may freeze the game near 30 s; the cover follows game time.
   for (int i = 0; i < 600 && kb->fillAmount() > 0; ++i) p.h.runFrames(1);
   EXPECT_NEAR(p.h.engine().time.time - runStart, 30, 0.05);
   while (p.h.engine().time.timeScale == 0) p.h.runFrames(1);
-  PlayerControl::mana = 200;
+  game::world().run.mana = 200;
   p.h.command("tap KaltorButton");
   p.h.runFrames(2);
-  EXPECT_EQ(PlayerControl::Player->_kal, PlayerControl::kaltor::kaltor);
+  EXPECT_EQ(game::world().run.Player->_kal, PlayerControl::kaltor::kaltor);
   EXPECT_EQ(kb->fillMethod, eng::FillMethod::Vertical);
   double t0 = p.h.engine().time.time;
   p.h.runFrames(5 * 60);

@@ -14,6 +14,7 @@
 #include "engine/ui/ui.h"
 #include "screens/button_control.h"
 #include "screens/button_grupucontrol.h"
+#include "state/world.h"
 #include "temp_dir.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST_F(MenuScreen, GroupOpensIgnoresCloseWhileOpeningAndClosesTwiceToInactive) {
 
   tap("ButtonOpen");  // the click lands on the second frame
   EXPECT_TRUE(group->activeSelf());
-  EXPECT_TRUE(game::ButtonGrupucontrol::OpenBut);
+  EXPECT_TRUE(game::world().OpenBut);
   EXPECT_EQ(obj("fbButton")->localScale.x, 0);
   seconds(0.3);
   EXPECT_NEAR(obj("ButtonOpen")->rotation(), 0, 1e-3);
@@ -137,7 +138,7 @@ TEST_F(MenuScreen, GroupOpensIgnoresCloseWhileOpeningAndClosesTwiceToInactive) {
   EXPECT_NEAR(obj("ButtonOpen")->rotation(), 0, 1e-3);
 
   seconds(0.6);
-  EXPECT_FALSE(game::ButtonGrupucontrol::OpenBut);
+  EXPECT_FALSE(game::world().OpenBut);
   EXPECT_NEAR(obj("kalButton")->localScale.x, 1, 1e-4);
   EXPECT_NEAR(obj("fbButton")->localScale.x, 1, 1e-4);
   EXPECT_NEAR(obj("GroupSlide")->getComponent<eng::Image>()->fillAmount(), 1, 1e-6);
@@ -155,7 +156,7 @@ TEST_F(MenuScreen, GroupOpensIgnoresCloseWhileOpeningAndClosesTwiceToInactive) {
   // And it opens again from the start.
   tap("ButtonOpen");
   EXPECT_TRUE(group->activeSelf());
-  EXPECT_TRUE(game::ButtonGrupucontrol::OpenBut);
+  EXPECT_TRUE(game::world().OpenBut);
   // Enabled empty, then one frame of sliding.
   EXPECT_NEAR(obj("GroupSlide")->getComponent<eng::Image>()->fillAmount(), 4.0f / 60, 1e-5);
 }

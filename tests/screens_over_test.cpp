@@ -11,6 +11,7 @@
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
+#include "state/world.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ struct OverRun {
     h->load("play");
     h->runFrames(3);
     if (!obj("PanelOver") || obj("PanelOver")->activeSelf()) return false;
-    game::PlayerControl::score = score;
-    game::PlayerControl::heart = 0;
+    game::world().run.score = score;
+    game::world().run.heart = 0;
     h->runFrames(1);
     return obj("PanelOver")->activeSelf();
   }

@@ -22,6 +22,7 @@
 #include "app/harness.h"
 #include "core/player_control.h"
 #include "engine/storage/settings_store.h"
+#include "state/world.h"
 #include "temp_dir.h"
 
 namespace {
@@ -551,7 +552,7 @@ TEST(SettingsHardship, AMomentThatWritesSeveralKeysIsOneCommitOnDiskWhenTheFrame
          h.command("set gold float 1000");
          h.command("tap BuyHp");
        }},
-      {"run over", "play", [](app::Harness&) { game::PlayerControl::heart = 0; }},
+      {"run over", "play", [](app::Harness&) { game::world().run.heart = 0; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -562,10 +563,10 @@ TEST(SettingsHardship, AMomentThatWritesSeveralKeysIsOneCommitOnDiskWhenTheFrame
     for (const char* k : {"hp", "mana", "kaltor"})
       h.command(std::string("set ") + k + " float 100");
     h.command("set gold float 1000");
-    game::PlayerControl::score = 321;
+    game::world().run.score = 321;
     h.load(c.scene);
     h.runFrames(3);
-    game::PlayerControl::score = 321;
+    game::world().run.score = 321;
     c.act(h);
     std::vector<std::string> written;
     h.engine().settings().beforeWrite = [&](const std::string& key, const SettingsStore::Value&) {

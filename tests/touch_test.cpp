@@ -10,6 +10,7 @@
 #include "engine/physics/physics2d.h"
 #include "presentation/touch_drag.h"
 #include "presentation/touch_manager.h"
+#include "state/world.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct TouchFixture : ::testing::Test {
     cfg.render = false;
     h = std::make_unique<app::Harness>(cfg);
     gHeard = &heard;
-    TouchManager::guiTouch = false;
+    game::world().guiTouch = false;
   }
   void TearDown() override { gHeard = nullptr; }
   eng::Engine& e() { return h->engine(); }
@@ -91,7 +92,7 @@ TEST_F(TouchFixture, MessagesByPhaseForBothFingers) {
   EXPECT_EQ(frame({at("down", 0, 0, 0)}), (V{"OnFirstTouchBegan", "OnFirstTouch"}));
   EXPECT_TRUE(e().logContains("OnFirstTouch"));
   EXPECT_TRUE(e().logContains("OnFirstTouchBegan"));
-  EXPECT_TRUE(TouchManager::guiTouch);
+  EXPECT_TRUE(game::world().guiTouch);
   EXPECT_EQ(frame({}), (V{"OnFirstTouchStayed", "OnFirstTouch"}));
   EXPECT_EQ(frame({at("move", 0, 0.5f, 0)}), (V{"OnFirstTouchMoved", "OnFirstTouch"}));
   e().clearLog();
@@ -107,7 +108,7 @@ TEST_F(TouchFixture, MessagesByPhaseForBothFingers) {
   EXPECT_EQ(lines, 0);
   EXPECT_EQ(frame({at("up", 1, -0.5f, 0.5f)}),
             (V{"OnFirstTouchStayed", "OnFirstTouch", "OnSecondTouchEnded"}));
-  EXPECT_FALSE(TouchManager::guiTouch);
+  EXPECT_FALSE(game::world().guiTouch);
   EXPECT_EQ(frame({at("up", 0, 0.5f, 0)}), (V{"OnFirstTouchEnded"}));
   EXPECT_EQ(frame({}), V{});
 }
@@ -117,18 +118,18 @@ TEST_F(TouchFixture, TheSecondFingerDecidesGuiTouch) {
   frame({at("down", 0, 0, 0), at("down", 1, 0.5f, 0)});
   // First ends (false), second stays (true).
   frame({at("up", 0, 0, 0)});
-  EXPECT_TRUE(TouchManager::guiTouch);
+  EXPECT_TRUE(game::world().guiTouch);
   frame({at("up", 1, 0.5f, 0)});
   frame({at("down", 0, 0, 0), at("down", 1, 0.5f, 0)});
   // First stays (true), second ends (false).
   frame({at("up", 1, 0.5f, 0)});
-  EXPECT_FALSE(TouchManager::guiTouch);
+  EXPECT_FALSE(game::world().guiTouch);
 }
 
 TEST_F(TouchFixture, AnotherColliderFoundFirstSendsNothing) {
   scene(true);
   EXPECT_EQ(frame({at("down", 0, 0.75f, 0)}), V{});
-  EXPECT_FALSE(TouchManager::guiTouch);
+  EXPECT_FALSE(game::world().guiTouch);
   EXPECT_FALSE(e().logContains("OnFirstTouch"));
   // A missed first finger does not keep the second from being examined.
   EXPECT_EQ(frame({at("down", 1, -0.5f, 0)}), (V{"OnSecondTouchBegan", "OnSecondTouch"}));
@@ -139,7 +140,7 @@ TEST_F(TouchFixture, SlidingOffStopsTheMessagesWithoutAnEnd) {
   frame({at("down", 0, 0, 0)});
   EXPECT_EQ(frame({at("move", 0, 3, 0)}), V{});
   EXPECT_EQ(frame({at("up", 0, 3, 0)}), V{});
-  EXPECT_TRUE(TouchManager::guiTouch) << "keeps its last value";
+  EXPECT_TRUE(game::world().guiTouch) << "keeps its last value";
 }
 
 TEST_F(TouchFixture, CancelledTouchSendsNothing) {
@@ -149,7 +150,7 @@ TEST_F(TouchFixture, CancelledTouchSendsNothing) {
   e().input.fingerCancel(0);
   h->runFrames(1);
   EXPECT_EQ(heard, V{});
-  EXPECT_TRUE(TouchManager::guiTouch);
+  EXPECT_TRUE(game::world().guiTouch);
 }
 
 TEST_F(TouchFixture, FingerToyFollowsTheFirstFingerInTheMenu) {

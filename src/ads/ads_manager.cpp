@@ -5,10 +5,9 @@
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
-
-eng::Ref<AdsManager> AdsManager::mInstance;
 
 AdsManager::~AdsManager() = default;
 
@@ -21,16 +20,16 @@ bool ofThisEngine(const AdsManager* m) {
 }  // namespace
 
 eng::Ref<AdsManager> AdsManager::Instance() {
-  return ofThisEngine(mInstance.get()) ? mInstance : eng::Ref<AdsManager>();
+  return ofThisEngine(world().adsManager.get()) ? world().adsManager : eng::Ref<AdsManager>();
 }
 
 void AdsManager::awake() {
-  if (ofThisEngine(mInstance.get())) {
+  if (ofThisEngine(world().adsManager.get())) {
     // Re-entering a scene that holds a manager: the first one stays with its ads and callback.
     scene().destroyImmediate(gameObject());
     return;
   }
-  mInstance = eng::Ref<AdsManager>(this);
+  world().adsManager = eng::Ref<AdsManager>(this);
   live_ = true;
   obj().persistent = true;
   // Reachable from scripts by name ("call AdsManager ShowInterstitial").
@@ -66,7 +65,7 @@ void AdsManager::awake() {
 void AdsManager::onDestroy() {
   if (!live_) return;
   live_ = false;
-  if (mInstance.get() == this) mInstance.reset();
+  if (world().adsManager.get() == this) world().adsManager.reset();
   if (rewardVideo) {
     // The shared video outlives us; it must not call into a dead manager.
     rewardVideo->onLoaded = nullptr;

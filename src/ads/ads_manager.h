@@ -38,7 +38,6 @@ class AdsManager : public eng::Behaviour {
   std::unique_ptr<eng::InterstitialAd> interstitial;
   eng::RewardedVideo* rewardVideo = nullptr;
 
-  static eng::Ref<AdsManager> mInstance;
   // The live manager of the running engine, or none.
   static eng::Ref<AdsManager> Instance();
 

@@ -16,6 +16,7 @@
 #include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
 #include "presentation/joystick_move.h"
+#include "state/world.h"
 
 namespace app {
 
@@ -116,7 +117,7 @@ void AutoPlayer::step(Harness& h) {
   if (buttonLift_ > 0 && --buttonLift_ == 0) e.input.fingerUp(kButtonFinger, buttonPos_);
   if (e.ads().overlayOpen()) {
     // The death's interstitial comes up at once: the run is over all the same.
-    if (name == "play" && (game::PlayerControl::die || !e.scene().find("Hero"))) finishRun(h);
+    if (name == "play" && (game::world().run.die || !e.scene().find("Hero"))) finishRun(h);
     closeAd(h);
     return;
   }
@@ -195,7 +196,7 @@ void AutoPlayer::steer(Harness& h, Vec2 dir) {
   if (!stickDown_) {
     // Put the finger down where the knob stays centred; from there every move is a drag.
     auto c = h.controlCenter("Joystick");
-    if (auto* js = game::JoystickMove::instance.get()) c = js->center();
+    if (auto* js = game::world().joystickMove.get()) c = js->center();
     if (!c || in.fingerIsDown(kStickFinger)) return;
     stickRest_ = *c + Vec2{kKnobOffset, kKnobOffset};
     stickAt_ = stickRest_;
@@ -252,7 +253,7 @@ void AutoPlayer::startRun(Harness&) {
   runFrames_ = 0;
   lastStt_ = static_cast<int>(game::PlayerControl::status::run);
   skill1ReleasedAt_ = lastDragon_ = shieldReleasedAt_ = shieldPressedAt_ = -100;
-  lastHeart_ = minHeart_ = game::PlayerControl::heart;
+  lastHeart_ = minHeart_ = game::world().run.heart;
   damageTaken_ = 0;
   targetY_ = -0.3f;
   lapseUntil_ = -1;
@@ -263,11 +264,11 @@ void AutoPlayer::startRun(Harness&) {
 nlohmann::json AutoPlayer::currentRunJson(Harness&) const {
   if (!runOpen_) return nlohmann::json::object();
   nlohmann::json r;
-  r["score"] = game::PlayerControl::score;
-  r["countEnemy"] = game::PlayerControl::countEnemy;
-  r["countBossdie"] = game::PlayerControl::countBossdie;
-  r["countUFO"] = game::PlayerControl::countUFO;
-  r["countKaltor"] = game::PlayerControl::countKaltor;
+  r["score"] = game::world().run.score;
+  r["countEnemy"] = game::world().run.countEnemy;
+  r["countBossdie"] = game::world().run.countBossdie;
+  r["countUFO"] = game::world().run.countUFO;
+  r["countKaltor"] = game::world().run.countKaltor;
   r["uses"] = uses_;
   r["taps"] = taps_;
   r["frames"] = runFrames_;
@@ -282,7 +283,7 @@ void AutoPlayer::finishRun(Harness& h) {
   if (!runOpen_) return;
   nlohmann::json r = currentRunJson(h);
   // The run state the game reports, where it offers one, has the last word on the counters.
-  nlohmann::json run = Harness::runStateHook ? Harness::runStateHook() : nlohmann::json::object();
+  nlohmann::json run = h.runStateHook ? h.runStateHook() : nlohmann::json::object();
   for (const char* k : {"score", "countEnemy", "countBossdie", "countUFO", "countKaltor"})
     if (run.is_object() && run.contains(k)) r[k] = run[k];
   r["uses"]["KaltorButton"] = r["countKaltor"];
@@ -305,7 +306,7 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
   if (auto* sh = hero.findChild("Deffence"))
     if (auto* c = sh->getComponent<eng::CircleCollider2D>()) shieldRadius_ = c->radius;
   if (auto* pc = hero.getComponent<game::PlayerControl>()) {
-    if (auto* js = game::JoystickMove::instance.get(); js && js->radius() > 0) {
+    if (auto* js = game::world().joystickMove.get(); js && js->radius() > 0) {
       knobTravel_ = js->radius() * 0.98f;
       heroRun_ = std::max(0.5f, js->radius() * pc->speed * kRunMargin);
     }
@@ -332,7 +333,7 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
   }
   for (auto& t : threats_)
     if (t.big && (!boss_ || t.pos.x < boss_->pos.x)) boss_ = &t;
-  const float heart = game::PlayerControl::heart, mana = game::PlayerControl::mana;
+  const float heart = game::world().run.heart, mana = game::world().run.mana;
   const float maxHeart = std::max(1.0f, eng::prefs().getFloat(game::saved::hp, 100));
   const float maxMana = std::max(1.0f, eng::prefs().getFloat(game::saved::mana, 200));
   const float heartNeed = std::clamp(1 - heart / maxHeart, 0.0f, 1.0f);
@@ -356,7 +357,7 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
   const eng::Rect view = pc ? pc->viewRect() : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
   const float lo = view.y + half.y + 0.02f, hi = view.y + view.h - half.y - 0.02f;
   const bool powered = pc && pc->_kal == game::PlayerControl::kaltor::kaltor;
-  const bool canShoot = powered || game::PlayerControl::mana >= 8;
+  const bool canShoot = powered || game::world().run.mana >= 8;
   // The shield stays up a second after its release; one held now is let go soon.
   const double shieldEnd = shieldHeld_ ? now_ + 1.0 : shieldReleasedAt_ + 1.0;
   float best = hp.y, bestCost = std::numeric_limits<float>::infinity(), bestHit = 99;
@@ -474,7 +475,7 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
   if (!pc) return;
   const bool powered = pc->_kal == PC::kaltor::kaltor;
   const bool running = pc->_stt == PC::status::run;
-  const float mana = PC::mana;
+  const float mana = game::world().run.mana;
   float fill = 1;
   if (auto* kb = pc->KaltorButton.get())
     if (auto* img = kb->getComponent<eng::Image>()) fill = img->fillAmount();
@@ -567,8 +568,8 @@ void AutoPlayer::countUses(Harness& h) {
   for (auto& o : h.engine().scene().objects())
     if (o->name == "Naga" && !o->isDestroyed() && dragonsSeen_.emplace(o->id(), true).second)
       ++uses_["SkillUltimateButton"];
-  uses_["KaltorButton"] = PC::countKaltor;
-  const float heart = PC::heart;
+  uses_["KaltorButton"] = game::world().run.countKaltor;
+  const float heart = game::world().run.heart;
   if (heart < lastHeart_) damageTaken_ += lastHeart_ - heart;
   lastHeart_ = heart;
   minHeart_ = std::min(minHeart_, heart);
@@ -596,7 +597,7 @@ void AutoPlayer::play(Harness& h) {
   auto& e = h.engine();
   now_ = e.time.time;
   eng::GameObject* hero = e.scene().find("Hero");
-  if (!hero || game::PlayerControl::die || !game::PlayerControl::Player) {
+  if (!hero || game::world().run.die || !game::world().run.Player) {
     gameOver(h);
     return;
   }

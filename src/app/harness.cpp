@@ -20,10 +20,9 @@
 #include "scenes/game_scenes.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace app {
-
-std::function<nlohmann::json()> Harness::runStateHook;
 
 namespace {
 nlohmann::json settingsJson(const eng::SettingsStore& s);
@@ -157,8 +156,8 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::str
 Harness::Harness(eng::EngineConfig cfg) {
   engine_ = std::make_unique<eng::Engine>(std::move(cfg));
   game::registerGame(*engine_);
-  lastDie_ = game::RunState::die;  // the run state outlives a game; only a new death counts
-  if (!runStateHook) runStateHook = game::runStateJson;
+  lastDie_ = game::world(*engine_).run.die;
+  runStateHook = [this] { return game::runStateJson(game::world(*engine_)); };
   engine_->afterRender = [this] {
     for (auto& [path, line] : pendingShots_) {
       std::string why;
@@ -379,6 +378,8 @@ void Harness::execute(const std::string& line) {
 
 bool Harness::step(float unscaledDt) {
   if (!exit_.empty()) return false;
+  // What runs around the frame (the autoplay player, commands) is this engine's game too.
+  engine_->makeCurrent();
   // Commands of a frame run before it; a `quit` among them ends the run before the frame.
   beforeFrame();
   if (!exit_.empty()) return false;
@@ -389,11 +390,11 @@ bool Harness::step(float unscaledDt) {
   ++framesRun_;
   const long frame = engine_->time.frameCount;
   // A run ends with the hero's death; its digest proves how it ended.
-  const bool die = game::RunState::die;
+  const bool die = game::world(*engine_).run.die;
   if (die && !lastDie_) {
     const uint64_t d = digest();
     runEnds_.push_back({{"frame", frame},
-                        {"score", eng::reportNumber(game::RunState::score)},
+                        {"score", eng::reportNumber(game::world(*engine_).run.score)},
                         {"digest", digestText(d)}});
   }
   lastDie_ = die;

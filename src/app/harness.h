@@ -107,8 +107,8 @@ class Harness {
   // Extra report fields (the autoplay player's finished runs).
   std::function<void(nlohmann::json&)> extendReport;
 
-  // The run state of the report; set by the game.
-  static std::function<nlohmann::json()> runStateHook;
+  // The run state of the report; the game's.
+  std::function<nlohmann::json()> runStateHook;
 
   // The close control of a full screen ad, for `tap` and the autoplay player.
   static constexpr const char* kAdCloseControl = "AdClose";

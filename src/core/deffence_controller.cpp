@@ -4,11 +4,12 @@
 #include "engine/audio/audio.h"
 #include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
+#include "state/world.h"
 
 namespace game {
 
 void DeffenceController::start() {
-  if (!instance) instance = eng::Ref<DeffenceController>(this);
+  if (!world().deffenceController) world().deffenceController = eng::Ref<DeffenceController>(this);
 }
 
 void DeffenceController::SetDeffence(bool on) {
@@ -32,14 +33,14 @@ eng::Routine DeffenceController::DefenceBackTime() {
 // The button can outlive the hero: held while the hero dies, it is let go after the hero was
 // removed (the lift still goes to the control that was pressed). There is no hero to tell then.
 bool DeffenceButton::onPointerDown(const eng::PointerEvent&) {
-  if (auto* hero = PlayerControl::instance.get()) hero->CanHitOrSkillCondition(false);
-  if (auto* c = DeffenceController::instance.get()) c->SetDeffence(true);
+  if (auto* hero = world().run.instance.get()) hero->CanHitOrSkillCondition(false);
+  if (auto* c = world().deffenceController.get()) c->SetDeffence(true);
   return true;
 }
 
 bool DeffenceButton::onPointerUp(const eng::PointerEvent&) {
-  if (auto* hero = PlayerControl::instance.get()) hero->CanHitOrSkillCondition(true);
-  if (auto* c = DeffenceController::instance.get()) c->SetDeffence(false);
+  if (auto* hero = world().run.instance.get()) hero->CanHitOrSkillCondition(true);
+  if (auto* c = world().deffenceController.get()) c->SetDeffence(false);
   return true;
 }
 
@@ -49,7 +50,7 @@ void DefenceCol::onTriggerEnter2D(eng::Collider2D& other) {
   if (o->tag != "enemy" || o->pendingRemoval()) return;
   scene().destroy(o);
   scene().instantiate("effng", o->position());
-  PlayerControl::heart -= dame;
+  world().run.heart -= dame;
 }
 
 }  // namespace game

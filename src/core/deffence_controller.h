@@ -15,8 +15,6 @@ namespace game {
 // Shows and hides the shield object; one per scene.
 class DeffenceController : public eng::Behaviour {
  public:
-  static inline eng::Ref<DeffenceController> instance;
-
   eng::Ref<eng::GameObject> Deffence;  // set in the scene; hidden at the start
 
   void start() override;

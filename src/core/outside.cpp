@@ -5,17 +5,18 @@
 #include "opponents/spawm_boss.h"
 #include "presentation/drag.h"
 #include "presentation/dragging_script.h"
+#include "state/world.h"
 
 namespace game::outside {
 
 bool dragCanMove() {
-  return DraggingScript::canMove;
+  return world().canMove;
 }
 void setDragCanMove(bool on) {
-  DraggingScript::canMove = on;
+  world().canMove = on;
 }
 bool draggingMode() {
-  return Drag::draggingMode;
+  return world().draggingMode;
 }
 
 // A scene without an ad manager (tests, tools) simply shows no ads.
@@ -28,11 +29,11 @@ void showInterstitial() {
 }
 
 int bossCount() {
-  return SpawmBoss::countboss;
+  return world().countboss;
 }
 
 void setBossCount(int n) {
-  SpawmBoss::countboss = n;
+  world().countboss = n;
 }
 
 }  // namespace game::outside

@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "opponents/hit_areas.h"
 #include "presentation/joystick_move.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -33,21 +34,22 @@ PlayerControl::PlayerControl() {
 }
 
 PlayerControl* PlayerControl::current() {
-  return dynamic_cast<PlayerControl*>(Player.get());
+  return dynamic_cast<PlayerControl*>(world().run.Player.get());
 }
 
 void PlayerControl::MakeSingleton() {
-  if (!instance) instance = eng::Ref<PlayerControl>(this);
+  if (!world().run.instance) world().run.instance = eng::Ref<PlayerControl>(this);
 }
 
 void PlayerControl::start() {
   MakeSingleton();
-  Player = eng::Ref<PlayerControl>(this);
-  score = 0;
+  RunState& run = world().run;
+  run.Player = eng::Ref<PlayerControl>(this);
+  run.score = 0;
   _pos = _position::top;
   _stt = status::run;
   _kal = kaltor::nor;
-  countBossdie = countEnemy = countKaltor = countUFO = 0;
+  run.countBossdie = run.countEnemy = run.countKaltor = run.countUFO = 0;
   _canmoveUp = _canmoveDown = _canMove = true;
   _rig = eng::Ref<eng::Rigidbody2D>(getComponent<eng::Rigidbody2D>());
   if (auto* ske = _ske.get()) {
@@ -57,11 +59,11 @@ void PlayerControl::start() {
         [this](eng::TrackEntry& e, int t, int loops) { MyLoopListener(e, t, loops); });
   }
   auto& p = eng::prefs();
-  heart = p.getFloat(saved::hp);
-  mana = p.getFloat(saved::mana);
-  timekal = p.getFloat(saved::kaltor);
+  run.heart = p.getFloat(saved::hp);
+  run.mana = p.getFloat(saved::mana);
+  run.timekal = p.getFloat(saved::kaltor);
   if (auto* l = lbGold.get()) l->text = eng::numText(p.getFloat(saved::gold));
-  die = false;
+  run.die = false;
   startRoutine(PushScore(), "PushScore");
   canHitOrSkill = true;
   if (auto* box = getComponent<eng::BoxCollider2D>()) {
@@ -94,10 +96,10 @@ void PlayerControl::update() {
     if (auto* o = EffNor.get()) o->setActive(true);
     if (auto* o = EffKaltor.get()) o->setActive(false);
     // No clamp: the last step may overshoot the maximum a little, then regeneration stops.
-    if (mana < eng::prefs().getFloat(saved::mana)) mana += dt * 3;
+    if (world().run.mana < eng::prefs().getFloat(saved::mana)) world().run.mana += dt * 3;
   }
 
-  if (JoystickMove* joy = JoystickMove::instance.get())
+  if (JoystickMove* joy = world().joystickMove.get())
     obj().translate(eng::Vec3(joy->H(), joy->V(), 0) * speed * dt);
 
   // Keep the whole collider inside the view.
@@ -110,8 +112,8 @@ void PlayerControl::update() {
   if (p.y < bottom + h * 0.5f) obj().setPosition(p = {p.x, bottom + h * 0.5f, 0});
   if (p.y > top - h * 0.5f) obj().setPosition(p = {p.x, top - h * 0.5f, 0});
 
-  if (heart <= 0) {
-    die = true;
+  if (world().run.heart <= 0) {
+    world().run.die = true;
     outside::showInterstitial();
     if (auto* o = PanelOver.get(); o && !o->activeInHierarchy()) o->setActive(true);
     if (auto* o = PanelEff.get(); o && o->activeInHierarchy()) o->setActive(false);
@@ -124,11 +126,11 @@ void PlayerControl::update() {
 
 eng::Routine PlayerControl::PushScore() {
   while (true) {
-    if (die) co_return;
+    if (world().run.die) co_return;
     co_await eng::WaitForSeconds(0.3);
-    score += 1;
-    if (auto* l = lb.get()) l->text = eng::numText(score) + " m";
-    if (score > 200) {
+    world().run.score += 1;
+    if (auto* l = lb.get()) l->text = eng::numText(world().run.score) + " m";
+    if (world().run.score > 200) {
       if (auto* s = spawmenemy2.get(); s && !s->activeInHierarchy()) s->setActive(true);
     }
   }

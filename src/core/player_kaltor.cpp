@@ -9,6 +9,7 @@
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -19,17 +20,17 @@ constexpr float kBigCoinPerBoss = 50;
 
 void PlayerControl::KaltorBH() {
   if (_stt != status::run || _kal != kaltor::nor) return;
-  if (mana < kKaltorCost) return;
+  if (world().run.mana < kKaltorCost) return;
   // The button's overlay still covering it means the recharge is not over.
   if (auto* b = KaltorButton.get())
     if (auto* img = b->getComponent<eng::Image>(); img && img->fillAmount() > 0) return;
-  mana -= kKaltorCost;
-  countKaltor += 1;
+  world().run.mana -= kKaltorCost;
+  world().run.countKaltor += 1;
   cancelInvoke("backToNor");
   scene().instantiate("effS", obj().position());
   _kal = kaltor::kaltor;
   BackToRun();
-  invoke("backToNor", timekal);
+  invoke("backToNor", world().run.timekal);
   eng::E().audio().play("transform");
 }
 
@@ -59,14 +60,14 @@ void PlayerControl::onTriggerEnter2D(eng::Collider2D& other) {
     eng::E().audio().play(sound);
   };
   if (o->tag == "daumana") {
-    mana = p.getFloat(saved::mana);
+    world().run.mana = p.getFloat(saved::mana);
     bean();
   } else if (o->tag == "daumau") {
-    heart = p.getFloat(saved::hp);
+    world().run.heart = p.getFloat(saved::hp);
     bean();
   } else if (o->tag == "dau") {
-    mana = p.getFloat(saved::mana);
-    heart = p.getFloat(saved::hp);
+    world().run.mana = p.getFloat(saved::mana);
+    world().run.heart = p.getFloat(saved::hp);
     bean();
   } else if (o->tag == "gold") {
     coin(1, "coin");

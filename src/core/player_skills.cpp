@@ -9,6 +9,7 @@
 #include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -28,8 +29,8 @@ void flyAt(eng::GameObject* o, eng::Vec2 v) {
 void PlayerControl::Skill1() {
   if (canHitOrSkill && _stt == status::run) {
     if (_kal == kaltor::nor) {
-      if (mana < kShotNeed) return;
-      mana -= kShotCost;
+      if (world().run.mana < kShotNeed) return;
+      world().run.mana -= kShotCost;
     }
     cancelInvoke("BackToRun");
     setAnimation(mode() + "skill1", false);
@@ -43,8 +44,8 @@ void PlayerControl::Skill1() {
 void PlayerControl::Skill2() {
   if (!canHitOrSkill || _stt != status::run) return;
   if (_kal == kaltor::nor) {
-    if (mana < kBurstCost) return;
-    mana -= kBurstCost;
+    if (world().run.mana < kBurstCost) return;
+    world().run.mana -= kBurstCost;
   }
   setAnimation(mode() + "skill2", false);
   _stt = status::skill2;
@@ -54,8 +55,8 @@ void PlayerControl::Skill2() {
 void PlayerControl::Skillvexa() {
   if (canHitOrSkill && _stt == status::run) {
     if (_kal == kaltor::nor) {
-      if (mana < kBeamCost) return;
-      mana -= kBeamCost;
+      if (world().run.mana < kBeamCost) return;
+      world().run.mana -= kBeamCost;
     }
     outside::setDragCanMove(false);
     _stt = status::skill3;
@@ -88,8 +89,8 @@ eng::Routine PlayerControl::DelayCanMove() {
 void PlayerControl::SkillUltimate() {
   if (!canHitOrSkill || _stt != status::run) return;
   if (_kal == kaltor::nor) {
-    if (mana < kDragonCost) return;
-    mana -= kDragonCost;
+    if (world().run.mana < kDragonCost) return;
+    world().run.mana -= kDragonCost;
   }
   eng::log("Skilll Ultimate");
   SkillUltimateRun();

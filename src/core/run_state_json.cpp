@@ -3,32 +3,32 @@
 #include <cmath>
 
 #include "core/outside.h"
-#include "core/player_control.h"
+#include "state/world.h"
 
 namespace game {
 
-nlohmann::json runStateJson() {
-  using P = PlayerControl;
-  return {{"score", P::score},
-          {"heart", P::heart},
-          {"mana", P::mana},
-          {"timekal", P::timekal},
-          {"die", P::die},
-          {"countEnemy", P::countEnemy},
-          {"countUFO", P::countUFO},
-          {"countBossdie", P::countBossdie},
-          {"countKaltor", P::countKaltor},
-          {"countboss", outside::bossCount()}};
+nlohmann::json runStateJson(const World& w) {
+  const RunState& r = w.run;
+  return {{"score", r.score},
+          {"heart", r.heart},
+          {"mana", r.mana},
+          {"timekal", r.timekal},
+          {"die", r.die},
+          {"countEnemy", r.countEnemy},
+          {"countUFO", r.countUFO},
+          {"countBossdie", r.countBossdie},
+          {"countKaltor", r.countKaltor},
+          {"countboss", w.countboss}};
 }
 
 namespace {
 struct RunField {
   const char* name;
-  int* i = nullptr;
-  float* f = nullptr;
-  bool* b = nullptr;
+  int RunState::*i = nullptr;
+  float RunState::*f = nullptr;
+  bool RunState::*b = nullptr;
 };
-using P = PlayerControl;
+using P = RunState;
 const RunField kFields[] = {{"score", nullptr, &P::score},      {"heart", nullptr, &P::heart},
                             {"mana", nullptr, &P::mana},        {"timekal", nullptr, &P::timekal},
                             {"die", nullptr, nullptr, &P::die}, {"countEnemy", &P::countEnemy},
@@ -50,9 +50,10 @@ bool setRunField(const std::string& field, double value) {
   }
   for (const RunField& r : kFields) {
     if (field != r.name) continue;
-    if (r.i) *r.i = static_cast<int>(value);
-    if (r.f) *r.f = static_cast<float>(value);
-    if (r.b) *r.b = value != 0;
+    RunState& run = world().run;
+    if (r.i) run.*r.i = static_cast<int>(value);
+    if (r.f) run.*r.f = static_cast<float>(value);
+    if (r.b) run.*r.b = value != 0;
     return true;
   }
   return false;

@@ -4,7 +4,9 @@
 #include <string>
 
 namespace game {
-nlohmann::json runStateJson();
+struct World;
+
+nlohmann::json runStateJson(const World& w);
 
 // The type a settable run-state field takes ("int", "float" or "bool"), by its report name;
 // nullptr when there is no such field (the hero references are not settable).

@@ -7,6 +7,7 @@
 #include "engine/physics/physics2d.h"
 #include "opponents/lanes.h"
 #include "state/run_state.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -52,11 +53,11 @@ void enemyControl::hit(float damehit) {
   copyTemplate(s, "eff" + o.name, at);
   if (o.name == "boss1") {
     copyTemplate(s, "coinsbig", at);
-    RunState::countBossdie += 1;
+    world().run.countBossdie += 1;
   } else if (o.name == "ufo1") {
-    RunState::countUFO += 1;
+    world().run.countUFO += 1;
   }
-  RunState::countEnemy += 1;
+  world().run.countEnemy += 1;
 }
 
 void enemyControl::backmove() {
@@ -70,7 +71,7 @@ void enemyControl::onTriggerEnter2D(eng::Collider2D& other) {
   const eng::Vec3 at = obj().position();
   s.destroy(&obj());
   copyTemplate(s, "effng", at);
-  RunState::heart -= dame;
+  world().run.heart -= dame;
 }
 
 void enemyControl::onTriggerExit2D(eng::Collider2D& other) {

@@ -7,6 +7,7 @@
 #include "opponents/enemy_control.h"
 #include "opponents/lanes.h"
 #include "presentation/camera_effect.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -22,7 +23,7 @@ enemyControl& enemyOf(eng::Collider2D& other) {
 
 void skill1Control::onTriggerEnter2D(eng::Collider2D& other) {
   if (other.obj().tag != "enemy") return;
-  if (auto* cam = CameraEffect::Instance.get()) cam->ShakeCam(0.125f, 0.1f);
+  if (auto* cam = world().cameraEffect.get()) cam->ShakeCam(0.125f, 0.1f);
   const std::string effName = "eff" + obj().name;
   eng::log(effName);
   if (auto* fx = copyTemplate(scene(), effName, obj().position()))

@@ -8,17 +8,16 @@
 #include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
 #include "state/run_state.h"
+#include "state/world.h"
 
 namespace game {
-
-int SpawmBoss::countboss = 0;
 
 SpawmBoss::SpawmBoss() {
   expose("HienBoss", [this] { HienBoss(); });
 }
 
 void SpawmBoss::start() {
-  countboss = 0;
+  world().countboss = 0;
 }
 
 void SpawmBoss::HienBoss() {
@@ -26,20 +25,20 @@ void SpawmBoss::HienBoss() {
 }
 
 void SpawmBoss::update() {
-  if (std::fmod(RunState::score, 100.0f) != 99.0f) return;
+  if (std::fmod(world().run.score, 100.0f) != 99.0f) return;
   if (scene().hasActive("boss1")) return;
   HienBoss();
   auto* boss = copyTemplate(scene(), Boss, obj().position());
   if (!boss) return;
-  const int look = bossLook(countboss);
+  const int look = bossLook(world().countboss);
   if (look < static_cast<int>(spr.size()))
     if (auto* sr = boss->getComponent<eng::SpriteRenderer>()) sr->sprite = spr[look];
   auto* bc = boss->getComponent<BossControl>();
   if (bc && look < static_cast<int>(bc->eff.size()) && bc->eff[look])
     bc->eff[look]->setActive(true);
   boss->name = Boss;
-  countboss += 1;
-  const int n = countboss;
+  world().countboss += 1;
+  const int n = world().countboss;
   if (bc) bc->countBullet = 4;
   if (auto* ec = boss->getComponent<enemyControl>()) {
     ec->dame = 7.0f * n;
@@ -72,9 +71,9 @@ void BossControl::getPos() {
 eng::Routine BossControl::move() {
   auto& rnd = eng::E().random;
   while (true) {
-    if (SpawmBoss::countboss >= 6)
+    if (world().countboss >= 6)
       timemove = 1.3f;
-    else if (SpawmBoss::countboss >= 4)
+    else if (world().countboss >= 4)
       timemove = 1.8f;
     eng::moveTo(&obj(), {nextpoint.x, nextpoint.y, obj().position().z}, 0.2f);
     _pos = otherLane(_pos);
@@ -122,7 +121,7 @@ void bossbarcontrol::update() {
 
 void imgBossControl::onEnable() {
   SPr = getComponent<eng::Image>();
-  const int i = bossLook(SpawmBoss::countboss);
+  const int i = bossLook(world().countboss);
   if (!SPr || i >= static_cast<int>(nameBoss.size()) || i >= static_cast<int>(SIZEZZ.size())) {
     eng::E().problem("boss picture: no look " + std::to_string(i));
     return;

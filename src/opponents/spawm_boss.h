@@ -17,7 +17,6 @@ namespace game {
 
 class SpawmBoss : public eng::Behaviour {
  public:
-  static int countboss;  // bosses created in this scene so far
   std::string Boss = "boss1";
   eng::Ref<eng::GameObject> PanelEff;  // holds the announcement panel
   std::vector<std::string> spr;        // boss look per ordinal

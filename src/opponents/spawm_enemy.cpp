@@ -4,6 +4,7 @@
 #include "opponents/enemy_control.h"
 #include "opponents/lanes.h"
 #include "opponents/spawm_boss.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -35,7 +36,7 @@ eng::Routine SpawmEnemy::spawm() {
       e->name = Enemy[index];
       if (auto* ec = e->getComponent<enemyControl>()) {
         const float s = ec->Speed;
-        ec->Speed = SpawmBoss::countboss <= 3 ? rnd.range(s - 1, s + 1) : rnd.range(s, s + 2);
+        ec->Speed = world().countboss <= 3 ? rnd.range(s - 1, s + 1) : rnd.range(s, s + 2);
       }
     }
     if (!scene().hasActive("boss1"))

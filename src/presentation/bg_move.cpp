@@ -2,11 +2,12 @@
 
 #include "engine/objects/engine.h"
 #include "state/run_state.h"
+#include "state/world.h"
 
 namespace game {
 
 void bgMove::update() {
-  if (RunState::die) return;
+  if (world().run.die) return;
   auto& o = obj();
   o.translate({-speed * eng::smoothDeltaTime(), 0, 0});
   if (o.localPosition.x < -size)

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "engine/objects/engine.h"
+#include "state/world.h"
 
 namespace game {
-
-eng::Ref<CameraEffect> CameraEffect::Instance;
 
 CameraEffect::CameraEffect() {
   // Callers by name (scripts) shake with the hit area's values.
@@ -14,7 +13,7 @@ CameraEffect::CameraEffect() {
 }
 
 void CameraEffect::awake() {
-  Instance = this;
+  world().cameraEffect = this;
 }
 
 void CameraEffect::ShakeCam(float duration, float magnitude) {

@@ -8,7 +8,6 @@ namespace game {
 
 class CameraEffect : public eng::Behaviour {
  public:
-  static eng::Ref<CameraEffect> Instance;  // the shaker hits call; the last one created wins
   bool isShaking = false;
 
   CameraEffect();

@@ -2,10 +2,9 @@
 
 #include "engine/objects/engine.h"
 #include "presentation/drag_common.h"
+#include "state/world.h"
 
 namespace game {
-
-bool Drag::draggingMode = false;
 
 void Drag::update() {
   auto& in = eng::input();
@@ -16,17 +15,17 @@ void Drag::update() {
       GOCenter = gameObjectToDrag->position();
       touchPosition = pointerWorld(0);
       offset = touchPosition - GOCenter;
-      draggingMode = true;
-      eng::log(std::string("GetMouseButtonDown") + eng::boolText(draggingMode));
+      world().draggingMode = true;
+      eng::log(std::string("GetMouseButtonDown") + eng::boolText(world().draggingMode));
     }
   }
   if (in.getMouseButton() && gameObjectToDrag && gameObjectToDrag->tag == "TouchController" &&
-      draggingMode) {
+      world().draggingMode) {
     touchPosition = pointerWorld(0);
     newGOCenter = touchPosition - offset;
     gameObjectToDrag->setPosition({newGOCenter.x, newGOCenter.y, GOCenter.z});
   }
-  if (in.getMouseButtonUp()) draggingMode = false;
+  if (in.getMouseButtonUp()) world().draggingMode = false;
 }
 
 }  // namespace game

@@ -15,7 +15,6 @@ class Drag : public eng::Behaviour {
   eng::Vec3 newGOCenter;
   eng::RaycastHit3D hit;
   // Shared by every Drag: true from a successful pick until the pointer is released.
-  static bool draggingMode;
 
   void update() override;
 };

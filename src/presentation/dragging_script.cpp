@@ -3,13 +3,12 @@
 #include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
 #include "presentation/drag_common.h"
+#include "state/world.h"
 
 namespace game {
 
-bool DraggingScript::canMove = true;
-
 void DraggingScript::start() {
-  canMove = true;
+  world().canMove = true;
 }
 
 void DraggingScript::update() {
@@ -20,7 +19,7 @@ void DraggingScript::update() {
   }
   const eng::Touch& t = in.getTouch(0);
   const eng::Vec2 p = t.position;
-  if (t.phase == eng::TouchPhase::Began && canMove) {
+  if (t.phase == eng::TouchPhase::Began && world().canMove) {
     eng::RaycastHit3D hit = eng::E().physics().raycastFromCamera(p);
     if (hit && hit.collider->gameObject()->tag == "TouchController") {
       eng::log("Here");
@@ -33,7 +32,7 @@ void DraggingScript::update() {
   }
   if (!dragging) return;
   // Moves with the primary pointer rather than the touch's own position.
-  if (t.phase == eng::TouchPhase::Moved && canMove)
+  if (t.phase == eng::TouchPhase::Moved && world().canMove)
     toDrag->setPosition(pointerWorld(dist) + offset);
   if (dragging && (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled))
     dragging = false;

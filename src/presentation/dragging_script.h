@@ -12,7 +12,6 @@ class DraggingScript : public eng::Behaviour {
   eng::Vec3 offset;
   eng::Ref<eng::GameObject> toDrag;
   // Shared by every DraggingScript: dragging is allowed only while true.
-  static bool canMove;
 
   void start() override;
   void update() override;

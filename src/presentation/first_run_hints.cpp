@@ -7,6 +7,7 @@
 #include "presentation/joystick_move.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -35,12 +36,11 @@ void FirstRunHints::done() {
 
 void FirstRunHints::update() {
   if (finished_) return;
-  if (auto* js = JoystickMove::instance.get(); js && (js->H() != 0 || js->V() != 0))
-    hide(stickHint);
+  if (auto* js = world().joystickMove.get(); js && (js->H() != 0 || js->V() != 0)) hide(stickHint);
   for (const auto& b : attacks)
     if (b && b->clicks() > 0) hide(attackHint);
   if (shield && shield->activeInHierarchy()) hide(shieldHint);
-  if (RunState::die || (!shown(stickHint) && !shown(attackHint) && !shown(shieldHint))) {
+  if (world().run.die || (!shown(stickHint) && !shown(attackHint) && !shown(shieldHint))) {
     hide(stickHint);
     hide(attackHint);
     hide(shieldHint);

@@ -4,6 +4,7 @@
 #include "engine/storage/settings_store.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -13,7 +14,7 @@ void heartbarControl::start() {
 
 // The fill sprite clamps, so overheal shows full and a negative heart shows empty.
 void heartbarControl::update() {
-  spr->setFillAmount(RunState::heart / eng::prefs().getFloat(saved::hp));
+  spr->setFillAmount(world().run.heart / eng::prefs().getFloat(saved::hp));
 }
 
 }  // namespace game

@@ -1,11 +1,12 @@
 #include "presentation/hero_mode.h"
 
 #include "state/run_state.h"
+#include "state/world.h"
 
 namespace game {
 
 bool heroInKaltorMode() {
-  Hero* p = RunState::Player.get();
+  Hero* p = world().run.Player.get();
   return p && p->_kal == Hero::kaltor::kaltor;
 }
 

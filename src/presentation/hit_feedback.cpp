@@ -9,11 +9,12 @@
 #include "engine/services/vibration.h"
 #include "engine/ui/ui.h"
 #include "state/run_state.h"
+#include "state/world.h"
 
 namespace game {
 
 void HitFeedback::start() {
-  last_ = RunState::heart;
+  last_ = world().run.heart;
   if (auto* v = vignette.get()) v->setActive(false);
 }
 
@@ -22,9 +23,9 @@ float HitFeedback::alpha() const {
 }
 
 void HitFeedback::update() {
-  const float heart = RunState::heart;
+  const float heart = world().run.heart;
   // Only a fall counts: beans raise the heart, and a new run resets it.
-  if (heart < last_ && RunState::Player) {
+  if (heart < last_ && world().run.Player) {
     ++hits_;
     left_ = fadeSeconds;
     auto& e = eng::E();

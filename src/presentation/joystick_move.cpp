@@ -4,6 +4,7 @@
 
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -16,13 +17,13 @@ void JoystickMove::reportState(nlohmann::json& out) const {
 }
 
 void JoystickMove::awake() {
-  if (JoystickMove* other = instance.get(); other && other != this) {
+  if (JoystickMove* other = world().joystickMove.get(); other && other != this) {
     // One joystick per scene: a second one takes itself away.
     duplicate_ = true;
     scene().destroyImmediate(gameObject());
     return;
   }
-  instance = eng::Ref<JoystickMove>(this);
+  world().joystickMove = eng::Ref<JoystickMove>(this);
 }
 
 void JoystickMove::start() {

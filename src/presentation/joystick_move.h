@@ -9,8 +9,6 @@ namespace game {
 
 class JoystickMove : public eng::Behaviour {
  public:
-  static inline eng::Ref<JoystickMove> instance;
-
   float R = 90;  // travel radius in reference pixels, for a screen 960 pixels wide
 
   float H() const { return _h; }

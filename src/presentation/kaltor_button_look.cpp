@@ -9,6 +9,7 @@
 #include "presentation/kaltor_button_control.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -25,7 +26,7 @@ float KaltorButtonLook::secondsLeft() const {
 bool KaltorButtonLook::ready() const {
   const eng::Image* c = cover.get();
   return c && !heroInKaltorMode() && c->fillMethod == eng::FillMethod::Radial360 &&
-         c->fillAmount() <= 0 && RunState::mana >= cost;
+         c->fillAmount() <= 0 && world().run.mana >= cost;
 }
 
 void KaltorButtonLook::update() {

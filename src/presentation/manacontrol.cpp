@@ -4,6 +4,7 @@
 #include "engine/storage/settings_store.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ void Manacontrol::start() {
 }
 
 void Manacontrol::update() {
-  spr->setFillAmount(RunState::mana / eng::prefs().getFloat(saved::mana));
+  spr->setFillAmount(world().run.mana / eng::prefs().getFloat(saved::mana));
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "presentation/hero_mode.h"
 #include "state/run_state.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -10,7 +11,7 @@ void mokaltorcontrol::start() {
 }
 
 void mokaltorcontrol::update() {
-  float a = (ss > RunState::mana && !heroInKaltorMode()) ? 0.3f : 0.0f;
+  float a = (ss > world().run.mana && !heroInKaltorMode()) ? 0.3f : 0.0f;
   spr->color = {1, 1, 1, a};
 }
 

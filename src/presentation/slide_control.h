@@ -9,7 +9,6 @@ class slideControl : public eng::Behaviour {
  public:
   eng::Ref<eng::Image> spr;
   // Shared by every strip: true while opening or open, false while closing.
-  static bool status;
   static constexpr float kSpeed = 4;  // fill per second: a full slide takes 0.25 s
 
   void onEnable() override;

@@ -4,10 +4,9 @@
 
 #include "engine/objects/engine.h"
 #include "presentation/drag_common.h"
+#include "state/world.h"
 
 namespace game {
-
-bool TouchManager::guiTouch = false;
 
 bool TouchManager::touchIsOn(const eng::Touch& t, eng::Collider2D* collider) const {
   const eng::Vec3 w = screenToWorld(t.position, 0);
@@ -21,21 +20,21 @@ void TouchManager::dispatch(const eng::Touch& t, const char* which) {
     case eng::TouchPhase::Began:
       obj().sendMessage(base + "Began");
       obj().sendMessage(base);
-      guiTouch = true;
+      world().guiTouch = true;
       break;
     case eng::TouchPhase::Moved:
       obj().sendMessage(base + "Moved");
       obj().sendMessage(base);
-      guiTouch = true;
+      world().guiTouch = true;
       break;
     case eng::TouchPhase::Stationary:
       obj().sendMessage(base + "Stayed");
       obj().sendMessage(base);
-      guiTouch = true;
+      world().guiTouch = true;
       break;
     case eng::TouchPhase::Ended:
       obj().sendMessage(base + "Ended");
-      guiTouch = false;
+      world().guiTouch = false;
       break;
     case eng::TouchPhase::Canceled:
       break;

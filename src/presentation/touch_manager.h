@@ -11,7 +11,6 @@ namespace game {
 class TouchManager : public eng::Behaviour {
  public:
   // True while the most recently handled touch on a dispatching object is down on it.
-  static bool guiTouch;
 
   // Run once per frame by the owner.
   void TouchInput(eng::Collider2D* collider);

@@ -1,5 +1,7 @@
 #include "scenes/game_scenes.h"
 
+#include <memory>
+
 #include "art/art.h"
 #include "engine/audio/audio.h"
 #include "engine/objects/camera.h"
@@ -9,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "scenes/parts.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -52,6 +55,7 @@ void shopScene(eng::Scene& s) {
 }  // namespace
 
 void registerGame(eng::Engine& engine) {
+  engine.setGame(std::make_unique<World>());
   art::registerSprites(engine.rendering());
   art::registerSounds(engine.audio());
   engine.audio().setMuted(engine.settings().getInt(saved::mute) == 1);

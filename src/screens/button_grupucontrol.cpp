@@ -4,10 +4,9 @@
 #include "engine/animation/tween.h"
 #include "engine/objects/engine.h"
 #include "presentation/slide_control.h"
+#include "state/world.h"
 
 namespace game {
-
-bool ButtonGrupucontrol::OpenBut = true;
 
 namespace {
 constexpr float kPop = 0.2f;       // one button's scale tween
@@ -21,7 +20,7 @@ ButtonGrupucontrol::ButtonGrupucontrol() {
 }
 
 void ButtonGrupucontrol::onEnable() {
-  OpenBut = true;
+  world().OpenBut = true;
   for (auto* b : {&kalButton, &leaderButton, &archeButton, &rateButton, &fbButton})
     (*b)->localScale = {0, 0, 1};
   startRoutine("hien");
@@ -43,11 +42,11 @@ eng::Routine ButtonGrupucontrol::hien() {
   eng::scaleTo(rateButton.operator->(), one, kPop, eng::Ease::BackOut);
   co_await eng::WaitForSeconds(kStagger);
   eng::scaleTo(fbButton.operator->(), one, kPop, eng::Ease::BackOut);
-  OpenBut = false;
+  world().OpenBut = false;
 }
 
 eng::Routine ButtonGrupucontrol::an() {
-  if (OpenBut) co_return;
+  if (world().OpenBut) co_return;
   const eng::Vec3 zero{0, 0, 1};
   eng::scaleTo(kalButton.operator->(), zero, kPop, eng::Ease::BackIn);
   co_await eng::WaitForSeconds(kStagger);
@@ -59,7 +58,7 @@ eng::Routine ButtonGrupucontrol::an() {
   co_await eng::WaitForSeconds(kStagger);
   eng::scaleTo(fbButton.operator->(), zero, kPop, eng::Ease::BackIn);
   co_await eng::WaitForSeconds(0.3);
-  slideControl::status = false;
+  world().status = false;
   co_await eng::WaitForSeconds(0.3);
   gameObject()->setActive(false);
 }

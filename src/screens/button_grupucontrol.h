@@ -11,7 +11,6 @@ class ButtonGrupucontrol : public eng::Behaviour {
   // In the order they open and close.
   eng::Ref<eng::GameObject> kalButton, leaderButton, archeButton, rateButton, fbButton;
   // True while the group is opening; a close asked for then is ignored.
-  static bool OpenBut;
 
   ButtonGrupucontrol();
   void onEnable() override;

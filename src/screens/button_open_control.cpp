@@ -3,6 +3,7 @@
 #include "engine/animation/tween.h"
 #include "engine/objects/engine.h"
 #include "screens/button_grupucontrol.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ ButtonOpenControl::ButtonOpenControl() {
 
 void ButtonOpenControl::Hien() {
   if (groupbt->activeInHierarchy()) {
-    if (ButtonGrupucontrol::OpenBut) return;
+    if (world().OpenBut) return;
     groupbt->getComponent<ButtonGrupucontrol>()->callAn();
     eng::rotateTo(gameObject(), 180, 0.3f);
   } else {

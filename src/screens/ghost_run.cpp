@@ -16,6 +16,7 @@
 #include "screens/replay_save.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -169,19 +170,19 @@ void GhostRun::update() {
   if (over_) return;
   const long frame = eng::E().time.frameCount - startFrame_;
   // The distance seen now is what the run's label showed at the end of the frame before.
-  if (frame > 0) run_.add(frame - 1, RunState::score);
+  if (frame > 0) run_.add(frame - 1, world().run.score);
   if (showing_) {
     const std::string t = eng::numText(best_.at(frame)) + " m";
     if (t != shown_)
       if (auto* o = markerLabel.get())
         if (auto* lb = o->getComponent<eng::Label>()) lb->text = shown_ = t;
   }
-  if (RunState::die) runOver();
+  if (world().run.die) runOver();
 }
 
 void GhostRun::runOver() {
   over_ = true;
-  const float score = RunState::score;
+  const float score = world().run.score;
   const long frame = eng::E().time.frameCount - startFrame_;
   run_.add(frame, score);
   run_.frames = frame + 1;

@@ -12,6 +12,7 @@
 #include "engine/ui/ui.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -49,7 +50,7 @@ void panelOvercontrol::rePlay() {
 }
 
 void textOverControl::onEnable() {
-  getComponent<eng::Label>()->text = eng::numText(RunState::score);
+  getComponent<eng::Label>()->text = eng::numText(world().run.score);
 }
 
 void goldOvercontrol::onEnable() {
@@ -57,7 +58,7 @@ void goldOvercontrol::onEnable() {
 }
 
 void BestOverText::onEnable() {
-  getComponent<eng::Label>()->text = eng::numText(saved::applyBestScore(RunState::score));
+  getComponent<eng::Label>()->text = eng::numText(saved::applyBestScore(world().run.score));
 }
 
 }  // namespace game

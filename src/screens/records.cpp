@@ -9,6 +9,7 @@
 #include "engine/ui/ui.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game::records {
 
@@ -119,11 +120,11 @@ void RunRecords::start() {
 
 Run RunRecords::current() const {
   Run r;
-  r.score = RunState::score;
-  r.enemies = RunState::countEnemy;
-  r.ufos = RunState::countUFO;
-  r.bosses = RunState::countBossdie;
-  r.kaltors = RunState::countKaltor;
+  r.score = world().run.score;
+  r.enemies = world().run.countEnemy;
+  r.ufos = world().run.countUFO;
+  r.bosses = world().run.countBossdie;
+  r.kaltors = world().run.countKaltor;
   r.shieldUsed = shieldUsed_;
   return r;
 }

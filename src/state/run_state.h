@@ -1,5 +1,5 @@
 #pragma once
-// The run state: one copy for the whole game, reset by each hero's first frame and still
+// The run state: one copy for the game world, reset by each hero's first frame and still
 // readable after the hero has gone (the game-over panel, the report, the next menu).
 //
 // It sits below every game folder so that the HUD, the opponents and the screens can read it
@@ -23,20 +23,20 @@ class Hero : public eng::Behaviour {
   kaltor _kal = kaltor::nor;
 };
 
-// The static fields of the hero, in their declared order. PlayerControl derives from this, so
-// the hero's own code (and anything that has its header) reads them as PlayerControl::score.
+// The hero's run, in its declared order: reset by each hero's first frame, one per game world
+// (state/world.h), read as world().run.score.
 struct RunState {
-  static inline eng::Ref<PlayerControl> instance;  // the hero the shield button drives
-  static inline int countEnemy = 0;                // kills of any kind
-  static inline int countUFO = 0;
-  static inline int countBossdie = 0;
-  static inline int countKaltor = 0;    // transformations
-  static inline eng::Ref<Hero> Player;  // the current hero
-  static inline bool die = false;       // the run is over
-  static inline float heart = 0;
-  static inline float mana = 0;
-  static inline float timekal = 0;  // seconds of powered mode in this run
-  static inline float score = 0;    // distance, shown with " m"
+  eng::Ref<PlayerControl> instance;  // the hero the shield button drives
+  int countEnemy = 0;                // kills of any kind
+  int countUFO = 0;
+  int countBossdie = 0;
+  int countKaltor = 0;    // transformations
+  eng::Ref<Hero> Player;  // the current hero
+  bool die = false;       // the run is over
+  float heart = 0;
+  float mana = 0;
+  float timekal = 0;  // seconds of powered mode in this run
+  float score = 0;    // distance, shown with " m"
 };
 
 }  // namespace game

@@ -4,24 +4,21 @@
 
 namespace eng {
 
-namespace {
-Ref<Camera> gMain;
-}
-
 void Camera::awake() {
-  if (gameObject()->tag == "MainCamera") gMain = Ref<Camera>(this);
+  if (gameObject()->tag == "MainCamera") E().mainCamera_ = Ref<Camera>(this);
 }
 
 void Camera::onDestroy() {
-  if (gMain.get() == this) gMain.reset();
+  if (Engine::exists() && E().mainCamera_.get() == this) E().mainCamera_.reset();
 }
 
 Camera* Camera::main() {
-  if (Camera* c = gMain.get()) return c;
   if (!Engine::exists()) return nullptr;
+  Ref<Camera>& main = E().mainCamera_;
+  if (Camera* c = main.get()) return c;
   if (GameObject* o = E().scene().findWithTag("MainCamera"))
     if (Camera* c = o->getComponent<Camera>()) {
-      gMain = Ref<Camera>(c);
+      main = Ref<Camera>(c);
       return c;
     }
   return nullptr;

@@ -115,7 +115,17 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   }
 }
 
+void Engine::makeCurrent() {
+  if (gCurrent == this) return;
+  gCurrent = this;
+  ads_->makeCurrent();
+  bridge_->makeCurrent();
+}
+
 Engine::~Engine() {
+  // The game's last hooks (removals) run against this engine, whichever ran last.
+  Engine* previous = gCurrent;
+  makeCurrent();
   // Held-back saves get their last chance while the log can still say what became of them.
   settings_->flush();
   settings_->checkpoint();
@@ -125,7 +135,12 @@ Engine::~Engine() {
   rendering_.reset();
   audio_.reset();
   logFile_.close();
-  if (gCurrent == this) gCurrent = nullptr;
+  game_.reset();
+  gCurrent = previous == this ? nullptr : previous;
+  if (gCurrent) {
+    gCurrent->ads_->makeCurrent();
+    gCurrent->bridge_->makeCurrent();
+  }
 }
 
 void Engine::registerScene(const std::string& name, SceneBuilder b) {
@@ -152,6 +167,7 @@ void Engine::loadScene(const std::string& name) {
 }
 
 void Engine::loadSceneNow(const std::string& name) {
+  makeCurrent();
   pendingScene_ = name;
   doLoad();
 }
@@ -290,6 +306,7 @@ void Engine::runInvokes() {
 }
 
 void Engine::setFocused(bool focused) {
+  makeCurrent();
   focusLost_ = !focused;
   holdStill(focusLost_ || ads_->overlayOpen());
 }
@@ -317,12 +334,14 @@ void Engine::stillFrame() {
 }
 
 bool Engine::tapAd(Vec2 referencePoint) {
+  makeCurrent();
   if (input.locked()) return ads_->overlayOpen();
   if (onOutsideAdTap) onOutsideAdTap(referencePoint);
   return ads_->tap(referencePoint);
 }
 
 void Engine::frame(float unscaledDt) {
+  makeCurrent();
   if (beforeFrame) beforeFrame();
   struct InFrame {
     bool& f;

@@ -54,6 +54,7 @@ class SettingsStore;
 class TweenManager;
 class EventSystem;
 class RenderSystem;
+class Camera;
 
 // One seeded generator for the whole game. Integer draws exclude the upper bound, real draws
 // include both ends. Our own draws (not std distributions) so a seed plays the same everywhere.
@@ -100,14 +101,28 @@ struct EngineConfig {
   plat::Platform* platform = nullptr;
 };
 
+// What the game keeps for one session: its run state, the flags of its controls and the objects
+// others reach. The game's registration gives the engine one; it goes with the engine, so two
+// engines in one process share none of it.
+class GameState {
+ public:
+  virtual ~GameState() = default;
+};
+
 class Engine {
  public:
   explicit Engine(EngineConfig cfg = {});
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
+  // The engine E() answers for: the one made, run (a frame, a scene load, a tap) or torn down
+  // last, so two engines in one process can take turns.
   static Engine& current();
   static bool exists();
+  void makeCurrent();
+
+  void setGame(std::unique_ptr<GameState> g) { game_ = std::move(g); }
+  GameState* game() const { return game_.get(); }
 
   const EngineConfig& config() const { return cfg_; }
   TimeState time;
@@ -197,6 +212,8 @@ class Engine {
   bool inFrame_ = false;
 
   friend class Component;
+  friend class Camera;
+  Ref<Camera> mainCamera_;  // Camera::main(), once found
   struct Invocation {
     Ref<Component> target;
     std::string name;
@@ -238,6 +255,7 @@ class Engine {
   std::unique_ptr<BridgeRecorder> bridge_;
   std::unique_ptr<UrlOpener> urls_;
   std::unique_ptr<Vibration> vibration_;
+  std::unique_ptr<GameState> game_;
 };
 
 // Short forms for game code.

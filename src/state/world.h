@@ -1,0 +1,44 @@
+#pragma once
+// The game world: everything the game keeps for one session besides its scene, one per engine,
+// made by the game's registration and gone with the engine. Two engines in one process (tests,
+// a replay checker) share nothing of it.
+//
+// Game code reads it as world().run.die, world().canMove, world().joystickMove: world() is the
+// world of the engine E() answers for. Fields keep the names of the classes' own flags; the
+// class in each comment is the one that writes it.
+#include "engine/objects/engine.h"
+#include "engine/objects/ref.h"
+#include "state/run_state.h"
+
+namespace game {
+
+class JoystickMove;
+class DeffenceController;
+class CameraEffect;
+class AdsManager;
+
+struct World : eng::GameState {
+  RunState run;  // PlayerControl
+
+  bool draggingMode = false;  // Drag: a drag began on a helper and has not ended
+  bool canMove = true;        // DraggingScript: drags may move the helpers (the beam clears it)
+  bool guiTouch = false;      // TouchManager: the last touch began over a control
+  bool status = false;        // slideControl: the slide fills up (false: it drains)
+  bool OpenBut = true;        // ButtonGrupucontrol: the menu's button group is open
+  int countboss = 0;          // SpawmBoss: bosses created in this scene so far
+
+  // The one object of a kind that others reach.
+  eng::Ref<JoystickMove> joystickMove;              // JoystickMove: the first one awake
+  eng::Ref<DeffenceController> deffenceController;  // DeffenceController: the first started
+  eng::Ref<CameraEffect> cameraEffect;              // CameraEffect: the last one created
+  eng::Ref<AdsManager> adsManager;                  // AdsManager: the live manager
+};
+
+// The world of this engine; an engine the game was not registered with (a test's bare engine)
+// gets an empty one on first use.
+World& world(eng::Engine& engine);
+inline World& world() {
+  return world(eng::E());
+}
+
+}  // namespace game
