@@ -30,11 +30,11 @@ void Canvas::fillSdf(float x0, float y0, float x1, float y1, const Paint& p, Sdf
       // A distance bound: the next k pixels along the row stay wholly outside (or inside).
       if (d >= 1.5f) {
         int k = std::min(static_cast<int>(d - 0.5f), ix1 - x);
-        std::fill_n(&cov[x - ix0], k, 0.0f);
+        std::fill_n(cov.begin() + (x - ix0), k, 0.0f);
         x += k;
       } else if (d <= -1.5f) {
         int k = std::min(static_cast<int>(-0.5f - d), ix1 - x);
-        std::fill_n(&cov[x - ix0], k, 1.0f);
+        std::fill_n(cov.begin() + (x - ix0), k, 1.0f);
         x += k;
       }
     }
@@ -317,9 +317,9 @@ void Canvas::stroke(const std::vector<Vec2>& points, float thickness, const Pain
     int x1 = std::min(bx1, static_cast<int>(std::ceil(std::max(a.x, b.x) + half)) + 1);
     int y1 = std::min(by1, static_cast<int>(std::ceil(std::max(a.y, b.y) + half)) + 1);
     for (int y = y0; y < y1; ++y) {
-      float* slots = &cov[static_cast<size_t>(y - by0) * bw - bx0];
+      float* row = cov.data() + static_cast<size_t>(y - by0) * bw;
       for (int x = x0; x < x1; ++x) {
-        float& slot = slots[x];
+        float& slot = row[x - bx0];
         if (slot >= peak) continue;
         // Squared distances first: only the anti-aliased rim needs the square root.
         float d2 = segmentDistance2({x + 0.5f, y + 0.5f}, a, b);
@@ -329,7 +329,8 @@ void Canvas::stroke(const std::vector<Vec2>& points, float thickness, const Pain
       }
     }
   }
-  for (int y = by0; y < by1; ++y) span(y, bx0, bx1, &cov[static_cast<size_t>(y - by0) * bw], 0, p);
+  for (int y = by0; y < by1; ++y)
+    span(y, bx0, bx1, cov.data() + static_cast<size_t>(y - by0) * bw, 0, p);
 }
 
 void Canvas::strokePath(const Path& path, float thickness, const Paint& p) {
