@@ -2,13 +2,16 @@
 // doubtful (other size, damaged file, no place to write) is a miss, never a wrong picture.
 #include "engine/render/sprite_cache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,32 @@ TEST(SpriteCache, OddNamesStayInsideTheCache) {
   EXPECT_TRUE(cache.load("../escape/..", c));
   struct stat st {};
   EXPECT_NE(stat((dir + "/escape").c_str(), &st), 0);
+}
+
+// Something that is not a plain file under a cache file's name (a pipe nobody writes to) is a
+// miss at once: the start must not wait on it.
+TEST(SpriteCache, APipeInTheCacheIsAMissNotAWait) {
+  const TempDir tmp;
+  eng::SpriteCache cache(tmp, "b");
+  cache.store("seed", picture(8, 8));  // makes the build's folder
+  for (uint32_t format : {0u, 42u}) {
+    const std::string file = std::string(tmp) + "/b/pipe-8x8" +
+                             (format ? "-" + std::to_string(format) : std::string()) + ".px";
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0) << file;
+    auto read = std::async(std::launch::async, [&] {
+      eng::Canvas c(8, 8);
+      return format == 0 ? cache.load("pipe", c)
+                         : static_cast<bool>(cache.map("pipe", 8, 8, 42, 0));
+    });
+    const bool quick = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(quick) << "format " << format << ": still waiting on the pipe";
+    if (!quick) {
+      // Let the stuck reader go (a writer that comes and goes), so the test can end.
+      const int w = ::open(file.c_str(), O_WRONLY);
+      if (w >= 0) ::close(w);
+    }
+    EXPECT_FALSE(read.get()) << format;
+  }
 }
 
 }  // namespace

@@ -167,6 +167,19 @@ std::string SpriteCache::path(const std::string& name, int w, int h, uint32_t fo
 }
 
 namespace {
+// A pipe or a device planted under a cache file's name would hold the start on its first read
+// (or on the open itself): opened without waiting, and only a plain file is read.
+int openRegular(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool headerMatches(const uint8_t* head, int w, int h, uint32_t format) {
   return std::memcmp(head, kMagic, 8) == 0 && getU32(head + 8) == static_cast<uint32_t>(w) &&
          getU32(head + 12) == static_cast<uint32_t>(h) && getU32(head + 16) == format;
@@ -176,7 +189,7 @@ bool headerMatches(const uint8_t* head, int w, int h, uint32_t format) {
 bool SpriteCache::load(const std::string& name, Canvas& canvas) const {
   if (!enabled() || canvas.empty()) return false;
   const int w = canvas.width(), h = canvas.height();
-  const int fd = ::open(path(name, w, h, 0).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegular(path(name, w, h, 0));
   if (fd < 0) return false;
   const size_t bytes = static_cast<size_t>(w) * h * 4;
   struct stat st {};
@@ -216,7 +229,7 @@ SpriteCache::Mapped SpriteCache::map(const std::string& name, int w, int h, uint
                                      size_t bytes) const {
   Mapped m;
   if (!enabled() || w <= 0 || h <= 0) return m;
-  const int fd = ::open(path(name, w, h, format).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegular(path(name, w, h, format));
   if (fd < 0) return m;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && bytes == 0 && st.st_size > static_cast<off_t>(kHeader) &&
