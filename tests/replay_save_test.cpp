@@ -2,8 +2,10 @@
 // named by date, and that file replays headless with the same digests and the same game.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "app/harness.h"
 #include "app/replay.h"
 #include "game_process.h"
+#include "screens/button_control.h"
 #include "temp_dir.h"
 
 namespace {
@@ -31,8 +34,13 @@ struct SavedSession {
   json report;
   std::string saved;  // the written replay's path
   static constexpr long kTap = 900;
-  SavedSession(const std::string& extra = "") {
+  SavedSession(const std::string& extra = "",
+               const std::function<void(const std::string& data)>& before = nullptr) {
     const std::string script = dir.path + "/s.txt";
+    if (before) {
+      std::filesystem::create_directories(dir.path + "/d");
+      before(dir.path + "/d");
+    }
     // From the menu, which gives a first launch its maxima.
     std::ofstream(script) << "5 scene play\n"
                              "60 drag Joystick 40 60 30\n"
@@ -81,6 +89,43 @@ TEST(SaveReplay, TheButtonWritesADatedReplayThatPlaysBackTheSameGame) {
   EXPECT_EQ(b["replay"]["digestsChecked"], before.size());
   // The game where the tap found it: the same run state, objects and settings.
   for (const char* k : {"run", "objects", "settings"}) EXPECT_EQ(b[k], shot[k]) << k;
+}
+
+// Two saves in one second, and files already there under the names the saves will want: every
+// file stays as it was and each save gets a name of its own.
+TEST(SaveReplay, AFileOfTheSameNameIsNeverReplaced) {
+  std::vector<std::string> planted;
+  SavedSession s(std::to_string(SavedSession::kTap + 1) + " tap SaveReplayButton\n",
+                 [&](const std::string& data) {
+                   const std::time_t now = std::time(nullptr);
+                   for (std::time_t t = now; t <= now + 20; ++t) {
+                     std::tm local{};
+                     localtime_r(&t, &local);
+                     planted.push_back(data + "/" + game::datedFileName(local, ".hrr"));
+                     std::ofstream(planted.back()) << "mine";
+                   }
+                 });
+  for (const std::string& p : planted) {
+    std::ifstream in(p);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "mine") << p;
+  }
+  std::vector<std::string> saved;
+  for (const auto& l : s.report["log"])
+    if (l.get<std::string>().rfind("Replay saved: ", 0) == 0)
+      saved.push_back(l.get<std::string>().substr(14));
+  ASSERT_EQ(saved.size(), 2u) << s.report["log"].dump();
+  EXPECT_NE(saved[0], saved[1]);
+  for (const std::string& p : saved) {
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(p).filename().string(),
+                                 std::regex(R"(\d{4}-\d\d-\d\d-\d{6}-\d+\.hrr)")))
+        << p;
+    std::ifstream in(p);
+    std::string head;
+    std::getline(in, head);
+    EXPECT_EQ(head, "herorun-replay 2") << p;
+  }
+  EXPECT_EQ(filesIn(s.dir.path + "/d", ".hrr").size(), planted.size() + 2);
 }
 
 TEST(SaveReplay, WithoutADataFolderOrAKeptReplayItSaysSoInOneLine) {

@@ -2,6 +2,7 @@
 // play, shop, rate and share actions, Escape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -323,9 +324,10 @@ TEST(MenuShare, WithoutADataFolderNothingIsWrittenAndNothingShared) {
 
 namespace {
 
-// A link planted under the name the next share will use must not be written through: the
-// file it points at stays as it was, and the share gets a file of its own.
-TEST(MenuShare, ALinkPlantedUnderTheShotsNameIsReplacedNotFollowed) {
+// A file or a link already under the name the next share will use (an earlier shot of the same
+// second, something planted) stays as it is: nothing is written through the link, nothing is
+// replaced, and the share gets a name of its own.
+TEST(MenuShare, AFileOrLinkUnderTheShotsNameIsKeptAndNotFollowed) {
   const TempDir tmp;
   const std::string dir = tmp.path + "/data";
   std::filesystem::create_directories(dir);
@@ -336,28 +338,55 @@ TEST(MenuShare, ALinkPlantedUnderTheShotsNameIsReplacedNotFollowed) {
   app::Harness h(cfg);
   openTheGroup(h);
   const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now; t <= now + 5; ++t) {
+  std::vector<std::string> links, files;
+  for (std::time_t t = now; t <= now + 9; ++t) {
     std::tm local{};
     localtime_r(&t, &local);
-    std::filesystem::create_symlink(victim,
-                                    dir + "/" + game::ButtonControl::screenshotFileName(local));
+    const std::string name = dir + "/" + game::ButtonControl::screenshotFileName(local);
+    if (t % 2 == 0) {
+      std::filesystem::create_symlink(victim, name);
+      links.push_back(name);
+    } else {
+      std::ofstream(name) << "an earlier shot";
+      files.push_back(name);
+    }
   }
   h.command("tap fbButton");
   h.runFrames(3);
-  std::ifstream in(victim);
-  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto text = [](const std::string& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string kept = text(victim);
   EXPECT_TRUE(kept == "precious") << "the link was written through (" << kept.size() << " bytes)";
+  for (const std::string& l : links) EXPECT_TRUE(std::filesystem::is_symlink(l)) << l;
+  for (const std::string& f : files) EXPECT_EQ(text(f), "an earlier shot") << f;
   int shots = 0;
+  std::string shot;
   for (auto& f : std::filesystem::directory_iterator(dir)) {
-    if (f.is_symlink() || f.path().filename().string().rfind("settings.db", 0) == 0) continue;
+    const std::string p = f.path().string();
+    if (f.is_symlink() || std::count(files.begin(), files.end(), p) ||
+        f.path().filename().string().rfind("settings.db", 0) == 0)
+      continue;
     EXPECT_EQ(f.path().extension(), ".png") << f.path() << ": no temporary file is left";
     std::ifstream png(f.path(), std::ios::binary);
     char sig[4] = {};
     png.read(sig, 4);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    shot = p;
     ++shots;
   }
   EXPECT_EQ(shots, 1);
+  EXPECT_TRUE(std::regex_match(std::filesystem::path(shot).filename().string(),
+                               std::regex(R"(\d{4}-\d{2}-\d{2}-\d{6}-\d+\.png)")))
+      << shot;
+  const auto& log = h.engine().logLines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+    return l.rfind("share: ", 0) == 0 &&
+           l.find("is there already; this one is " + shot) != std::string::npos;
+  }));
+  EXPECT_NE(h.engine().scene().findAny("ShareNote")->getComponent<eng::Label>()->text.find(shot),
+            std::string::npos);
 }
 
 }  // namespace

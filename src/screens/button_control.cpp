@@ -1,5 +1,6 @@
 #include "screens/button_control.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,14 +63,46 @@ std::string datedFileName(const std::tm& t, const char* extension) {
   return buf + std::string(extension);
 }
 
+bool placeAsNew(const std::string& tmp, const std::string& wanted, std::string* placed,
+                std::string* why) {
+  const std::filesystem::path w(wanted);
+  const std::string stem = (w.parent_path() / w.stem()).string(), ext = w.extension().string();
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string name = n == 1 ? wanted : stem + "-" + std::to_string(n) + ext;
+    // A hard link takes the name only if it is free; where links are not to be had (some file
+    // systems, the browser's), the name is claimed by creating it exclusively, then filled.
+    if (::link(tmp.c_str(), name.c_str()) == 0) {
+      ::unlink(tmp.c_str());
+      *placed = name;
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && std::rename(tmp.c_str(), name.c_str()) == 0) {
+      *placed = name;
+      return true;
+    }
+    const int err = errno;
+    if (fd >= 0) ::unlink(name.c_str());
+    ::unlink(tmp.c_str());
+    *why = "cannot write " + wanted + ": " + std::strerror(err);
+    return false;
+  }
+  ::unlink(tmp.c_str());
+  *why = "cannot write " + wanted + ": every name like it is taken";
+  return false;
+}
+
 std::string ButtonControl::screenshotFileName(const std::tm& t) {
   return datedFileName(t, ".png");
 }
 
 // The picture goes to a fresh file of a name nobody could guess and then takes the share's
-// name: whatever was planted under that name (a link to another file, say) is replaced, never
-// written through.
-bool ButtonControl::writeShot(const std::string& path, std::string* problem) {
+// name, or the next free one: whatever is there under that name (an earlier shot of the same
+// second, a link to another file) is neither replaced nor written through.
+bool ButtonControl::writeShot(const std::string& path, std::string* placed, std::string* problem) {
   std::string tmp = path + ".XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) {
@@ -82,9 +115,9 @@ bool ButtonControl::writeShot(const std::string& path, std::string* problem) {
     std::remove(tmp.c_str());
     return false;
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    *problem = "cannot write screenshot '" + path + "': " + std::strerror(errno);
-    std::remove(tmp.c_str());
+  std::string why;
+  if (!placeAsNew(tmp, path, placed, &why)) {
+    *problem = "cannot write screenshot '" + path + "': " + why.substr(why.rfind(": ") + 2);
     return false;
   }
   return true;
@@ -105,17 +138,18 @@ eng::Routine ButtonControl::ShareScreenshot() {
   localtime_r(&now, &local);
   std::string path = (std::filesystem::path(e.dataDir()) / screenshotFileName(local)).string();
   e.log(path);
-  std::string problem;
-  if (!writeShot(path, &problem)) {
+  std::string problem, placed;
+  if (!writeShot(path, &placed, &problem)) {
     e.log("share: " +
           (problem.empty() ? std::string("the screenshot could not be saved") : problem));
     isProcessing = false;
     co_return;
   }
-  if (savedNote) savedNote->text = "Screenshot saved: " + path;
-  sendShareIntent(path);
+  if (placed != path) e.log("share: " + path + " is there already; this one is " + placed);
+  if (savedNote) savedNote->text = "Screenshot saved: " + placed;
+  sendShareIntent(placed);
   // Where the machine has a share sheet of its own (a browser), the file goes there too.
-  if (plat::Platform* p = e.platform()) p->shareFile(path, "image/png");
+  if (plat::Platform* p = e.platform()) p->shareFile(placed, "image/png");
   isProcessing = false;
 }
 

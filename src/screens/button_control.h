@@ -13,6 +13,13 @@ namespace game {
 // "yyyy-MM-dd-HHmmss" and the extension (".png"), for files the player saves.
 std::string datedFileName(const std::tm& local, const char* extension);
 
+// Gives the finished file `tmp` the name `wanted`, or when a file of that name is there already
+// (two saves in one second, something planted), the first free "<name>-2<ext>", "-3"...: a file
+// the player saved is never replaced. *placed gets the name used; false with one line in *why
+// (tmp is removed then).
+bool placeAsNew(const std::string& tmp, const std::string& wanted, std::string* placed,
+                std::string* why);
+
 class ButtonControl : public eng::Behaviour {
  public:
   eng::Ref<eng::GameObject> ef;    // the play button's press effect; inactive until pressed
@@ -38,7 +45,7 @@ class ButtonControl : public eng::Behaviour {
   std::string storeUrl() const;
   // Hands the saved file to the share sheet through the bridge to Android classes.
   void sendShareIntent(const std::string& path) const;
-  static bool writeShot(const std::string& path, std::string* problem);
+  static bool writeShot(const std::string& path, std::string* placed, std::string* problem);
 };
 
 }  // namespace game

@@ -17,41 +17,55 @@ namespace game {
 
 std::function<bool(std::string*, std::string*)> ReplaySaveControl::sessionReplay;
 
-bool writeWhole(const std::string& path, const std::string& bytes, std::string* why) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  auto fail = [&](const char* what) {
-    *why = std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
+namespace {
+// The bytes in a fresh, synced file beside `path`, named in *tmp. False with one line in *why.
+bool writeTemp(const std::string& path, const std::string& bytes, std::string* tmp,
+               std::string* why) {
+  *tmp = path + ".XXXXXX";
+  const int fd = mkstemp(tmp->data());
+  auto fail = [&](int err) {
+    *why = "cannot write " + path + ": " + std::strerror(err);
     return false;
   };
-  if (fd < 0) return fail("write");
+  if (fd < 0) return fail(errno);
   fchmod(fd, 0644);  // as an ordinary new file would be
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const int err = errno;
+      const int err = n < 0 ? errno : ENOSPC;
       ::close(fd);
-      std::remove(tmp.c_str());
-      errno = err;
-      return fail("write");
+      std::remove(tmp->c_str());
+      return fail(err);
     }
     done += static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     const int err = errno;
-    std::remove(tmp.c_str());
-    errno = err;
-    return fail("write");
+    std::remove(tmp->c_str());
+    return fail(err);
   }
+  return true;
+}
+}  // namespace
+
+bool writeWhole(const std::string& path, const std::string& bytes, std::string* why) {
+  std::string tmp;
+  if (!writeTemp(path, bytes, &tmp, why)) return false;
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     std::remove(tmp.c_str());
-    errno = err;
-    return fail("write");
+    *why = "cannot write " + path + ": " + std::strerror(err);
+    return false;
   }
   return true;
+}
+
+bool writeNew(const std::string& path, const std::string& bytes, std::string* placed,
+              std::string* why) {
+  std::string tmp;
+  return writeTemp(path, bytes, &tmp, why) && placeAsNew(tmp, path, placed, why);
 }
 
 ReplaySaveControl::ReplaySaveControl() {
@@ -87,15 +101,16 @@ void ReplaySaveControl::SaveReplay() {
   localtime_r(&now, &local);
   const std::string path =
       (std::filesystem::path(e.dataDir()) / datedFileName(local, kExtension)).string();
-  if (!writeWhole(path, text, &why)) {
+  std::string placed;
+  if (!writeNew(path, text, &placed, &why)) {
     tell("replay: " + why);
     return;
   }
-  lastPath_ = path;
-  tell("Replay saved: " + path);
+  lastPath_ = placed;
+  tell("Replay saved: " + placed);
   if (plat::Platform* p = e.platform()) {
-    p->fileSaved(path);
-    p->shareFile(path, kMimeType);  // the browser offers it as a download
+    p->fileSaved(placed);
+    p->shareFile(placed, kMimeType);  // the browser offers it as a download
   }
 }
 
