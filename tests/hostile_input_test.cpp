@@ -20,6 +20,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "game_process.h"
+#include "screens/record_label.h"
 #include "temp_dir.h"
 
 namespace {
@@ -125,7 +126,10 @@ TEST_F(SavedValues, ShopLevelsOutOfRangeNeitherOverflowNorBuyPastTheTop) {
     }
     h.load("Menu");
     h.runFrames(2);
-    EXPECT_NE(text("RecordUpgrades").front(), '-') << text("RecordUpgrades");
+    // What the records panel shows when it opens (the label itself is empty until then).
+    const std::string shown = obj("RecordUpgrades")->getComponent<game::RecordLabel>()->text();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.front(), '-') << shown;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "screens/record_label.h"
 
+#include <algorithm>
+
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
@@ -10,9 +12,11 @@ namespace game {
 std::string RecordLabel::text() const {
   auto& p = eng::prefs();
   if (kind == Kind::Int) {
-    // Wide enough that stored values from a damaged file cannot overflow the sum.
+    // Wide enough that stored values from a damaged file cannot overflow the sum. Every whole
+    // record is a count (kills, runs, upgrade levels): a negative one from a damaged file counts
+    // as none, as the shop takes a negative level for none bought.
     long long sum = 0;
-    for (const auto& k : keys) sum += p.getInt(k);
+    for (const auto& k : keys) sum += std::max(0, p.getInt(k));
     return prefix + std::to_string(sum) + suffix;
   }
   float sum = 0;
