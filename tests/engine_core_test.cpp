@@ -128,7 +128,7 @@ TEST_F(EngineCore, RemovalAtEndOfFrameStillFoundUntilThen) {
   EXPECT_EQ(sc.find("victim"), nullptr);
   EXPECT_FALSE(weak);
   EXPECT_EQ(weak.get(), nullptr);
-  EXPECT_THROW(weak->name, MissingReference);
+  EXPECT_THROW(static_cast<void>(weak->name), MissingReference);
   // The frame it was removed in still ran its update; then disable and destroy.
   EXPECT_EQ(trace, (std::vector<std::string>{"v:update", "v:disable", "v:destroy"}));
 }

@@ -14,7 +14,15 @@
 
 #include "engine/render/renderer.h"
 
+// g++ says so with a macro of its own, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define HERORUN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HERORUN_ASAN 1
+#endif
+#endif
+#ifdef HERORUN_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -83,7 +91,7 @@ TEST_F(BareXServer, F11CoversTheDisplayAndGivesTheWindowBack) {
   if (server_.display().empty()) GTEST_SKIP() << "needs Xvfb (apt-get install xvfb)";
   std::string problem;
   {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef HERORUN_ASAN
     // SDL's start on X11 leaves D-Bus's and the GL driver's own allocations for the life of the
     // process; they are not the game's to free.
     __lsan::ScopedDisabler theirs;

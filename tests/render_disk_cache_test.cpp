@@ -183,7 +183,7 @@ TEST_F(RenderDiskCache, LargeCopiesAreKeptOnDiskAndUsedFromThere) {
 // for a large picture, or in memory): the frames drawn from it show what SDL's tinted draw of
 // the plain copy showed before it, in the start that made the copies and in one that maps them.
 TEST_F(RenderDiskCache, ATintedCopyMadeFromThePlainCopyLooksAsTheTintedDrawBeforeIt) {
-  auto frames = [this] {
+  auto frames = [] {
     Renderer r;
     std::string why;
     EXPECT_TRUE(r.init(800, 480, false, "test", &why)) << why;

@@ -10,6 +10,10 @@ for p in clang libclang-rt-14-dev; do
     else echo "fuzz: missing $p; run: sudo apt-get install -y $p" >&2; exit 1; fi; }
 done
 secs=${1:-60}
+# A sanitizer report anywhere (the fuzzers, the seed replay's recording) fails the whole run.
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=abort_on_error=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHERORUN_FUZZ=ON \
   -DHERORUN_TESTS=OFF -DHERORUN_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target script_fuzz settings_fuzz replay_fuzz herorun
@@ -31,9 +35,18 @@ db.close()
 PY
 # A real, short replay to start from, so mutations reach the records and playing back.
 mkdir -p build-fuzz/corpus-replay_fuzz
-build-fuzz/herorun --headless --autoplay --frames 240 \
-  --record build-fuzz/corpus-replay_fuzz/seed.hrr >/dev/null
+# From an empty art cache, so the painting of every picture runs under the sanitizers too.
+XDG_CACHE_HOME=$(mktemp -d) build-fuzz/herorun --headless --autoplay --frames 240 \
+  --record build-fuzz/corpus-replay_fuzz/seed.hrr >/dev/null 2>"$log" || { cat "$log" >&2; exit 1; }
+status=0
 for t in script_fuzz settings_fuzz replay_fuzz; do
   mkdir -p build-fuzz/corpus-$t
-  build-fuzz/$t -max_total_time="$secs" -max_len=4096 -artifact_prefix=build-fuzz/ build-fuzz/corpus-$t
+  build-fuzz/$t -max_total_time="$secs" -max_len=4096 -artifact_prefix=build-fuzz/ \
+    build-fuzz/corpus-$t 2> >(tee -a "$log" >&2) || status=1
 done
+wait
+if grep -q -E "ERROR: AddressSanitizer|runtime error:|LeakSanitizer|Assertion .* failed" "$log"; then
+  echo "fuzz: a sanitizer report above" >&2
+  status=1
+fi
+exit $status

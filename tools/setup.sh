@@ -34,6 +34,8 @@ DEV=(
   libcpp-httplib-dev
   libsodium-dev
   postgresql
+  clang-14
+  libclang-rt-14-dev
 )
 # The browser build (tools/web_setup.sh): the compiler, the browser its tests drive, node and
 # npm for playwright-core, what the libraries' builds use (dpkg-source, tcl for SQLite), and
