@@ -173,3 +173,74 @@ TEST(RunImage, DamagedBlocksAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// An opaque backdrop of short runs: stripes one to three pixels wide in changing colours.
+std::vector<uint32_t> backdrop(int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px[static_cast<size_t>(y) * w + x] =
+          0xFF000000u | (static_cast<uint32_t>((x / (1 + y % 3)) * 37 + y * 11) & 0xFFFFFFu);
+  return px;
+}
+
+}  // namespace
+
+// The second and later untinted draws of an opaque backdrop copy rows; whatever the clip and
+// place, they leave exactly the pixels the runs leave, and tints still take the runs.
+TEST(RunImage, OpaqueBackdropCopiedAsRowsDrawsTheSamePixels) {
+  const int w = 90, h = 40, fw = 120, fh = 70;
+  const std::vector<uint32_t> px = backdrop(w, h);
+  const std::vector<uint8_t> bytes = encoded(px, w, h);
+  RunImage rows, runs;
+  ASSERT_TRUE(rows.view(bytes.data(), bytes.size(), w, h));
+  ASSERT_TRUE(runs.view(bytes.data(), bytes.size(), w, h));
+  ASSERT_TRUE(rows.opaque());
+  struct Case {
+    RunImage::Clip clip;
+    int x, y;
+    RunImage::Tint tint;
+  };
+  const RunImage::Tint plain{}, tinted{200, 120, 255, 160};
+  const Case cases[] = {
+      {{0, 0, fw, fh}, 10, 12, plain},   // whole
+      {{0, 0, fw, fh}, -30, -5, plain},  // cut left and top by the frame
+      {{0, 0, fw, fh}, 70, 50, plain},   // cut right and bottom
+      {{15, 20, 60, 33}, 5, 8, plain},   // cut by a clip on every side
+      {{0, 0, fw, fh}, 10, 12, tinted},  // tinted: from the runs, blended
+      {{15, 20, 60, 33}, 5, 8, tinted},
+  };
+  // The first draw only counts; the rest are measured against a picture that never keeps rows.
+  std::vector<uint32_t> scratch(static_cast<size_t>(fw) * fh, 0x123456);
+  rows.draw(scratch.data(), fw, {0, 0, fw, fh}, 0, 0, plain);
+  EXPECT_FALSE(rows.keepsRows());
+  for (const Case& c : cases) {
+    std::vector<uint32_t> a(static_cast<size_t>(fw) * fh), b;
+    for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    b = a;
+    rows.draw(a.data(), fw, c.clip, c.x, c.y, c.tint);
+    RunImage fresh;  // a first draw every time: always the runs
+    ASSERT_TRUE(fresh.view(bytes.data(), bytes.size(), w, h));
+    fresh.draw(b.data(), fw, c.clip, c.x, c.y, c.tint);
+    EXPECT_FALSE(fresh.keepsRows());
+    EXPECT_EQ(a, b) << "place " << c.x << "," << c.y << " clip " << c.clip.x0 << "," << c.clip.y0;
+  }
+  EXPECT_TRUE(rows.keepsRows());
+}
+
+// Rows only where they pay: not for pictures with clear or part-clear pixels, nor for long runs.
+TEST(RunImage, KeepsRowsOnlyForOpaquePicturesOfShortRuns) {
+  const int fw = 80, fh = 40;
+  std::vector<uint32_t> frame(static_cast<size_t>(fw) * fh);
+  const std::vector<uint32_t> clear = sample();  // clear and half-clear parts
+  const std::vector<uint32_t> flat(static_cast<size_t>(60) * 30, 0xFF336699u);  // one run a row
+  for (const auto* px : {&clear, &flat}) {
+    const std::vector<uint8_t> bytes = encoded(*px, 60, 30);
+    RunImage img;
+    ASSERT_TRUE(img.view(bytes.data(), bytes.size(), 60, 30));
+    for (int i = 0; i < 3; ++i) img.draw(frame.data(), fw, {0, 0, fw, fh}, 0, 0, {});
+    EXPECT_FALSE(img.keepsRows());
+  }
+}

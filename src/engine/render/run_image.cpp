@@ -162,6 +162,20 @@ void RunImage::draw(uint32_t* frame, int pitch, Clip clip, int x, int y, Tint ti
   if (y0 >= y1 || cx0 >= cx1) return;
   const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
   const bool whole = cx0 == x && cx1 == x + w_;
+  // Rows pay where runs are short: under 32 pixels on average.
+  if (plain && opaque_ && rgb_.empty() && ++plainDraws_ >= 2 &&
+      runCount_ * 32 > static_cast<size_t>(w_) * h_) {
+    rgb_.resize(static_cast<size_t>(w_) * h_);
+    decode(rgb_.data());
+    for (uint32_t& px : rgb_) px &= 0x00FFFFFFu;
+  }
+  if (plain && !rgb_.empty()) {
+    const size_t n = static_cast<size_t>(cx1 - cx0) * sizeof(uint32_t);
+    for (int fy = y0; fy < y1; ++fy)
+      std::memcpy(frame + static_cast<size_t>(fy) * pitch + cx0,
+                  rgb_.data() + static_cast<size_t>(fy - y) * w_ + (cx0 - x), n);
+    return;
+  }
   if (plain && whole) {
     // Untinted and not cut at the sides, as backdrops are: most runs are a pixel or two.
     for (int fy = y0; fy < y1; ++fy) {

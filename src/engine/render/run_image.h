@@ -64,7 +64,12 @@ class RunImage {
   void decode(uint32_t* out) const;
   // Onto an RGB888 frame (0x00RRGGBB, pitch in pixels) with the top-left corner at (x, y),
   // inside `clip`; colours and alpha multiplied by `tint`, blended over what is there.
+  // An opaque picture of short runs (a painted backdrop) drawn untinted a second time is
+  // decoded once into the frame's own pixel format and from then on copied row by row: short
+  // runs cost a store each, a row of pixels one memcpy. The first draw (a start's first frame)
+  // takes no more memory than the runs.
   void draw(uint32_t* frame, int pitch, Clip clip, int x, int y, Tint tint) const;
+  bool keepsRows() const { return !rgb_.empty(); }
 
  private:
   std::vector<uint8_t> own_;
@@ -74,6 +79,9 @@ class RunImage {
   int w_ = 0, h_ = 0;
   bool opaque_ = false, uniform_ = false;
   uint32_t first_ = 0;
+  // Rows of 0x00RRGGBB pixels, made by the second untinted draw of an opaque picture.
+  mutable std::vector<uint32_t> rgb_;
+  mutable int plainDraws_ = 0;
 };
 
 }  // namespace eng
