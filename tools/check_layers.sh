@@ -1,38 +1,114 @@
 #!/usr/bin/env bash
-# Fails when the game folders include each other in a circle (printing the circle), when the
-# engine or a back-end includes a game folder, or when a file outside the back-ends
-# (src/platform/) and the renderer's drawing (src/engine/render/) includes an SDL header.
+# Fails when an include breaks the shape of src/ (each failure printed with the file):
+#   - the game folders include each other in a circle (the circle is printed);
+#   - the engine or a back-end includes a game folder;
+#   - an engine module uses a module its header does not name (the table below);
+#   - a back-end (src/platform/sdl, web, headless) is included from anywhere but app/ and
+#     itself (and the browser's from the SDL one it builds on): the engine and the game see
+#     the machine only through src/platform/platform.h;
+#   - a third-party header sits outside its module: SQLite in engine/storage, Box2D in
+#     engine/physics, emscripten in platform/web (and the browser's entry point), SDL in
+#     src/platform/ and the renderer's drawing (engine/render's sources, its *_internal.h and
+#     window_system.h; never render_system.h, which the UI and the game include).
 #
-# The graph is folder-level: an edge A -> B for every `#include "B/..."` in a file under src/A/.
-# HERORUN_LAYERS_SDL=warn reports stray SDL includes without failing (while the SDL code is
-# still being moved behind the back-ends); anything else, or unset, makes them fail.
+# Nodes are the game folders, the engine's modules (engine/<module>), the seam (platform) and
+# the back-ends (platform/<name>). A quoted include is read as the compiler finds it: "../x.h"
+# and "x.h" from the including file's folder, "core/x.h" from src/.
+# HERORUN_LAYERS_SDL=warn reports stray SDL includes without failing; anything else, or unset,
+# makes them fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdl_mode=${HERORUN_LAYERS_SDL:-fail}
 game="state core opponents presentation screens ads scenes art app"
 status=0
 
+# What each engine module may use of the others (what its header says under "Module").
+declare -A may_use=(
+  [objects]="input animation audio physics render services storage ui"
+  [animation]="objects"
+  [audio]=""
+  [input]="objects"
+  [physics]="objects"
+  [render]="objects animation audio services ui"
+  [services]="objects"
+  [storage]=""
+  [ui]="objects audio render"
+)
+
 is_game() { case " $game " in *" $1 "*) return 0 ;; esac; return 1; }
 
-# "from to file" for every include of one top folder of src/ by another.
-edges=$(git ls-files --cached --others --exclude-standard 'src/*.cpp' 'src/*.h' |
-  while IFS= read -r f; do
-    [ -f "$f" ] || continue
-    from=${f#src/}; from=${from%%/*}
-    sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z_]*\)/.*|\1|p' "$f" |
-      sort -u | while IFS= read -r to; do
-        if [ "$to" != "$from" ]; then echo "$from $to $f"; fi
-      done
-  done)
+# One line per include: "q FROM TO FILE" for a quoted one (TO the node it reaches) and
+# "a FROM HEADER FILE" for an angled one.
+includes=$(git ls-files --cached --others --exclude-standard 'src/*.cpp' 'src/*.h' |
+  while IFS= read -r f; do [ -f "$f" ] && echo "$f"; done |
+  awk -v tops="$game engine platform" '
+    BEGIN { n = split(tops, t, " "); for (i = 1; i <= n; i++) top[t[i]] = 1 }
+    function normal(p,   parts, k, i, out, d) {
+      k = split(p, parts, "/"); d = 0
+      for (i = 1; i <= k; i++) {
+        if (parts[i] == "" || parts[i] == ".") continue
+        if (parts[i] == "..") { if (d > 0) d--; else return ""; continue }
+        stack[++d] = parts[i]
+      }
+      out = ""
+      for (i = 1; i <= d; i++) out = out (i > 1 ? "/" : "") stack[i]
+      return out
+    }
+    function node(p,   parts, k) {
+      k = split(p, parts, "/")
+      if (parts[1] != "src" || k < 3) return "outside"
+      if (parts[2] == "engine" || parts[2] == "platform")
+        return k > 3 ? parts[2] "/" parts[3] : parts[2]
+      return parts[2]
+    }
+    {
+      f = $0; dir = f; sub(/\/[^\/]*$/, "", dir); from = node(f)
+      while ((getline line < f) > 0) {
+        if (line !~ /^[ \t]*#[ \t]*include[ \t]*["<]/) continue
+        if (match(line, /"[^"]+"/)) {
+          inc = substr(line, RSTART + 1, RLENGTH - 2); first = inc; sub(/\/.*/, "", first)
+          if (inc ~ /^\.\.?\// || !(first in top) || inc !~ /\//) p = normal(dir "/" inc)
+          else p = "src/" inc
+          print "q", from, (p == "" ? "outside" : node(p)), f
+        } else if (match(line, /<[^>]+>/)) {
+          print "a", from, substr(line, RSTART + 1, RLENGTH - 2), f
+        }
+      }
+      close(f)
+    }')
 
-# The engine and the back-ends know nothing of the game.
-while read -r from to f; do
-  [ -n "$from" ] || continue
-  if { [ "$from" = engine ] || [ "$from" = platform ]; } && is_game "$to"; then
-    echo "check_layers: $f ($from) includes the game folder $to/" >&2
+top_of() { echo "${1%%/*}"; }
+
+while read -r kind from to f; do
+  [ "$kind" = q ] || continue
+  ftop=$(top_of "$from") ttop=$(top_of "$to")
+  # The engine and the back-ends know nothing of the game.
+  if { [ "$ftop" = engine ] || [ "$ftop" = platform ]; } && is_game "$ttop"; then
+    echo "check_layers: $f ($ftop) includes the game folder $ttop/" >&2
     status=1
   fi
-done <<<"$edges"
+  # Engine modules use only what their headers name.
+  if [ "$ftop" = engine ] && [ "$ttop" = engine ] && [ "$from" != "$to" ]; then
+    a=${from#engine/} b=${to#engine/}
+    if [ "$a" = engine ] || [ "$b" = engine ] || [ -z "${may_use[$a]+set}" ]; then
+      echo "check_layers: $f is in no engine module, or names none ($from -> $to)" >&2
+      status=1
+    elif [[ " ${may_use[$a]} " != *" $b "* ]]; then
+      echo "check_layers: $f: engine module $a uses $b, which it may not (it may use: ${may_use[$a]:-no other module})" >&2
+      status=1
+    fi
+  fi
+  # A back-end is chosen by app/ alone (the browser's is built on the SDL one).
+  if [[ "$to" == platform/* ]] && [ "$from" != "$to" ] && [ "$ftop" != app ] &&
+    ! { [ "$from" = platform/web ] && [ "$to" = platform/sdl ]; }; then
+    echo "check_layers: $f includes the back-end $to/; outside app/ only src/platform/platform.h" >&2
+    status=1
+  fi
+  if [ "$to" = outside ]; then
+    echo "check_layers: $f includes a file outside src/ by a relative path" >&2
+    status=1
+  fi
+done <<<"$includes"
 
 # A circle among the game folders: depth-first search, printing the first circle found.
 find_cycle() {
@@ -55,33 +131,58 @@ find_cycle() {
     }
     END { for (n in nodes) if (state[n] == 0) visit(n) }'
 }
-game_edges() {
-  echo "$edges" | while read -r from to f; do
-    if [ -n "$from" ] && is_game "$from" && is_game "$to"; then echo "$from $to"; fi
-  done | sort -u
-}
-cycle=$(game_edges | find_cycle)
+game_edges=$(echo "$includes" | while read -r kind from to f; do
+  if [ "$kind" = q ] && [ "$from" != "$to" ] && is_game "$from" && is_game "$to"; then
+    echo "$from $to $f"
+  fi
+done)
+cycle=$(echo "$game_edges" | awk 'NF { print $1, $2 }' | sort -u | find_cycle)
 if [ -n "$cycle" ]; then
   echo "check_layers: the game folders include each other in a circle: $cycle" >&2
   read -r -a hops <<<"${cycle//->/}"
   for ((i = 0; i + 1 < ${#hops[@]}; i++)); do
-    echo "$edges" | awk -v a="${hops[i]}" -v b="${hops[i + 1]}" \
-      '$1 == a && $2 == b { print "  " $3 " includes " b "/" }' >&2
+    echo "$game_edges" | awk -v a="${hops[i]}" -v b="${hops[i + 1]}" \
+      '$1 == a && $2 == b { print "  " $3 " includes " b "/" }' | sort -u >&2
   done
   status=1
 fi
 
-# SDL only in the back-ends and the renderer's drawing.
-stray=$(git ls-files --cached --others --exclude-standard 'src/*.cpp' 'src/*.h' |
-  grep -v -e '^src/platform/' -e '^src/engine/render/' |
-  while IFS= read -r f; do
-    [ -f "$f" ] && grep -lE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL2/)?SDL[A-Za-z0-9_]*\.h[>"]' "$f" || true
-  done)
-if [ -n "$stray" ]; then
+# Third-party headers in their modules.
+stray_sdl=""
+while read -r kind from hdr f; do
+  [ "$kind" = a ] || continue
+  case "$hdr" in
+    sqlite3.h)
+      [ "$from" = engine/storage ] && continue
+      echo "check_layers: $f includes <$hdr>; SQLite belongs to engine/storage" >&2
+      status=1
+      ;;
+    box2d/* | Box2D/*)
+      [ "$from" = engine/physics ] && continue
+      echo "check_layers: $f includes <$hdr>; Box2D belongs to engine/physics" >&2
+      status=1
+      ;;
+    emscripten.h | emscripten/*)
+      [ "$from" = platform/web ] || [ "$f" = src/app/web_main.cpp ] && continue
+      echo "check_layers: $f includes <$hdr>; emscripten belongs to platform/web" >&2
+      status=1
+      ;;
+    SDL*.h | SDL2/SDL*.h)
+      [[ "$from" == platform/* ]] && continue
+      if [ "$from" = engine/render ]; then
+        case "$f" in *.cpp | *_internal.h | */window_system.h) continue ;; esac
+      fi
+      stray_sdl="$stray_sdl $f"
+      ;;
+  esac
+done <<<"$includes"
+if [ -n "$stray_sdl" ]; then
+  stray_sdl=$(echo "$stray_sdl" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+  where="src/platform/ and the renderer's drawing (engine/render sources)"
   if [ "$sdl_mode" = warn ]; then
-    echo "check_layers: warning (HERORUN_LAYERS_SDL=warn): SDL included outside src/platform/ and src/engine/render/:" $stray >&2
+    echo "check_layers: warning (HERORUN_LAYERS_SDL=warn): SDL included outside $where:$stray_sdl" >&2
   else
-    echo "check_layers: SDL included outside src/platform/ and src/engine/render/:" $stray >&2
+    echo "check_layers: SDL included outside $where:$stray_sdl" >&2
     status=1
   fi
 fi

@@ -7,8 +7,8 @@
 // the rest pose: rotation and translation add to it, scale multiplies it. Slot colour keys replace
 // the slot tint; visibility keys always step.
 //
-// Module animation (skeletons, tweens, easing): uses the engine's math and easing; tweens also
-// move objects. Drawing is the renderer's.
+// Module animation (skeletons, tweens, easing): may use objects (the math; tweens move objects
+// on the engine's clock). Drawing is the renderer's.
 #include <deque>
 #include <functional>
 #include <memory>

@@ -2,8 +2,10 @@
 // Sound effects mixed by us on the back-end's sound device (a few voices of short mono clips need
 // no more; a mixer library's decoders cost the game a tenth of a second at every start). The
 // game never has to care whether a sound card exists: when none opens we say so once and carry on
-// silently, still counting plays so tests can tell a sound fired. Uses the platform seam for the
-// device, nothing else of the machine.
+// silently, still counting plays so tests can tell a sound fired.
+//
+// Module audio: may use no other engine module; the platform seam for the device, nothing else
+// of the machine.
 #include <cstdint>
 #include <functional>
 #include <map>

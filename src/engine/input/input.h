@@ -1,7 +1,9 @@
 #pragma once
 // One input state fed by the window's events (the platform back-end), the script driver and the
 // autoplay player alike, so tests drive exactly what a player drives. The back-end turns the mouse
-// into the first finger. Uses nothing but the engine's math.
+// into the first finger.
+//
+// Module input: may use objects (its math only).
 #include <functional>
 #include <string>
 #include <vector>

@@ -12,7 +12,8 @@
 //   the solver (and stay clamped). At 60 steps/s that is 120 units/s.
 // - Events are queued during step() and handed out by takeEvents(); nothing is called back.
 //
-// Module physics: uses Box2D and the engine's math only (Box2D stays behind this header).
+// Module physics: may use objects (the bodies and colliders are components, reaching their world
+// through the engine) and Box2D, which stays behind this header.
 #include <cstdint>
 #include <memory>
 #include <optional>

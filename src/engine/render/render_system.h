@@ -4,8 +4,9 @@
 // frames are drawn only when something asks for pixels (a screenshot, a capture); in a window
 // every frame is drawn and shown, but for the window loop's catch-up steps after a stall.
 //
-// Module render: may use objects and animation; of all the engine only the drawing files here
-// (renderer, caches, image operations) include SDL.
+// Module render: may use objects, animation (skeletons to draw), ui (canvases to draw), audio and
+// services (what a drawn frame hands them); of all the engine only the drawing files here
+// (renderer, caches, image operations; not this header) include SDL.
 #include <functional>
 #include <map>
 #include <memory>

@@ -7,7 +7,7 @@
 // When the file cannot be used the game keeps going on the values in memory and says why in
 // one line.
 //
-// Module storage: uses SQLite and the C++ library only.
+// Module storage: may use no other engine module; SQLite and the C++ library only.
 #include <functional>
 #include <map>
 #include <set>

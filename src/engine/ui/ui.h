@@ -7,7 +7,8 @@
 // screen pixels (origin bottom-left), a World canvas to the camera's world units (1 reference
 // pixel = 0.01 unit), so panels there move in world units.
 //
-// Module ui: may use objects, input (through the engine) and the renderer's drawing calls.
+// Module ui: may use objects (input through the engine), audio (a button's click) and render
+// (the renderer's drawing calls); tools/check_layers.sh holds every module to its line.
 #include <functional>
 #include <string>
 #include <vector>
