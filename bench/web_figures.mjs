@@ -1,10 +1,11 @@
 // Figures of the browser build in headless chromium (not a test: nothing here passes or fails).
-//   node bench/web_figures.mjs [SECONDS=60] [VISITS=5]    (after tools/web_build.sh)
+//   node bench/web_figures.mjs [SECONDS=60] [VISITS=5] [RATES=4,6]   (after tools/web_build.sh)
 // Prints file sizes raw and as sent (gzip, brotli); for each viewport, navigation to the first
 // frame on VISITS first visits (a fresh profile each: art cache and offline copy cold) and on
 // two later visits after each (warm), medians; and over SECONDS of autoplay: frames per second
 // of the page, the game's own work per pass (median, p95, the longest and what it was doing),
-// long frames, and memory (the wasm heap, JavaScript's heap) at the start and the end.
+// long frames, and memory (the wasm heap, JavaScript's heap) at the start and the end; then the
+// phone with the processor slowed RATES times, the game beside the bare page.
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import * as B from "../web/tests/browser.mjs";
@@ -12,6 +13,7 @@ import { serve } from "../web/serve.mjs";
 
 const seconds = Number(process.argv[2] || 60);
 const visits = Number(process.argv[3] || 5);
+const rates = (process.argv[4] || "4,6").split(",").map(Number).filter((x) => x > 1);
 const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
 const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
 const sorted = (xs) => xs.slice().sort((a, b) => a - b);
@@ -97,12 +99,33 @@ async function autoplay(b, what) {
   for (const [gap, t] of over.slice(0, 20))
     console.log(`  page frame over 50 ms: ${gap.toFixed(1)} ms ending at ` +
       `${((t - t0) / 1000).toFixed(2)} s`);
+  return fps(gaps);
 }
 
 async function memory(b) {
   const m = await b.cdp.send("Performance.getMetrics");
   const js = m.metrics.find((x) => x.name === "JSHeapUsedSize").value;
   return { wasm: await b.page.evaluate(() => Module.HEAPU8.length), js };
+}
+
+// The browser alone, same canvas and the same upload and draw a frame, nothing of ours; with
+// the processor slowed `rate` times when given. Its frame rate.
+async function bare(kind, rate = 1) {
+  const b = await B.openBrowser(kind);
+  try {
+    if (rate > 1) await b.cdp.send("Emulation.setCPUThrottlingRate", { rate });
+    await b.page.goto(`http://127.0.0.1:${baseline.address().port}/`);
+    const gaps = (await pageFrames(b.page, seconds)).map((x) => x[0]);
+    const gl = await b.page.evaluate(() => window.glRenderer());
+    const size = await b.page.evaluate(() => `${canvas.width}x${canvas.height}`);
+    console.log(`${kind}${rate > 1 ? ` at ${rate}x CPU` : ""}: baseline page (WebGL on ${gl}, ` +
+      `canvas ${size}): ${fps(gaps).toFixed(1)} fps; page frames over 33 ms: ` +
+      `${gaps.filter((x) => x > 33).length}, over 50 ms: ${gaps.filter((x) => x > 50).length}, ` +
+      `longest ${Math.max(...gaps).toFixed(0)} ms`);
+    return fps(gaps);
+  } finally {
+    await b.close();
+  }
 }
 
 for (const kind of ["desktop", "phone"]) {
@@ -126,20 +149,7 @@ for (const kind of ["desktop", "phone"]) {
     `${median(cold).toFixed(0)} ms (${ms(cold)}); of ${warm.length} warm: ` +
     `${median(warm).toFixed(0)} ms (${ms(warm)})`);
 
-  // The browser alone, same canvas and the same upload and draw a frame, nothing of ours.
-  {
-    const b = await B.openBrowser(kind);
-    try {
-      await b.page.goto(`http://127.0.0.1:${baseline.address().port}/`);
-      const gaps = (await pageFrames(b.page, seconds)).map((x) => x[0]);
-      const gl = await b.page.evaluate(() => window.glRenderer());
-      console.log(`${kind}: baseline page (WebGL on ${gl}): ${fps(gaps).toFixed(1)} fps; ` +
-        `page frames over 33 ms: ${gaps.filter((x) => x > 33).length}, longest ` +
-        `${Math.max(...gaps).toFixed(0)} ms`);
-    } finally {
-      await b.close();
-    }
-  }
+  await bare(kind);
 
   const b = await B.openBrowser(kind);
   try {
@@ -155,6 +165,28 @@ for (const kind of ["desktop", "phone"]) {
       await artKept(b);
     }
     if (b.errors.length) console.log(`${kind}: page errors: ${b.errors.join("; ")}`);
+  } finally {
+    await b.close();
+  }
+}
+// A mid-range phone: the phone's viewport with the processor slowed 4 (and 6) times, the bare
+// page and the game one after the other in the same run. The game's session is a later visit's
+// (its art kept), with the first play frame of each run inside the span measured.
+for (const rate of rates) {
+  const base = await bare("phone", rate);
+  const b = await B.openBrowser("phone");
+  try {
+    await B.openGame(b);
+    await artKept(b);
+    await b.cdp.send("Emulation.setCPUThrottlingRate", { rate });
+    await b.page.goto(`${await B.origin()}/?test=1&autoplay=1`);
+    await B.waitForFirstFrame(b.page);
+    await B.until(b.page, (r) => r.frames > 60, "the first second of autoplay", 60000);
+    const size = await b.page.evaluate(() => `${canvas.width}x${canvas.height}`);
+    const got = await autoplay(b, `phone at ${rate}x CPU (canvas ${size})`);
+    console.log(`phone at ${rate}x CPU: the game at ${(100 * got / base).toFixed(0)}% of the bare ` +
+      "page's frame rate");
+    if (b.errors.length) console.log(`phone at ${rate}x: page errors: ${b.errors.join("; ")}`);
   } finally {
     await b.close();
   }

@@ -48,6 +48,7 @@ struct WebGame {
   std::unique_ptr<app::WindowLoop> loop;
   bool testApi = false;  // the page asked for the test hooks (?test=1)
   bool shown = false;
+  long escapeLift = 0;  // the frame after which the page's back key lets go of Escape; 0: up
   // Each pass, for the figures of the test page: its milliseconds, the steps it ran, the
   // drawing's and the hand-over's milliseconds; and what the game was doing in the long ones.
   std::vector<std::array<float, 4>> work;
@@ -105,6 +106,10 @@ void frame(void* arg) {
                               {"steps", steps},
                               {"drawMs", draw}});
   }
+  if (g.escapeLift > 0 && g.harness->framesRun() > g.escapeLift) {
+    g.harness->engine().input.keyEvent(eng::KeyCode::Escape, false);
+    g.escapeLift = 0;
+  }
   if (!g.shown && g.harness->framesRun() > 0) {
     g.shown = true;
     hr_js_first_frame();
@@ -139,6 +144,18 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void herorun_set_paused(int paused) {
   plat::web().setPaused(paused != 0);
+}
+
+// 1 while a run is on screen: there the page's back key pauses instead of going to the menu.
+EMSCRIPTEN_KEEPALIVE int herorun_in_run() {
+  return game && game->harness && game->harness->engine().scene().name() == "play" ? 1 : 0;
+}
+
+// The game's own back key (Escape), pressed for one frame: the page's way back to the menu.
+EMSCRIPTEN_KEEPALIVE void herorun_back() {
+  if (!game || !game->harness || game->escapeLift > 0) return;
+  game->harness->engine().input.keyEvent(eng::KeyCode::Escape, true);
+  game->escapeLift = game->harness->framesRun() + 1;
 }
 
 // The hooks below answer only when the page was opened for tests.

@@ -12,16 +12,111 @@
   if (/^[0-9]{1,9}$/.test(params.get("seed") || "")) args.push("--seed", params.get("seed"));
 
   const canvas = document.getElementById("canvas");
+
+  // The game paints a 1280x720 frame and the canvas shows it scaled to fit. A canvas with more
+  // pixels than the frame covers it with shows nothing more of it: each pixel of the frame is
+  // only spread over more of them, which the browser's own scaling to the screen does as well.
+  // Filling a 2532x1170 canvas every frame is most of the drawing's cost on a phone, so the
+  // pixel ratio the game's window takes (SDL reads it at start and at each resize) stops where
+  // the frame lands one to one.
+  const FRAME_W = 1280, FRAME_H = 720;
+  const ratio = Object.getOwnPropertyDescriptor(window, "devicePixelRatio");
+  if (ratio && ratio.get && ratio.configurable) {
+    const device = () => ratio.get.call(window) || 1;
+    Object.defineProperty(window, "devicePixelRatio", {
+      configurable: true,
+      get: () => {
+        const shown = Math.min(innerHeight, innerWidth * FRAME_H / FRAME_W);  // CSS px tall
+        return Math.min(device(), Math.max(1, FRAME_H / Math.max(1, shown)));
+      },
+    });
+  }
   const loading = document.getElementById("loading");
   const portrait = matchMedia("(orientation: portrait)");
   let running = false;
 
-  // The game waits while nobody can see it, as the desktop window does when it loses focus.
+  // The game waits while nobody can see it, as the desktop window does when it loses focus,
+  // while the pause panel is up, and while a count-in runs. A run that was held comes back
+  // after a short count-in, so it does not start again under the player's thumbs.
+  const panel = document.getElementById("pause");
+  const countIn = document.getElementById("countin");
+  let panelUp = false;
+  let counting = null;  // the count-in's timer
+  let wasHeld = false;
+  const inRun = () => running && Module._herorun_in_run() === 1;
   function syncPause() {
-    Module._herorun_set_paused(document.hidden || portrait.matches ? 1 : 0);
+    if (!running) return;
+    const held = document.hidden || portrait.matches || panelUp;
+    if (held && counting !== null) {
+      clearTimeout(counting);
+      counting = null;
+      countIn.classList.remove("shown");
+    }
+    if (!held && wasHeld && inRun()) startCountIn();
+    wasHeld = held;
+    Module._herorun_set_paused(held || counting !== null ? 1 : 0);
+  }
+  function startCountIn() {
+    let n = 3;
+    countIn.textContent = n;
+    countIn.classList.add("shown");
+    const tick = () => {
+      if (--n > 0) {
+        countIn.textContent = n;
+        counting = setTimeout(tick, 400);
+        return;
+      }
+      counting = null;
+      countIn.classList.remove("shown");
+      syncPause();
+    };
+    counting = setTimeout(tick, 400);
   }
   document.addEventListener("visibilitychange", syncPause);
   portrait.addEventListener("change", syncPause);
+
+  // Back (the browser's, or a phone's) and Escape in a run pause it under a panel; pressed
+  // again, or the panel's menu button, they go to the menu as the game's own back key does.
+  // The page is never left by Back: an entry of its own stays on top of the page's history.
+  function showPanel(up) {
+    panelUp = up;
+    panel.classList.toggle("shown", up);
+    syncPause();
+  }
+  function toMenu() {
+    showPanel(false);
+    if (counting !== null) {
+      clearTimeout(counting);
+      counting = null;
+      countIn.classList.remove("shown");
+    }
+    Module._herorun_set_paused(0);
+    Module._herorun_back();
+  }
+  function back() {
+    if (panelUp) toMenu();
+    else if (inRun()) showPanel(true);
+    else return false;
+    return true;
+  }
+  document.getElementById("resume").addEventListener("click", () => showPanel(false));
+  document.getElementById("tomenu").addEventListener("click", toMenu);
+  addEventListener("keydown", (e) => {
+    if (e.key !== "Escape" || !running) return;
+    if (!e.repeat && !back()) return;  // on the menu and in the shop the game has its own
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  }, true);
+  const guard = () => {
+    if (!history.state || !history.state.herorun) history.pushState({ herorun: 1 }, "");
+  };
+  // Pushed once the player has touched the page: a browser skips entries a page adds unasked.
+  for (const type of ["pointerdown", "touchstart", "keydown"])
+    addEventListener(type, guard, { capture: true, passive: true });
+  addEventListener("popstate", () => {
+    if (running) back();
+    guard();
+  });
   addEventListener("pagehide", () => { syncPause(); copyMount("/cache"); });
 
   // The browser's own gestures stay off over the game: menus, zoom, selection, pull to refresh.

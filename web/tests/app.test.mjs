@@ -187,3 +187,85 @@ test("Escape on the menu starts the game again with its sound, and nothing throw
   }
   assert.ok(await running(), "the sound plays after the restarts");
 });
+
+async function startRun(x) {
+  await B.openGame(x);
+  await dismissConsent(x);
+  await B.tap(x, "PlayButton");
+  await B.until(x.page, (r) => r.scene === "play" && r.objects.Hero, "the run");
+  await B.closeAd(x);
+}
+const centre = async (page, sel) => {
+  const r = await page.locator(sel).boundingBox();
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+};
+// Whether the game's frames go on over `ms`.
+const advancing = async (page, ms = 400) => {
+  const a = (await B.report(page)).frames;
+  await page.waitForTimeout(ms);
+  return (await B.report(page)).frames > a;
+};
+
+test("Back and Escape in a run pause it under a panel, pressed again go to the menu, and never leave the page",
+  async () => {
+    await startRun(b);
+    const url = b.page.url();
+    await b.page.keyboard.press("Escape");
+    await b.page.waitForSelector("#pause", { state: "visible" });
+    assert.equal((await B.report(b.page)).scene, "play", "Escape pauses the run");
+    assert.equal(await advancing(b.page), false, "the run waits under the panel");
+    // Resume by touch: a short count-in, then the run goes on.
+    await B.tapAt(b, await centre(b.page, "#resume"));
+    assert.equal(await b.page.isVisible("#pause"), false);
+    assert.equal(await b.page.isVisible("#countin"), true, "a count-in before the run goes on");
+    await b.page.waitForSelector("#countin", { state: "hidden", timeout: 5000 });
+    assert.ok(await advancing(b.page), "the run goes on after the count-in");
+    // The browser's Back: the same panel, and a second Back goes to the menu.
+    await b.page.goBack();
+    await b.page.waitForSelector("#pause", { state: "visible" });
+    assert.equal((await B.report(b.page)).scene, "play");
+    await b.page.goBack();
+    await B.until(b.page, (r) => r.scene === "Menu", "the menu");
+    assert.equal(await b.page.isVisible("#pause"), false);
+    assert.equal(b.page.url(), url, "still the game's page");
+    // Back on the menu stays in the game; Escape twice from a run goes to the menu too.
+    await b.page.goBack();
+    await b.page.waitForTimeout(300);
+    assert.equal(b.page.url(), url, "Back on the menu left the page");
+    assert.ok(await advancing(b.page), "the menu goes on");
+    await B.tap(b, "PlayButton");
+    await B.until(b.page, (r) => r.scene === "play" && r.objects.Hero, "a second run");
+    await B.closeAd(b);
+    await b.page.keyboard.press("Escape");
+    await b.page.waitForSelector("#pause", { state: "visible" });
+    await b.page.keyboard.press("Escape");
+    await B.until(b.page, (r) => r.scene === "Menu", "the menu from the second Escape");
+    await b.page.waitForTimeout(300);
+    assert.equal((await B.report(b.page)).scene, "Menu", "one menu, no restart");
+  });
+
+test("a run held upright comes back after a count-in; a stalled page does not catch up", async () => {
+  await startRun(b);
+  await b.page.setViewportSize({ width: 390, height: 844 });
+  await b.page.waitForFunction(() => matchMedia("(orientation: portrait)").matches);
+  await b.page.waitForTimeout(300);
+  await b.page.setViewportSize({ width: 844, height: 390 });
+  await b.page.waitForSelector("#countin", { state: "visible", timeout: 2000 });
+  assert.equal(await advancing(b.page, 300), false, "the run waits for its count-in");
+  await b.page.waitForSelector("#countin", { state: "hidden", timeout: 5000 });
+  assert.ok(await advancing(b.page), "the run goes on after the count-in");
+  // The page stalled for three seconds (its main thread busy, as when a phone starves it),
+  // then 200 ms of play.
+  const { stalled, after } = await b.page.evaluate(() => new Promise((ok) => {
+    const stalled = window.herorunTest.report().frames;
+    const start = performance.now();
+    while (performance.now() - start < 3000) { /* the stall */ }
+    const woke = performance.now();
+    const look = () => (performance.now() - woke >= 200
+      ? ok({ stalled, after: window.herorunTest.report().frames }) : requestAnimationFrame(look));
+    look();
+  }));
+  const before = stalled;
+  // 200 ms of play is 12 frames; at most five more make up for the time lost.
+  assert.ok(after - before <= 12 + 5 + 3, `${after - before} frames ran within 200 ms of waking`);
+});
