@@ -110,11 +110,12 @@ async function memory(b) {
 
 // The browser alone, same canvas and the same upload and draw a frame, nothing of ours; with
 // the processor slowed `rate` times when given. Its frame rate.
-async function bare(kind, rate = 1) {
+// frame: at the game's own capped pixel ratio instead of the device's.
+async function bare(kind, rate = 1, frame = false) {
   const b = await B.openBrowser(kind);
   try {
     if (rate > 1) await b.cdp.send("Emulation.setCPUThrottlingRate", { rate });
-    await b.page.goto(`http://127.0.0.1:${baseline.address().port}/`);
+    await b.page.goto(`http://127.0.0.1:${baseline.address().port}/${frame ? "?ratio=frame" : ""}`);
     const gaps = (await pageFrames(b.page, seconds)).map((x) => x[0]);
     const gl = await b.page.evaluate(() => window.glRenderer());
     const size = await b.page.evaluate(() => `${canvas.width}x${canvas.height}`);
@@ -173,7 +174,8 @@ for (const kind of ["desktop", "phone"]) {
 // page and the game one after the other in the same run. The game's session is a later visit's
 // (its art kept), with the first play frame of each run inside the span measured.
 for (const rate of rates) {
-  const base = await bare("phone", rate);
+  const full = await bare("phone", rate);
+  const base = await bare("phone", rate, true);
   const b = await B.openBrowser("phone");
   try {
     await B.openGame(b);
@@ -185,7 +187,8 @@ for (const rate of rates) {
     const size = await b.page.evaluate(() => `${canvas.width}x${canvas.height}`);
     const got = await autoplay(b, `phone at ${rate}x CPU (canvas ${size})`);
     console.log(`phone at ${rate}x CPU: the game at ${(100 * got / base).toFixed(0)}% of the bare ` +
-      "page's frame rate");
+      `page's frame rate on the same canvas, ${(100 * got / full).toFixed(0)}% of it on the ` +
+      "device's full canvas");
     if (b.errors.length) console.log(`phone at ${rate}x: page errors: ${b.errors.join("; ")}`);
   } finally {
     await b.close();
