@@ -133,6 +133,40 @@ TEST_F(EngineCore, RemovalAtEndOfFrameStillFoundUntilThen) {
   EXPECT_EQ(trace, (std::vector<std::string>{"v:update", "v:disable", "v:destroy"}));
 }
 
+// One pass for several tags finds, tag by tag, what a search for each tag alone finds: in
+// scene order, without inactive branches, removed objects, or objects of other tags.
+TEST_F(EngineCore, SeveralTagsInOnePassFindWhatEachTagFinds) {
+  auto& sc = engine->scene();
+  auto make = [&](const char* name, const char* tag, GameObject* parent = nullptr) {
+    GameObject* o = sc.create(name, parent);
+    o->tag = tag;
+    return o;
+  };
+  make("e1", "enemy");
+  make("g1", "gold");
+  GameObject* hidden = make("box", "Untagged");
+  make("e2", "enemy", hidden);  // under an inactive parent
+  hidden->setActive(false);
+  make("e3", "enemy");
+  make("g2", "gold")->setActive(false);
+  GameObject* gone = make("g3", "gold");
+  make("g4", "gold");
+  frames(1);
+  sc.destroy(gone);
+  frames(1);
+  make("d1", "dau");
+  const std::string tags[] = {"enemy", "gold", "dau", "bulletskill", "goldx"};
+  std::vector<GameObject*> found[std::size(tags)];
+  sc.findAllWithTags(tags, std::size(tags), found);
+  for (size_t i = 0; i < std::size(tags); ++i)
+    EXPECT_EQ(found[i], sc.findAllWithTag(tags[i])) << tags[i];
+  ASSERT_EQ(found[0].size(), 2u);
+  EXPECT_EQ(found[0][0]->name, "e1");
+  EXPECT_EQ(found[0][1]->name, "e3");
+  ASSERT_EQ(found[1].size(), 2u);
+  EXPECT_EQ(found[1][1]->name, "g4");
+}
+
 TEST_F(EngineCore, DelayedRemovalFollowsGameTime) {
   auto& sc = engine->scene();
   Ref<GameObject> o(sc.create("later"));

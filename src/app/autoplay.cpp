@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "app/harness.h"
 #include "core/player_control.h"
@@ -315,7 +317,13 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
     // The box may sit off the hero's middle; the view still keeps the middle in.
     if (auto* b = hero.getComponent<eng::BoxCollider2D>()) heroBoxY_ = b->offset.y;
   }
-  for (auto* t : sc.findAllWithTag("enemy")) {
+  // One pass over the scene for every tag the player looks for.
+  static const std::string kTags[] = {"enemy",   "gold", "bigcoin",    "daumau",
+                                      "daumana", "dau",  "bulletskill"};
+  constexpr size_t kTagCount = std::size(kTags);
+  tagged_.resize(kTagCount);
+  sc.findAllWithTags(kTags, kTagCount, tagged_.data());
+  for (auto* t : tagged_[0]) {
     auto* ec = t->getComponent<game::enemyControl>();
     if (ec && ec->dead()) continue;
     Thing th;
@@ -338,15 +346,15 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
   const float maxMana = std::max(1.0f, eng::prefs().getFloat(game::saved::mana, 200));
   const float heartNeed = std::clamp(1 - heart / maxHeart, 0.0f, 1.0f);
   const float manaNeed = std::clamp(1 - mana / maxMana, 0.0f, 1.0f);
-  auto add = [&](const char* tag, float value, float radius) {
-    for (auto* g : sc.findAllWithTag(tag)) pickups_.push_back({g->position().xy(), radius, value});
+  auto add = [&](size_t tag, float value, float radius) {
+    for (auto* g : tagged_[tag]) pickups_.push_back({g->position().xy(), radius, value});
   };
-  add("gold", 1.2f, 0.18f);
-  add("bigcoin", 6.0f, 0.45f);
-  add("daumau", 1 + 14 * heartNeed, 0.22f);
-  add("daumana", 1 + 8 * manaNeed, 0.22f);
-  add("dau", 1 + 14 * heartNeed + 8 * manaNeed, 0.25f);
-  for (auto* s : sc.findAllWithTag("bulletskill")) myShots_.push_back(s->position().xy());
+  add(1, 1.2f, 0.18f);
+  add(2, 6.0f, 0.45f);
+  add(3, 1 + 14 * heartNeed, 0.22f);
+  add(4, 1 + 8 * manaNeed, 0.22f);
+  add(5, 1 + 14 * heartNeed + 8 * manaNeed, 0.25f);
+  for (auto* s : tagged_[6]) myShots_.push_back(s->position().xy());
 }
 
 // Chooses the height to run at: every height the hero can reach is tried along the path it
@@ -379,6 +387,7 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
       PlanNear near;
       near.index = static_cast<int>(i);
       near.y = th.pos.y;
+      near.t = st.t;
       if (st.shielded) {
         // The shield takes whatever enters its circle, at its own small price.
         const float r = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
@@ -402,6 +411,7 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
         PlanNear near;
         near.kind = PlanNear::Pickup;
         near.index = static_cast<int>(nt + j);
+        near.t = st.t;
         near.y = p.pos.y;
         near.reach = half.y + p.radius - 0.05f;
         near.price = p.value * (1 - 0.4f * st.t / kHorizon);
@@ -409,53 +419,116 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
       }
     }
     st.last = static_cast<int>(planNear_.size());
-    planSteps_.push_back(st);
+    // A step with nothing level with the hero adds nothing to any height's cost.
+    if (st.last > st.first) planSteps_.push_back(st);
   }
-  for (float c = lo; c <= hi + 1e-3f; c += 0.15f) {
+  // Opponents ahead that a line of fire could pay for; which of them line up depends on the
+  // height, the list does not.
+  planAim_.clear();
+  if (canShoot)
+    for (const Thing& th : threats_)
+      if (!(th.pos.x < hp.x + 1.5f || th.pos.x > view.x + view.w + 0.2f) && !th.shot)
+        planAim_.push_back(&th);
+  // The heights tried, lowest first.
+  planHeights_.clear();
+  for (float c = lo; c <= hi + 1e-3f; c += 0.15f) planHeights_.push_back(c);
+  const int nc = static_cast<int>(planHeights_.size());
+  // Which heights touch what, step by step. At a given step the hero's place is a clamp of the
+  // height tried, so it only grows with the height, and each touch test holds for one stretch
+  // of neighbouring heights: a few tests find its ends, where trying every height ran the test
+  // for each. A height takes only the first touch of each thing, in the order the steps and
+  // their entries come, and adds the prices in that order, as one height's pass over the steps
+  // would.
+  const size_t nthings = nt + pickups_.size();
+  planDone_.assign(nthings * static_cast<size_t>(nc), 0);
+  planHits_.resize(static_cast<size_t>(nc));
+  for (auto& hits : planHits_) hits.clear();
+  // Every place below is then a number too (a clamp of a height between numbers).
+  const bool finite = std::isfinite(hp.y) && std::isfinite(heroRun_) && std::isfinite(heroBoxY_) &&
+                      std::isfinite(lo) && std::isfinite(hi);
+  for (const PlanStep& st : planSteps_) {
+    const float t = st.t;
+    // Where the hero is at this step when heading for height k, as one height's pass finds it.
+    auto yAt = [&](int k) {
+      const float dy = planHeights_[k] - hp.y;
+      return hp.y + std::copysign(std::min(std::fabs(dy), heroRun_ * t), dy);
+    };
+    for (int n = st.first; n < st.last; ++n) {
+      const PlanNear& near = planNear_[n];
+      auto touches = [&](int k) {
+        if (near.kind == PlanNear::Shielded) {
+          const float ey = near.y - yAt(k);
+          return !(near.dx2 + ey * ey > near.r2);
+        }
+        return !(std::fabs(near.y - (yAt(k) + heroBoxY_)) > near.reach);
+      };
+      // The first height in [a, b) where `pred` turns true; pred must hold from there on.
+      auto firstOf = [](int a, int b, auto&& pred) {
+        while (a < b) {
+          const int m = a + (b - a) / 2;
+          if (pred(m))
+            b = m;
+          else
+            a = m + 1;
+        }
+        return a;
+      };
+      int k1 = 0, k2 = -1;  // the heights that touch, [k1, k2]
+      const bool plain = finite && std::isfinite(near.y) && std::isfinite(near.reach) &&
+                         std::isfinite(near.dx2) && std::isfinite(near.r2);
+      if (!plain) {
+        // Not numbers somewhere: no order to rely on; every height in turn.
+        for (int k = 0; k < nc; ++k)
+          if (touches(k)) {
+            const size_t slot = static_cast<size_t>(near.index) * nc + k;
+            if (planDone_[slot]) continue;
+            planDone_[slot] = 1;
+            planHits_[k].push_back(n);
+          }
+        continue;
+      }
+      if (near.kind == PlanNear::Shielded) {
+        // The vertical gap shrinks up to the first height past the thing, then grows.
+        const int past = firstOf(0, nc, [&](int k) { return near.y - yAt(k) < 0; });
+        k1 = firstOf(0, past, touches);
+        k2 = firstOf(past, nc, [&](int k) { return !touches(k); }) - 1;
+      } else {
+        k1 = firstOf(0, nc, [&](int k) { return near.y - (yAt(k) + heroBoxY_) <= near.reach; });
+        k2 = firstOf(0, nc, [&](int k) { return near.y - (yAt(k) + heroBoxY_) < -near.reach; }) - 1;
+      }
+      for (int k = k1; k <= k2; ++k) {
+        const size_t slot = static_cast<size_t>(near.index) * nc + k;
+        if (planDone_[slot]) continue;
+        planDone_[slot] = 1;
+        planHits_[k].push_back(n);
+      }
+    }
+  }
+  for (int k = 0; k < nc; ++k) {
+    const float c = planHeights_[k];
     float cost = 0.35f * std::fabs(c - hp.y);
     if (std::fabs(c - targetY_) < 0.2f) cost -= 0.4f;  // keep to a plan rather than dither
     float firstHit = 99;
-    planDone_.assign(nt + pickups_.size(), 0);
-    for (const PlanStep& st : planSteps_) {
-      const float t = st.t;
-      const float dy = c - hp.y;
-      const float y = hp.y + std::copysign(std::min(std::fabs(dy), heroRun_ * t), dy);
-      const float boxY = y + heroBoxY_;
-      for (int n = st.first; n < st.last; ++n) {
-        const PlanNear& near = planNear_[n];
-        const size_t i = static_cast<size_t>(near.index);
-        if (planDone_[i]) continue;
-        switch (near.kind) {
-          case PlanNear::Pickup:
-            if (std::fabs(near.y - boxY) > near.reach) continue;
-            planDone_[i] = 1;
-            cost -= near.price;
-            break;
-          case PlanNear::Shielded: {
-            const float ey = near.y - y;
-            if (near.dx2 + ey * ey > near.r2) continue;
-            planDone_[i] = 1;
-            cost += near.price;
-            break;
-          }
-          case PlanNear::Threat:
-            if (std::fabs(near.y - boxY) > near.reach) continue;
-            planDone_[i] = 1;
-            firstHit = std::min(firstHit, t);
-            cost += near.price;
-            break;
-        }
+    for (const int n : planHits_[k]) {
+      const PlanNear& near = planNear_[n];
+      switch (near.kind) {
+        case PlanNear::Pickup:
+          cost -= near.price;
+          break;
+        case PlanNear::Shielded:
+          cost += near.price;
+          break;
+        case PlanNear::Threat:
+          firstHit = std::min(firstHit, near.t);
+          cost += near.price;
+          break;
       }
     }
     // A line of fire: an opponent ahead level with the hand is worth standing for.
-    if (canShoot) {
-      const float handY = c + hand_.y;
-      for (const Thing& th : threats_) {
-        if (th.pos.x < hp.x + 1.5f || th.pos.x > view.x + view.w + 0.2f) continue;
-        if (std::fabs(th.pos.y - handY) > th.half.y + 0.1f) continue;
-        if (th.shot) continue;
-        cost -= th.big ? 3.0f : 0.8f;
-      }
+    const float handY = c + hand_.y;
+    for (const Thing* th : planAim_) {
+      if (std::fabs(th->pos.y - handY) > th->half.y + 0.1f) continue;
+      cost -= th->big ? 3.0f : 0.8f;
     }
     if (cost < bestCost) {
       bestCost = cost;

@@ -136,10 +136,15 @@ class AutoPlayer {
     float reach = 0;        // Threat, Pickup: farthest vertical distance that still touches
     float dx2 = 0, r2 = 0;  // Shielded: squared horizontal distance and shield reach
     float price = 0;        // added to the cost on a touch (a pickup's is negative)
+    float t = 0;            // its step's time
   };
   std::vector<PlanStep> planSteps_;
   std::vector<PlanNear> planNear_;
-  std::vector<char> planDone_;
+  std::vector<char> planDone_;  // by thing and height: its first touch is taken
+  std::vector<float> planHeights_;
+  std::vector<std::vector<int>> planHits_;  // by height: the entries it takes, in order
+  std::vector<const Thing*> planAim_;
+  std::vector<std::vector<eng::GameObject*>> tagged_;  // look()'s scan, by tag
 
   // The run in progress.
   bool runOpen_ = false;

@@ -82,6 +82,19 @@ std::vector<GameObject*> Scene::findAllWithTag(const std::string& tag) const {
   return out;
 }
 
+void Scene::findAllWithTags(const std::string* tags, size_t n,
+                            std::vector<GameObject*>* out) const {
+  for (size_t i = 0; i < n; ++i) out[i].clear();
+  for (auto& o : objects_) {
+    if (o->isDestroyed() || !o->built_) continue;
+    for (size_t i = 0; i < n; ++i)
+      if (o->tag == tags[i]) {
+        if (o->activeInHierarchy()) out[i].push_back(o.get());
+        break;
+      }
+  }
+}
+
 void Scene::destroy(GameObject* obj, float delaySeconds) {
   if (!obj || obj->isDestroyed()) return;
   if (delaySeconds > 0) {

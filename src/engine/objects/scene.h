@@ -30,6 +30,9 @@ class Scene {
   GameObject* findAny(const std::string& name) const;  // active or not
   GameObject* findWithTag(const std::string& tag) const;
   std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+  // findAllWithTag for several tags in one pass: out[i] gets (after clearing) what
+  // findAllWithTag(tags[i]) would return, in the same order.
+  void findAllWithTags(const std::string* tags, size_t n, std::vector<GameObject*>* out) const;
   bool hasActive(const std::string& name) const { return find(name) != nullptr; }
 
   // Removal at the end of the frame, or after a delay in game time.
