@@ -113,7 +113,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   echo "setup: installing ${#missing[@]} packages (a few minutes the first time): ${missing[*]}" >&2
   start=$SECONDS
-  export DEBIAN_FRONTEND=noninteractive
+  export DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes
   apt-get update -qq >/dev/null
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
     { echo "setup: apt-get could not install ${missing[*]}" >&2; exit 1; }
