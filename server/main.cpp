@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   v->add_option("--wall-seconds", vo.limits.wallSeconds, "Time limit of one replay")
       ->capture_default_str();
-  v->add_option("--memory-mib", memMiB, "Memory limit of one replay")->capture_default_str();
+  v->add_option("--memory-mib", memMiB, "Memory limit of one replay (0: none)")
+      ->capture_default_str();
   v->add_option("--daily-grace", vo.grace, "Seconds after midnight UTC")->capture_default_str();
   v->add_flag("--drain", vo.drain, "Stop once the queue is empty");
   try {

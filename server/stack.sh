@@ -6,7 +6,8 @@
 #   server/stack.sh status
 # HERORUN_STACK_DIR (default .stack/ here) keeps the database, the logs and the pid files;
 # HERORUN_STACK_PORT (default 8427), HERORUN_STACK_WORKERS (default 2) and the binaries
-# (HERORUN_SERVER_BIN, HERORUN_GAME_BIN; default: built in build/) can be set.
+# (HERORUN_SERVER_BIN, HERORUN_GAME_BIN; default: built in build/) and the verifiers' memory
+# limit (HERORUN_STACK_MEMORY_MIB, 0 for none: a sanitizer's build reserves far more) can be set.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cmd=${1:-start}
@@ -47,7 +48,8 @@ case $cmd in
     nohup "$server" serve --db "$db" --port "$port" >"$dir/serve.log" 2>&1 &
     echo $! >"$dir/serve.pid"
     nohup "$server" verify --db "$db" --game "$version=$game" --workers "$workers" \
-      --work-dir "$dir/verify" >"$dir/verify.log" 2>&1 &
+      --work-dir "$dir/verify" --memory-mib "${HERORUN_STACK_MEMORY_MIB:-1024}" \
+      >"$dir/verify.log" 2>&1 &
     echo $! >"$dir/verify.pid"
     for _ in $(seq 100); do
       grep -q "serving on" "$dir/serve.log" 2>/dev/null && break

@@ -387,8 +387,9 @@ bool JobQueue::takeOne(const std::vector<std::string>& versions,
         v.reason = "this run was submitted by another player";
       } else {
         const auto in = sub.exec_params(
-            "INSERT INTO entries (id, board, player, score, bucket, frame, digest)"
-            " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (board, digest, frame) DO NOTHING"
+            "INSERT INTO entries (id, board, player, score, bucket, frame, digest, at)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7, clock_timestamp()) ON CONFLICT (board, digest, "
+            "frame) DO NOTHING"
             " RETURNING id",
             job.id, key, job.player, v.score, scoreBucket(v.score), v.frame, v.digest);
         if (in.empty()) {
@@ -406,14 +407,14 @@ bool JobQueue::takeOne(const std::vector<std::string>& versions,
     }
     if (v.accepted) {
       w.exec_params(
-          "UPDATE submissions SET state = 'accepted', decided_at = now(),"
+          "UPDATE submissions SET state = 'accepted', decided_at = clock_timestamp(),"
           " attempts = attempts + 1 WHERE id = $1",
           job.id);
     } else {
       // A refused replay is not kept: nobody can watch it, and it is the bulk of the row.
       w.exec_params(
           "UPDATE submissions SET state = 'refused', reason = $2, replay = '',"
-          " decided_at = now(), attempts = attempts + 1 WHERE id = $1",
+          " decided_at = clock_timestamp(), attempts = attempts + 1 WHERE id = $1",
           job.id, v.reason);
     }
     w.commit();

@@ -83,8 +83,10 @@ ChildResult playReplay(const std::string& binary, const std::string& replayText,
     setpgid(0, 0);
     rlimit r{cpu, cpu + 1};
     setrlimit(RLIMIT_CPU, &r);
-    r = {mem, mem};
-    setrlimit(RLIMIT_AS, &r);
+    if (mem > 0) {
+      r = {mem, mem};
+      setrlimit(RLIMIT_AS, &r);
+    }
     r = {fsize, fsize};
     setrlimit(RLIMIT_FSIZE, &r);
     r = {0, 0};

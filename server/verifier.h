@@ -13,7 +13,7 @@ namespace srv {
 struct VerifyLimits {
   int cpuSeconds = 60;
   int wallSeconds = 60;
-  size_t memoryBytes = size_t{1} << 30;
+  size_t memoryBytes = size_t{1} << 30;  // address space; 0: no limit (a sanitizer's build)
   size_t outputBytes = 64u << 20;
 };
 

@@ -15,8 +15,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=abort_on_er
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHERORUN_FUZZ=ON \
-  -DHERORUN_TESTS=OFF -DHERORUN_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target script_fuzz settings_fuzz replay_fuzz herorun
+  -DHERORUN_TESTS=OFF -DHERORUN_BENCH=OFF -DHERORUN_SERVER=ON >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target script_fuzz settings_fuzz replay_fuzz server_api_fuzz herorun
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # A real, small settings file to start from: random bytes alone hardly ever get past the header.
 mkdir -p build-fuzz/corpus-settings_fuzz
@@ -38,8 +38,21 @@ mkdir -p build-fuzz/corpus-replay_fuzz
 # From an empty art cache, so the painting of every picture runs under the sanitizers too.
 XDG_CACHE_HOME=$(mktemp -d) build-fuzz/herorun --headless --autoplay --frames 240 \
   --record build-fuzz/corpus-replay_fuzz/seed.hrr >/dev/null 2>"$log" || { cat "$log" >&2; exit 1; }
+# Requests to start from: a submission of that replay, a registration, a board read.
+mkdir -p build-fuzz/corpus-server_api_fuzz
+python3 - build-fuzz/corpus-server_api_fuzz build-fuzz/corpus-replay_fuzz/seed.hrr <<'PY'
+import json, sys
+out, replay = sys.argv[1], open(sys.argv[2]).read()
+body = json.dumps({"board": "daily", "run": 0, "score": 12.0, "replay": replay})
+seeds = {"submit": "\x01/v1/submissions\n\nBearer 7." + "a" * 64 + "\napplication/json\n" + body,
+         "register": "\x01/v1/players\n\n\napplication/json\n{}",
+         "around": "\x00/v1/boards/daily/2027-01-02/around/4\nspan=3\n\n\n\n",
+         "status": "\x00/v1/submissions/11\n\nBearer 7." + "a" * 64 + "\n\n"}
+for name, text in seeds.items():
+    open(out + "/" + name, "w").write(text)
+PY
 status=0
-for t in script_fuzz settings_fuzz replay_fuzz; do
+for t in script_fuzz settings_fuzz replay_fuzz server_api_fuzz; do
   mkdir -p build-fuzz/corpus-$t
   build-fuzz/$t -max_total_time="$secs" -max_len=4096 -artifact_prefix=build-fuzz/ \
     build-fuzz/corpus-$t 2> >(tee -a "$log" >&2) || status=1

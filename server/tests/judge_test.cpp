@@ -46,7 +46,7 @@ TEST(Judge, TheDailyBoardAndTheChildsFailures) {
   const auto& rec = srvtest::autoplay(3, 18000);
   // The verifier's own report of the replay.
   TempDir d;
-  srv::VerifyLimits lim;
+  const srv::VerifyLimits lim = srvtest::verifyLimits();
   std::filesystem::create_directories(d.path + "/w");
   const srv::ChildResult played =
       srv::playReplay(HERORUN_BINARY, rec.replay, d.path + "/w", d.path + "/cache", lim);
@@ -179,16 +179,16 @@ TEST(Judge, TheChildIsHeldToItsLimits) {
   const auto& rec = srvtest::autoplay(3, 18000);
   TempDir d;
   std::filesystem::create_directories(d.path + "/w");
-  srv::VerifyLimits lim;
+  srv::VerifyLimits lim = srvtest::verifyLimits();
   lim.wallSeconds = 0;
   srv::ChildResult c =
       srv::playReplay(HERORUN_BINARY, rec.replay, d.path + "/w", d.path + "/c", lim);
   EXPECT_TRUE(c.timedOut);
-  lim = {};
+  lim = srvtest::verifyLimits();
   lim.outputBytes = 1000;
   c = srv::playReplay(HERORUN_BINARY, rec.replay, d.path + "/w", d.path + "/c", lim);
   EXPECT_TRUE(c.tooMuchOutput);
-  lim = {};
+  lim = srvtest::verifyLimits();
   lim.memoryBytes = 16u << 20;
   c = srv::playReplay(HERORUN_BINARY, rec.replay, d.path + "/w", d.path + "/c", lim);
   EXPECT_FALSE(srv::judge(srv::Job{}, c, 0).accepted);

@@ -22,6 +22,15 @@ namespace srvtest {
 
 using nlohmann::json;
 
+// The verifiers' limits in tests: the defaults, but no memory limit for a sanitizer's game.
+inline srv::VerifyLimits verifyLimits() {
+  srv::VerifyLimits l;
+#ifdef HERORUN_SANITIZED
+  l.memoryBytes = 0;
+#endif
+  return l;
+}
+
 // Runs a command through the shell (test code only) and gives its stdout.
 inline std::string run(const std::string& cmd, int* status = nullptr) {
   std::string out;
@@ -154,7 +163,7 @@ class Server {
       std::filesystem::remove_all(work.path + "/w", ec);
       std::filesystem::create_directories(work.path + "/w");
       const auto c = srv::playReplay(HERORUN_BINARY, replay, work.path + "/w", work.path + "/cache",
-                                     srv::VerifyLimits{});
+                                     verifyLimits());
       return srv::judge(job, c, grace);
     };
     while (q.takeOne(versions, verify)) ++n;

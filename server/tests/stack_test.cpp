@@ -28,9 +28,11 @@ int freePort() {
 TEST(Stack, StartSubmitSeeTheBoardStop) {
   TempDir d;
   const int port = freePort();
-  const std::string env =
-      "HERORUN_STACK_DIR=" + d.path + "/stack HERORUN_STACK_PORT=" + std::to_string(port) +
-      " HERORUN_SERVER_BIN=" HERORUN_SERVER_BINARY " HERORUN_GAME_BIN=" HERORUN_BINARY " ";
+  const std::string env = "HERORUN_STACK_DIR=" + d.path +
+                          "/stack HERORUN_STACK_PORT=" + std::to_string(port) +
+                          " HERORUN_SERVER_BIN=" HERORUN_SERVER_BINARY
+                          " HERORUN_GAME_BIN=" HERORUN_BINARY " HERORUN_STACK_MEMORY_MIB=" +
+                          std::to_string(srvtest::verifyLimits().memoryBytes >> 20) + " ";
   const std::string script = std::string(HERORUN_SOURCE_DIR) + "/server/stack.sh";
   int st = 0;
   const std::string url = srvtest::run(env + script + " start 2>&1", &st);
