@@ -113,10 +113,10 @@ int verify(const std::string& db, const VerifyOptions& o) {
       };
       std::unique_ptr<srv::JobQueue> q;
       while (!stopping) {
+        long long id = 0;
         try {
           if (!q) q = std::make_unique<srv::JobQueue>(db);
           srv::Verdict v;
-          long long id = 0;
           auto noted = [&](const srv::Job& job, const std::string& replay) {
             id = job.id;
             return verifyOne(job, replay);
@@ -137,8 +137,15 @@ int verify(const std::string& db, const VerifyOptions& o) {
           std::fprintf(stderr, "herorun-server: the database went away; trying again\n");
           std::this_thread::sleep_for(std::chrono::seconds(1));
         } catch (const std::exception& e) {
+          // Whatever failed here fails again on the same submission: refuse it rather than
+          // take it forever.
+          std::fprintf(stderr, "herorun-server: verifier %d, submission %lld: %s\n", i, id,
+                       e.what());
           q.reset();
-          std::fprintf(stderr, "herorun-server: verifier %d: %s\n", i, e.what());
+          try {
+            if (id > 0) srv::JobQueue(db).refuse(id, "the verifier failed on this submission");
+          } catch (...) {
+          }
           std::this_thread::sleep_for(std::chrono::seconds(1));
         }
       }

@@ -316,6 +316,20 @@ JobQueue::JobQueue(const std::string& conninfo) {
 
 JobQueue::~JobQueue() = default;
 
+void JobQueue::refuse(long long id, const std::string& reason) {
+  try {
+    pqxx::work w(c_->c);
+    w.exec_params(
+        "UPDATE submissions SET state = 'refused', reason = $2, replay = '',"
+        " decided_at = clock_timestamp(), attempts = attempts + 1"
+        " WHERE id = $1 AND state = 'queued'",
+        id, reason);
+    w.commit();
+  } catch (const pqxx::broken_connection&) {
+    throw StoreDown{};
+  }
+}
+
 void JobQueue::wait(int ms) {
   try {
     c_->c.await_notification(ms / 1000, (ms % 1000) * 1000L);

@@ -59,6 +59,9 @@ class JobQueue {
   bool takeOne(const std::vector<std::string>& versions,
                const std::function<Verdict(const Job&, const std::string& replay)>& verify,
                Verdict* out = nullptr);
+  // Refuses a submission outright (a verification that failed in the worker itself, so that it
+  // is not taken again and again).
+  void refuse(long long id, const std::string& reason);
   // Waits up to `ms` for a submission to be queued (PostgreSQL's LISTEN/NOTIFY).
   void wait(int ms);
 

@@ -81,6 +81,11 @@ ChildResult playReplay(const std::string& binary, const std::string& replayText,
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    // The worker's blocked and ignored signals are its own, not the game's.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
     rlimit r{cpu, cpu + 1};
     setrlimit(RLIMIT_CPU, &r);
     if (mem > 0) {
