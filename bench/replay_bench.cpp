@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/autoplay.h"
+#include "app/cli.h"
 #include "app/harness.h"
 #include "app/replay.h"
 #include "engine/objects/engine.h"

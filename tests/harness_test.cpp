@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/cli.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 

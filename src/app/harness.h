@@ -29,32 +29,6 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::str
 // Checks one command (without a frame number) for its shape: known verb, argument count and types.
 bool checkCommand(const std::string& command, std::string* error);
 
-struct Options {
-  eng::EngineConfig engine;
-  std::string scene = "Menu";
-  long frames = -1;  // -1: until quit (window) or 600 (headless)
-  std::string scriptPath;
-  std::string reportPath;  // "" none, "-" stdout
-  bool autoplay = false;
-  bool monkey = false;            // random input (robustness runs)
-  bool headlessFallback = false;  // no display: play headless rather than stop
-  // Seconds after which full screen ads close by themselves (--ads close=S; negative: never;
-  // NaN: the default for the kind of run).
-  double adAutoClose = std::numeric_limits<double>::quiet_NaN();
-  std::string recordPath;  // --record: write a replay of the session
-  std::string replayPath;  // --replay: play one back
-  long digestEvery = 60;   // --digest-every
-  // The options that change play which the command line gave explicitly (seed, fps, size,
-  // scene, ads, dev): a replay refuses those that differ from its own.
-  std::vector<std::string> givenPlay;
-  std::string frameTimesPath;  // "" none: each window frame's work, one line a frame
-};
-
-// Parses the command line. Returns the exit status to end with (0 for --help) when the process
-// should stop, or nothing when the game should run. Messages go to *out / *err.
-std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::string* out,
-                                    std::string* err);
-
 class Harness {
  public:
   explicit Harness(eng::EngineConfig cfg);
@@ -163,8 +137,5 @@ std::string digestText(uint64_t d);
 // Memory of this process, in KiB: resident now, and the peak so far.
 long residentKB();
 long peakResidentKB();
-
-// The whole program: command line, window or headless loop, report. Returns the exit status.
-int runMain(int argc, char** argv);
 
 }  // namespace app

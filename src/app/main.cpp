@@ -1,4 +1,4 @@
-#include "app/harness.h"
+#include "app/session.h"
 
 int main(int argc, char** argv) {
   return app::runMain(argc, argv);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ads/video_button.h"
+#include "app/cli.h"
 #include "app/harness.h"
 #include "engine/objects/engine.h"
 #include "engine/services/ad_sdk.h"

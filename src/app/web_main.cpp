@@ -1,6 +1,6 @@
-// The browser's entry point: the page's animation frames drive the window loop one pass at a
-// time, on the browser back-end; settings are copied to the page's lasting storage after each
-// committed change. Opened for tests (--web-test, from ?test=1) it answers their questions.
+// The browser's entry point: the page's animation frames drive a session (app/session.h) one
+// pass at a time, on the browser back-end; settings are copied to the page's lasting storage after
+// each committed change. Opened for tests (--web-test, from ?test=1) it answers their questions.
 #include <dirent.h>
 #include <emscripten.h>
 #include <utime.h>
@@ -12,14 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay.h"
+#include "app/cli.h"
 #include "app/harness.h"
-#include "app/replay.h"
-#include "app/window_loop.h"
+#include "app/session.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_cache.h"
-#include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"
 #include "platform/web/web_platform.h"
 
@@ -40,13 +38,9 @@ namespace {
 // Everything the frames need lives here, off the stack: main() returns to the browser.
 struct WebGame {
   app::Options opt;
-  std::unique_ptr<app::Harness> harness;
-  // The session's replay, kept in memory for the game-over panel's save button (a download).
-  std::unique_ptr<app::ReplayRecorder> recorder;
-  std::unique_ptr<app::AutoPlayer> bot;
-  std::unique_ptr<plat::Window> window;
-  std::unique_ptr<app::WindowLoop> loop;
-  bool testApi = false;  // the page asked for the test hooks (?test=1)
+  std::unique_ptr<app::Session> session;
+  app::Harness* harness = nullptr;  // the session's
+  bool testApi = false;             // the page asked for the test hooks (?test=1)
   bool shown = false;
   long escapeLift = 0;  // the frame after which the page's back key lets go of Escape; 0: up
   // Each pass, for the figures of the test page: its milliseconds, the steps it ran, the
@@ -58,36 +52,23 @@ struct WebGame {
 
 WebGame* game = nullptr;
 
-void start(WebGame& g) {
-  g.loop.reset();
-  g.window.reset();
-  g.bot.reset();
-  g.recorder.reset();
-  g.harness.reset();
-  g.harness = std::make_unique<app::Harness>(g.opt.engine);
-  app::Harness& h = *g.harness;
-  h.digestEvery = g.opt.digestEvery;
-  g.recorder = std::make_unique<app::ReplayRecorder>();
-  g.recorder->begin(app::sessionHeader(g.opt, &h));
-  g.recorder->attach(h);
-  g.recorder->offerToGame(h);
-  h.engine().loadScene(g.opt.scene);
-  if (g.opt.autoplay) {
-    g.bot = std::make_unique<app::AutoPlayer>(g.opt.engine.seed);
-    h.perFrame = [&g](app::Harness& hh) { g.bot->step(hh); };
-    h.extendReport = [&g](nlohmann::json& j) { j["runs"] = g.bot->runsJson(); };
-  }
-  h.engine().rendering().requestFrame();
-  plat::WebPlatform& p = plat::web();
-  g.window = p.attachWindow(h.engine());
-  g.loop = std::make_unique<app::WindowLoop>(h, *g.window, p.clock(), -1);
+// A session on the browser's back-end; false (said on the console) when it cannot start.
+bool start(WebGame& g) {
+  g.harness = nullptr;
+  g.session.reset();
+  std::string err;
+  g.session = app::Session::open(g.opt, plat::web(), &err);
+  if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
+  if (!g.session) return false;
+  g.harness = &g.session->harness();
+  return true;
 }
 
 void frame(void* arg) {
   WebGame& g = *static_cast<WebGame*>(arg);
   const double t0 = emscripten_get_now();
   const long before = g.harness->framesRun();
-  const bool going = g.loop->pass();
+  const bool going = g.session->pass();
   if (g.testApi && !plat::web().paused()) {
     const double ms = emscripten_get_now() - t0;
     const long steps = g.harness->framesRun() - before;
@@ -115,7 +96,7 @@ void frame(void* arg) {
     hr_js_first_frame();
   }
   // A page cannot be closed by the game: leaving (the back key on the menu) starts it again.
-  if (!going) start(g);
+  if (!going && !start(g)) emscripten_cancel_main_loop();
 }
 
 // The fonts come in the page's data package and are written afresh at each visit, with that
@@ -160,14 +141,14 @@ EMSCRIPTEN_KEEPALIVE void herorun_back() {
 
 // The hooks below answer only when the page was opened for tests.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_report() {
-  if (!game || !game->testApi) return "";
+  if (!game || !game->testApi || !game->harness) return "";
   game->text = game->harness->report().dump();
   return game->text.c_str();
 }
 
 // Where a control is, in the page's CSS pixels: {"x":..,"y":..}, or {} when it is not shown.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
-  if (!game || !game->testApi) return "";
+  if (!game || !game->testApi || !game->harness) return "";
   nlohmann::json j = nlohmann::json::object();
   if (auto c = game->harness->controlCenter(name ? name : "")) {
     eng::Renderer* r = game->harness->engine().rendering().renderer();
@@ -181,14 +162,14 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
 
 // A script command (see the README), run at the start of the next frame: 1 if it was taken.
 EMSCRIPTEN_KEEPALIVE int herorun_test_command(const char* line) {
-  if (!game || !game->testApi || !line) return 0;
+  if (!game || !game->testApi || !game->harness || !line) return 0;
   return game->harness->command(line) ? 1 : 0;
 }
 
 // Each pass since the last call, as [work ms, steps, draw ms, hand-over ms], and the passes
 // over 33 ms: {"passes": [...], "long": [{frame, scene, ms, steps, drawMs}]}.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_work() {
-  if (!game || !game->testApi) return "";
+  if (!game || !game->testApi || !game->harness) return "";
   game->text = nlohmann::json{{"passes", game->work}, {"long", game->longPasses}}.dump();
   game->work.clear();
   game->longPasses = nlohmann::json::array();
@@ -219,14 +200,12 @@ int main(int argc, char** argv) {
     return *status;
   }
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
-  g->opt.engine.platform = &plat::web();
-  if (g->opt.engine.dataDir.empty()) g->opt.engine.dataDir = plat::web().defaultDataDir();
   fixFontTimes("/fonts");
   eng::SettingsStore::setCommitHook(persist);
   eng::SpriteCache::setStoreHook(hr_js_art_stored);
   eng::Renderer::useDiskCache(true);
   game = g;
-  start(*g);
+  if (!start(*g)) return 2;
   emscripten_set_main_loop_arg(frame, g, 0, 1);
   return 0;
 }
