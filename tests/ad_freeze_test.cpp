@@ -81,17 +81,26 @@ TEST_F(AdFreeze, TheRunStandsStillUnderTheAdAndGoesOnWhenItsControlIsPressed) {
   EXPECT_NEAR(later.hero.y, at.hero.y, 1e-4);
 }
 
-TEST_F(AdFreeze, AFingerOnTheAdGoesToTheAdvertiserNotToTheGame) {
+TEST_F(AdFreeze, OnlyTheAdsOwnButtonSendsTheFingerToTheAdvertiserAndNotToTheGame) {
   const Frozen at = now();
+  auto left = [&] {
+    int n = 0;
+    for (const auto& t : e().ads().trace()) n += t.event == "leaving" ? 1 : 0;
+    return n;
+  };
+  // A finger on the stick's place under the ad: neither the ad's nor the game's.
   h.command("drag Joystick 0 80 5");
   h.runFrames(10);
-  EXPECT_FALSE(e().ads().overlayOpen());
-  bool left = false;
-  for (const auto& t : e().ads().trace()) left = left || t.event == "leaving";
-  EXPECT_TRUE(left);
-  // The finger that went to the ad is not the game's: the stick stays at rest.
+  EXPECT_TRUE(e().ads().overlayOpen());
+  EXPECT_EQ(left(), 0);
   h.runFrames(30);
   EXPECT_NEAR(now().hero.y, at.hero.y, 1e-4);
+  // The ad's own button, once it takes taps, goes to the advertiser.
+  ASSERT_TRUE(h.controlCenter(app::Harness::kAdActionControl).has_value());
+  h.command("tap AdAction");
+  h.runFrames(3);
+  EXPECT_FALSE(e().ads().overlayOpen());
+  EXPECT_EQ(left(), 1);
 }
 
 TEST_F(AdFreeze, TheBackKeyClosesTheAdOnlyOnceItCanBeClosedAndNeverLeavesTheRun) {

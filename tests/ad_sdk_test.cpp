@@ -635,40 +635,57 @@ TEST(AdSdkOverlay, TapsCloseOrOpenTheAdvertiser) {
   EXPECT_EQ(top.kind, AdKind::Interstitial);
   const Vec2 onClose{top.closeButton.x + top.closeButton.w / 2,
                      top.closeButton.y + top.closeButton.h / 2};
+  const Vec2 onAction{top.actionButton.x + top.actionButton.w / 2,
+                      top.actionButton.y + top.actionButton.h / 2};
+  EXPECT_FALSE(top.actionArmed);      // shown at 1.1
   EXPECT_TRUE(net.tap({1000, 690}));  // the full screen ad covers the banner
-  net.update(1.2, 3);
+  EXPECT_TRUE(net.tap(onAction));     // too soon: the finger meant the game
+  EXPECT_FALSE(net.actionControl().has_value());
+  net.update(1.59, 3);
+  EXPECT_TRUE(net.tap(onAction));
+  net.update(1.6, 3);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(net.overlayOpen());
+  ASSERT_TRUE(net.actionControl().has_value());
+  EXPECT_TRUE(net.overlays().back().actionArmed);
+  EXPECT_TRUE(net.tap({1000, 690}));  // anywhere but its button: nothing
+  EXPECT_TRUE(net.tap({100, 100}));
+  net.update(1.7, 3);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(net.tap(onAction));
+  net.update(1.8, 3);
   EXPECT_EQ(seen, (std::vector<std::string>{"inter-leaving", "inter-closed"}));
 
   // The close control counts down first: a tap on its place or the back key does nothing yet.
   seen.clear();
   inter.load(plainRequest());
-  net.update(1.3, 4);
+  net.update(2.3, 4);
   inter.show();
   EXPECT_FALSE(net.closeControlShown());
   EXPECT_FALSE(net.overlays().back().closeShown);
   EXPECT_EQ(net.overlays().back().closeIn, 3);
   EXPECT_TRUE(net.tap(onClose));
   EXPECT_TRUE(net.back());
-  net.update(4.2, 5);
+  net.update(5.2, 5);
   EXPECT_TRUE(net.overlayOpen());
   EXPECT_EQ(net.overlays().back().closeIn, 1);
   EXPECT_TRUE(seen.empty());
-  net.update(4.3, 6);
+  net.update(5.3, 6);
   ASSERT_TRUE(net.closeControlShown());
   ASSERT_TRUE(net.closeControl().has_value());
   EXPECT_TRUE(net.tap(onClose));
-  net.update(4.4, 7);
+  net.update(5.4, 7);
   EXPECT_EQ(seen, (std::vector<std::string>{"inter-closed"}));
 
   // Once it is up, the back key closes the ad as its control would; with none up it is not ours.
   seen.clear();
   inter.load(plainRequest());
-  net.update(4.5, 8);
+  net.update(5.5, 8);
   inter.show();
-  net.update(7.6, 9);
+  net.update(8.6, 9);
   EXPECT_TRUE(net.back());
   EXPECT_FALSE(net.overlayOpen());
-  net.update(7.7, 10);
+  net.update(8.7, 10);
   EXPECT_EQ(seen, (std::vector<std::string>{"inter-closed"}));
   EXPECT_FALSE(net.back());
 }

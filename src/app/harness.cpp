@@ -229,9 +229,10 @@ void Harness::replayCommand(const std::string& line) {
 }
 
 std::optional<eng::Vec2> Harness::controlCenter(const std::string& name) const {
-  if (name == kAdCloseControl) {
+  if (name == kAdCloseControl || name == kAdActionControl) {
     // Drawn by the ad, not by the scene: it is there only once its countdown is over.
-    const auto r = engine_->ads().closeControl();
+    const auto r =
+        name == kAdCloseControl ? engine_->ads().closeControl() : engine_->ads().actionControl();
     if (!r) return std::nullopt;
     const float k = static_cast<float>(engine_->config().height) / 720.0f;
     return eng::Vec2{(r->x + r->w / 2) * k, (r->y + r->h / 2) * k};

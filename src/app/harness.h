@@ -86,9 +86,11 @@ class Harness {
 
   // The close control of a full screen ad, for `tap` and the autoplay player.
   static constexpr const char* kAdCloseControl = "AdClose";
+  // The advertiser's button of a full screen ad, once it takes taps.
+  static constexpr const char* kAdActionControl = "AdAction";
 
   // Screen-space centre of an active control (UI element) or world object by name (or of the
-  // ad's close control, kAdCloseControl, while it is shown).
+  // ad's close control, kAdCloseControl, while it is shown, and of its action control).
   std::optional<eng::Vec2> controlCenter(const std::string& name) const;
 
   // Finger ids free for the harness's own presses.

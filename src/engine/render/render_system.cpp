@@ -338,6 +338,13 @@ void drawAdOverlays(Renderer& r, const std::vector<Overlay>& list, float k) {
       r.drawRect(bar, {0.3f, 0.3f, 0.35f, 1});
       r.drawRect({bar.x, bar.y, bar.w * clamp01(o.progress), bar.h}, {0.35f, 0.85f, 0.45f, 1});
     }
+    if (o.actionButton.w > 0 && o.actionButton.h > 0) {
+      // The advertiser's button: greyed while the ad still ignores taps.
+      const Rect b = px(o.actionButton);
+      r.drawRect(b, o.actionArmed ? Color{0.2f, 0.62f, 0.3f, 1} : Color{0.3f, 0.33f, 0.36f, 1});
+      r.drawRect(b, white, false);
+      r.drawText("LEARN MORE", {b.x + b.w / 2, b.y + b.h / 2}, 30 * k, white, Align::Center, true);
+    }
     if (o.closeButton.w > 0 && o.closeButton.h > 0 && !o.closeShown) {
       // The countdown before the close control comes up.
       const Rect c = px(o.closeButton);

@@ -161,6 +161,15 @@ Rect closeButton(const NetworkState& st) {
   return {st.screenWidth - 16 - 56, kAdScreenHeight - 16 - 56, 56, 56};
 }
 
+// Low in the middle of the card, away from both thumbs' corners and from the close control.
+Rect actionButton(const NetworkState& st) {
+  return {st.screenWidth / 2 - 170, 170, 340, 76};
+}
+
+bool actionArmedFor(const NetworkState& st, const AdSlot& s) {
+  return onScreen(s) && st.now - s.shownAt + kTimeSlack >= AdNetwork::kTapGuardSeconds;
+}
+
 bool closeShownFor(const NetworkState& st, const AdSlot& s) {
   return onScreen(s) && st.now - s.shownAt + kTimeSlack >= st.closeDelay;
 }
@@ -373,6 +382,8 @@ std::vector<Overlay> AdNetwork::overlays() const {
     o.modal = true;
     o.closeButton = closeButton(*state_);
     o.closeShown = closeShownFor(*state_, *s);
+    o.actionButton = actionButton(*state_);
+    o.actionArmed = actionArmedFor(*state_, *s);
     if (!o.closeShown)
       o.closeIn = static_cast<int>(
           std::max(1.0, std::ceil(state_->closeDelay - (state_->now - s->shownAt) - kTimeSlack)));
@@ -412,6 +423,12 @@ std::optional<Rect> AdNetwork::closeControl() const {
   return closeButton(*state_);
 }
 
+std::optional<Rect> AdNetwork::actionControl() const {
+  auto s = modalSlot(*state_);
+  if (!s || !actionArmedFor(*state_, *s)) return std::nullopt;
+  return actionButton(*state_);
+}
+
 bool AdNetwork::back() {
   auto s = modalSlot(*state_);
   if (!s) return false;
@@ -425,7 +442,10 @@ bool AdNetwork::tap(Vec2 point) {
     // The close control's place does nothing while it counts down: a finger already there
     // must not send the player to the advertiser.
     if (closeButton(st).contains(point)) return closeShownFor(st, *s) ? closeOverlay() : true;
-    // Tapping the ad itself sends the player to the advertiser; the ad is gone when they return.
+    // Only the advertiser's own button sends the player away, and not in the first moments: a
+    // tap anywhere else, or too soon, is a finger that meant the game.
+    if (!actionButton(st).contains(point) || !actionArmedFor(st, *s)) return true;
+    // The ad is gone when they return.
     queueEvent(st, s, Ev::Leaving);
     closeModal(st, s);
     return true;

@@ -93,8 +93,12 @@ struct Overlay {
   bool modal = false;       // interstitials and videos cover the game and take all input
   Rect closeButton;         // zero-sized for banners
   bool closeShown = false;  // the close control is up (after its countdown)
-  int closeIn = 0;          // whole seconds until it is, while counting down
-  float progress = 0;       // rewarded video: fraction played, 0..1
+  // The advertiser's own button ("LEARN MORE"): the only place a tap sends the player to the
+  // advertiser. Zero-sized for banners, whose whole strip is theirs.
+  Rect actionButton;
+  bool actionArmed = false;  // past the first moments on screen, when taps are still the game's
+  int closeIn = 0;           // whole seconds until it is, while counting down
+  float progress = 0;        // rewarded video: fraction played, 0..1
 };
 
 // What every kind of ad tells its owner, delivered from AdNetwork::update().
@@ -234,12 +238,20 @@ class AdNetwork {
   bool closeControlShown() const;
   // Where the close control is (reference pixels), when it is shown.
   std::optional<Rect> closeControl() const;
+  // Where the advertiser's button of the full screen ad is, once it takes taps.
+  std::optional<Rect> actionControl() const;
+  // A full screen ad ignores every tap for this long after it went up: the fingers that were
+  // hammering the game when it opened mean the game, not the advertiser.
+  static constexpr double kTapGuardSeconds = 0.5;
   // The phone's back key: closes the full screen ad once its close control is up. Returns true
   // when an ad took the key (always while one is on screen), false with no full screen ad.
   bool back();
-  // The player tapped at a reference-pixel point. On a close button this is closeOverlay(); on an
-  // ad it opens the advertiser (onOpening for banners, onLeavingApplication, then onClosed).
-  // Returns true when an ad took the tap, which is always the case while a full screen ad is up.
+  // A finger went down at a reference-pixel point (only a touch that begins now: one already down
+  // when the ad opened never reaches it). On a close button this is closeOverlay(). On a banner, or
+  // on a full screen ad's action control once kTapGuardSeconds have passed, it opens the
+  // advertiser (onOpening for banners, onLeavingApplication, then onClosed); anywhere else on a
+  // full screen ad it does nothing. Returns true when an ad took the tap, which is always the case
+  // while a full screen ad is up.
   bool tap(Vec2 point);
 
   const std::deque<AdTraceEntry>& trace() const;  // the most recent kKeptTraceEntries
