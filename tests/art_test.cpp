@@ -235,8 +235,8 @@ TEST(ArtHero, HasEveryAnimationWithAUsefulLength) {
     SCOPED_TRACE(name);
     const eng::Animation* a = d->findAnimation(name);
     ASSERT_NE(a, nullptr);
-    EXPECT_GT(a->duration, 0.1f);
-    EXPECT_LT(a->duration, 1.0f);  // an attack must release quickly after its button
+    EXPECT_GE(a->duration, 0.05f);  // long enough for a pose to read
+    EXPECT_LT(a->duration, 1.0f);   // an attack must release quickly after its button
   }
   EXPECT_FLOAT_EQ(d->findAnimation("norrun")->duration, art::kRunLength);
   EXPECT_FLOAT_EQ(d->findAnimation("norskill3")->duration, art::kSkill3Length);

@@ -85,11 +85,11 @@ TEST(CoreKaltor, AnAttackPlayingAtTheEndKeepsItsAnimation) {
   PlayRun r(Maxima{100, 200, 2});
   rechargeDone(r);
   r.cmd("call Hero KaltorBH");
-  r.seconds(1.9);
+  r.seconds(1.97);
   r.cmd("call Hero Skill1");
-  r.frames(3);
+  r.frames(2);
   EXPECT_EQ(r.anim(), "kaltorskill1");
-  r.seconds(0.15);  // the mode runs out mid-punch
+  r.frames(2);  // the mode runs out mid-punch
   EXPECT_EQ(r.pc()._kal, Mode::nor);
   EXPECT_EQ(r.anim(), "kaltorskill1");
   r.seconds(0.3);

@@ -84,7 +84,7 @@ TEST(CoreSkills, SingleShotLeavesOnCompletionAndRunsAgainLater) {
   auto* hand = r.pc().skill1.get();
   r.tap("Skill1Button");
   EXPECT_TRUE(hand->activeSelf());
-  r.seconds(0.3);  // the punch completes
+  r.seconds(0.1);  // the punch completes
   auto shots = r.named("norskill1");
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_FALSE(hand->activeSelf());
@@ -239,4 +239,76 @@ TEST(CoreSkills, DragonHitsWhatItMeetsAndLeavesWithTheView) {
   EXPECT_TRUE(!enemy || enemy->pendingRemoval() || ec->heart < 50);
   r.seconds(3);
   EXPECT_EQ(r.countNamed("Naga"), 0);
+}
+
+// The finger landing on an attack button is the press: frames from that press to the first
+// projectile in the scene. A shot must leave within 100 ms (6 frames at 60 fps); the beam's
+// charge is part of the attack.
+TEST(CoreSkills, PressToShotLatencyInFrames) {
+  struct Case {
+    const char* button;
+    const char* projectile;
+    int atMost;
+  };
+  const Case cases[] = {
+      {"Skill1Button", "norskill1", 6},
+      {"Skill2Button", "norskill1", 6},
+      {"SkillVexaButton", "norskill3", 40},
+  };
+  for (const Case& c : cases) {
+    PlayRun r(manaAt(100));
+    r.cmd(std::string("press ") + c.button);  // down, and held: no lift
+    int frames = 0;
+    while (r.countNamed(c.projectile) == 0 && frames < 120) {
+      r.frames(1);
+      ++frames;
+    }
+    std::printf("press-to-shot %s: %d frames\n", c.button, frames);
+    EXPECT_LE(frames, c.atMost) << c.button;
+    EXPECT_GE(frames, 1) << c.button;
+  }
+}
+
+// A press that comes in the last 150 ms of another attack is played as soon as that one ends;
+// an earlier one is let go, as before.
+TEST(CoreSkills, AnAttackPressedJustBeforeAnotherEndsIsPlayedWhenItEnds) {
+  struct Case {
+    const char* first;
+    const char* second;
+    int framesBeforeEnd;
+    bool played;
+  };
+  const Case cases[] = {
+      {"Skillvexa", "SkillUltimate", 6, true},   {"Skillvexa", "SkillUltimate", 8, true},
+      {"Skillvexa", "SkillUltimate", 12, false}, {"Skill2", "Skill2", 3, true},
+      {"Skill2", "Skillvexa", 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second + " " +
+                 std::to_string(c.framesBeforeEnd) + " frames before its end");
+    // How long the first attack lasts, from its press to the hero running again.
+    int length = 0;
+    {
+      PlayRun r(manaAt(200));
+      r.cmd(std::string("call Hero ") + c.first);
+      r.frames(1);
+      while (r.pc()._stt != Stt::run && length < 600) {
+        r.frames(1);
+        ++length;
+      }
+    }
+    PlayRun r(manaAt(200));
+    r.cmd(std::string("call Hero ") + c.first);
+    r.frames(1 + length - c.framesBeforeEnd);
+    ASSERT_NE(r.pc()._stt, Stt::run);
+    const float mana = game::world().run.mana;
+    r.cmd(std::string("call Hero ") + c.second);
+    r.frames(1);
+    r.frames(c.framesBeforeEnd + 1);
+    const bool started = std::string(c.second) == "SkillUltimate" ? r.countNamed("Naga") == 1
+                                                                  : r.pc()._stt != Stt::run;
+    EXPECT_EQ(started, c.played);
+    EXPECT_EQ(game::world().run.mana < mana - 30, c.played);  // paid only when played
+    EXPECT_TRUE(r.pc().queuedSkill().empty());
+  }
 }

@@ -33,10 +33,13 @@ std::shared_ptr<const eng::SkeletonData> heroSkeleton();
 
 // Lengths of the hero animations, in seconds at time scale 1. The attack poses hold their last
 // frame, so a one-shot that completes keeps the arm out while its projectile leaves.
-constexpr float kRunLength = 0.5f;         // norrun loop (one full stride)
-constexpr float kKaltorRunLength = 0.4f;   // kaltorrun loop; as a one-shot it is the shield pose
-constexpr float kSkill1Length = 0.3f;      // punch forward
-constexpr float kSkill2Length = 0.35f;     // wind up, both hands forward
+constexpr float kRunLength = 0.5f;        // norrun loop (one full stride)
+constexpr float kKaltorRunLength = 0.4f;  // kaltorrun loop; as a one-shot it is the shield pose
+// The single shot and the burst release when their animation completes, so these lengths are
+// the time from the press to the first bolt: kept under a tenth of a second, as an attack
+// button must answer at once.
+constexpr float kSkill1Length = 0.08f;     // punch forward
+constexpr float kSkill2Length = 0.09f;     // wind up, both hands forward
 constexpr float kSkill3Length = 0.6f;      // charge at the hip, thrust both palms
 constexpr float kSkill3ChargeTime = 0.2f;  // the beam's charge pose is reached exactly here
 

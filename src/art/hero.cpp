@@ -349,15 +349,16 @@ void buildSkill1(eng::SkeletonData& d, const std::string& name, bool kal) {
   auto a = d.animation(name, len);
   modeKeys(a, kal, len);
   legs(a, 0, {22, -12, -24, -18, 0, 0});
+  const float snap = len * 0.4f, recoil = len * 0.67f;
   arms(a, 0, {-30, 100, 20, 70});
-  arms(a, 0.12f, {92, 0, -35, 80}, Ease::BackOut);
-  arms(a, 0.2f, {84, 6, -35, 80}, Ease::QuadOut);
+  arms(a, snap, {92, 0, -35, 80}, Ease::BackOut);
+  arms(a, recoil, {84, 6, -35, 80}, Ease::QuadOut);
   arms(a, len, {90, 0, -35, 80}, Ease::QuadOut);
-  a.rotate("torso", 0, -4).rotate("torso", 0.12f, 4, Ease::BackOut).rotate("torso", len, 2);
+  a.rotate("torso", 0, -4).rotate("torso", snap, 4, Ease::BackOut).rotate("torso", len, 2);
   a.rotate("head", 0, 2).rotate("head", len, -2);
   a.translate("pelvis", 0, {0, -0.03f});
   a.rotate("scarf", 0, 4, Ease::SineInOut).rotate("scarf", len, -6);
-  a.scale("handF", 0, {1, 1}).scale("handF", 0.12f, {1.35f, 1.35f}, Ease::BackOut);
+  a.scale("handF", 0, {1, 1}).scale("handF", snap, {1.35f, 1.35f}, Ease::BackOut);
   a.scale("handF", len, {1.15f, 1.15f});
 }
 
@@ -366,21 +367,22 @@ void buildSkill2(eng::SkeletonData& d, const std::string& name, bool kal) {
   const float len = kSkill2Length;
   auto a = d.animation(name, len);
   modeKeys(a, kal, len);
+  const float windUp = len * 0.34f, crouch = len * 0.43f, thrust = len * 0.74f;
   legs(a, 0, {20, -15, -20, -15, 0, 0});
-  legs(a, 0.15f, {38, -40, -38, -10, 20, 10});
+  legs(a, crouch, {38, -40, -38, -10, 20, 10});
   legs(a, len, {38, -40, -38, -10, 20, 10});
   arms(a, 0, {-20, 80, -10, 90});
-  arms(a, 0.12f, {-60, 130, -55, 130}, Ease::QuadOut);  // wind up at the hip
-  arms(a, 0.26f, {92, 0, 84, 4}, Ease::BackOut);
+  arms(a, windUp, {-60, 130, -55, 130}, Ease::QuadOut);  // wind up at the hip
+  arms(a, thrust, {92, 0, 84, 4}, Ease::BackOut);
   arms(a, len, {90, 0, 84, 4});
-  a.translate("pelvis", 0, {0, 0}).translate("pelvis", 0.15f, {0, -0.08f}, Ease::QuadOut);
+  a.translate("pelvis", 0, {0, 0}).translate("pelvis", crouch, {0, -0.08f}, Ease::QuadOut);
   a.translate("pelvis", len, {0, -0.08f});
-  a.rotate("torso", 0, 0).rotate("torso", 0.12f, 10).rotate("torso", 0.26f, -10, Ease::BackOut);
+  a.rotate("torso", 0, 0).rotate("torso", windUp, 10).rotate("torso", thrust, -10, Ease::BackOut);
   a.rotate("torso", len, -8);
-  a.rotate("head", 0, 0).rotate("head", 0.26f, 8).rotate("head", len, 8);
+  a.rotate("head", 0, 0).rotate("head", thrust, 8).rotate("head", len, 8);
   a.rotate("scarf", 0, -6).rotate("scarf", len, 12, Ease::SineInOut);
-  a.scale("handF", 0.12f, {1, 1}).scale("handF", 0.26f, {1.3f, 1.3f}, Ease::BackOut);
-  a.scale("handB", 0.12f, {1, 1}).scale("handB", 0.26f, {1.3f, 1.3f}, Ease::BackOut);
+  a.scale("handF", windUp, {1, 1}).scale("handF", thrust, {1.3f, 1.3f}, Ease::BackOut);
+  a.scale("handB", windUp, {1, 1}).scale("handB", thrust, {1.3f, 1.3f}, Ease::BackOut);
 }
 
 // Beam: hands cupped back at the hip (the pose that freezes while the beam charges), then a

@@ -122,6 +122,7 @@ void PlayerControl::update() {
   }
 
   if (in.getKeyDown(eng::KeyCode::Space)) Skill1();
+  playQueuedSkill();
 }
 
 eng::Routine PlayerControl::PushScore() {

@@ -82,6 +82,11 @@ class PlayerControl : public Hero {
   eng::Rect viewRect() const { return cameraRect; }
   eng::Vec3 size() const { return playerSize; }
   bool backToMenuRequested() const { return isShowBackToMenu; }
+  // The attack pressed while another was still playing, waiting to be played ("" none).
+  const std::string& queuedSkill() const { return queuedSkill_; }
+  // How long such a press is kept: a tap just before the other attack ends is played when it
+  // does, an earlier one is let go.
+  static constexpr float kSkillQueueSeconds = 0.15f;
 
   void start() override;
   void update() override;
@@ -100,6 +105,8 @@ class PlayerControl : public Hero {
   void lanePoint(int step);
   std::string mode() const { return text(_kal); }
   void setAnimation(const std::string& name, bool loop);
+  void queueSkill(const char* operation);
+  void playQueuedSkill();
 
   bool isShowBackToMenu = false;
   bool canHitOrSkill = true;
@@ -111,6 +118,8 @@ class PlayerControl : public Hero {
   float _posY[3] = {-2.1f, 0, 2.1f};
   eng::Rect cameraRect;
   eng::Vec3 playerSize;
+  std::string queuedSkill_;
+  float queuedUntil_ = 0;
 };
 
 }  // namespace game

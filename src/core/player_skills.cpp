@@ -26,7 +26,34 @@ void flyAt(eng::GameObject* o, eng::Vec2 v) {
 }
 }  // namespace
 
+// A press while another attack plays (the shield is not held) is kept for a moment.
+void PlayerControl::queueSkill(const char* operation) {
+  if (!canHitOrSkill || _stt == status::run) return;
+  queuedSkill_ = operation;
+  queuedUntil_ = eng::E().time.time + kSkillQueueSeconds;
+}
+
+void PlayerControl::playQueuedSkill() {
+  if (queuedSkill_.empty()) return;
+  if (eng::E().time.time > queuedUntil_ + 1e-4f) {
+    queuedSkill_.clear();
+    return;
+  }
+  if (!canHitOrSkill || _stt != status::run) return;
+  const std::string op = std::move(queuedSkill_);
+  queuedSkill_.clear();
+  if (op == "Skill1")
+    Skill1();
+  else if (op == "Skill2")
+    Skill2();
+  else if (op == "Skillvexa")
+    Skillvexa();
+  else if (op == "SkillUltimate")
+    SkillUltimate();
+}
+
 void PlayerControl::Skill1() {
+  queueSkill("Skill1");
   if (canHitOrSkill && _stt == status::run) {
     if (_kal == kaltor::nor) {
       if (world().run.mana < kShotNeed) return;
@@ -42,6 +69,7 @@ void PlayerControl::Skill1() {
 }
 
 void PlayerControl::Skill2() {
+  queueSkill("Skill2");
   if (!canHitOrSkill || _stt != status::run) return;
   if (_kal == kaltor::nor) {
     if (world().run.mana < kBurstCost) return;
@@ -53,6 +81,7 @@ void PlayerControl::Skill2() {
 }
 
 void PlayerControl::Skillvexa() {
+  queueSkill("Skillvexa");
   if (canHitOrSkill && _stt == status::run) {
     if (_kal == kaltor::nor) {
       if (world().run.mana < kBeamCost) return;
@@ -87,6 +116,7 @@ eng::Routine PlayerControl::DelayCanMove() {
 }
 
 void PlayerControl::SkillUltimate() {
+  queueSkill("SkillUltimate");
   if (!canHitOrSkill || _stt != status::run) return;
   if (_kal == kaltor::nor) {
     if (world().run.mana < kDragonCost) return;

@@ -147,7 +147,8 @@ GameObject* uiImage(GameObject& parent, const std::string& name, const std::stri
 GameObject* skillButton(GameObject& panel, const std::string& name, const std::string& spr, Vec2 at,
                         float size = kButtonSize) {
   GameObject* b = uiImage(panel, name, spr, {size, size}, at);
-  b->addComponent<eng::Button>();
+  // Attacks and the transformation answer the finger landing, as the shield does.
+  b->addComponent<eng::Button>()->actOnPress = true;
   return b;
 }
 

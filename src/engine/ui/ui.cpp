@@ -98,7 +98,9 @@ void Button::click() {
 }
 
 bool Button::onPointerDown(const PointerEvent&) {
-  if (interactable) pressed_ = true;
+  if (!interactable) return true;
+  pressed_ = true;
+  if (actOnPress) click();
   return true;
 }
 
@@ -108,7 +110,7 @@ bool Button::onPointerUp(const PointerEvent&) {
 }
 
 bool Button::onPointerClick(const PointerEvent&) {
-  click();
+  if (!actOnPress) click();
   return true;
 }
 

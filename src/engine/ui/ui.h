@@ -97,6 +97,9 @@ class Button : public Component {
  public:
   bool interactable = true;
   std::string clickSound;  // played on each click, when set
+  // Acts when the finger lands rather than when it lifts over the button: an action game's
+  // controls, where the lift comes a tenth of a second or more after the player meant it.
+  bool actOnPress = false;
   std::vector<std::function<void()>> onClick;
   // Binds a press to a named operation of another object's behaviours (sent as a message).
   void bind(GameObject* target, const std::string& operation);
