@@ -74,6 +74,29 @@ TEST(CoreJoystick, RadiusScalesWithTheScreenWidth) {
   EXPECT_NEAR(r.joy().radius(), 45, 1e-4);
 }
 
+// The stick's travel grows with the width, and the hero's speed per pixel shrinks with it: the
+// stick pushed to its rim moves the hero at one world speed on every screen.
+TEST(CoreJoystick, FullDeflectionGivesOneHeroSpeedOnEveryScreen) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case& c : {Case{844, 390}, Case{1280, 720}, Case{2560, 1440}}) {
+    auto cfg = app::Harness::testConfig();
+    cfg.width = c.width;
+    cfg.height = c.height;
+    PlayRun r(Maxima{}, true, cfg);
+    const eng::Vec2 center = r.joy().center();
+    dragTo(r, center, center + eng::Vec2{static_cast<float>(c.width), 20});  // past the rim
+    ASSERT_NEAR(r.joy().H(), r.joy().radius(), 1e-3);
+    const float x0 = r.hero()->position().x;
+    r.frames(30);
+    const float perSecond = (r.hero()->position().x - x0) * 2;
+    std::printf("hero speed at %dx%d: %.3f world units/s (stick travel %.1f px)\n", c.width,
+                c.height, perSecond, r.joy().radius());
+    EXPECT_NEAR(perSecond, 7.5f, 0.01f) << c.width;
+  }
+}
+
 TEST(CoreJoystick, ASecondJoystickTakesItselfAway) {
   PlayRun r;
   game::JoystickMove* first = &r.joy();

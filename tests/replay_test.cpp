@@ -42,7 +42,7 @@ TEST(Replay, AutoplaySessionReplaysHeadlessWithTheSameReportAndDigests) {
   const std::string file = t.path + "/a.hrr";
   // Long enough for a first run to end, with its digest.
   const GameRun rec = runGame(
-      "--headless --autoplay --frames 15000 --seed 1 --digest-every 30 "
+      "--headless --autoplay --frames 19800 --seed 1 --digest-every 30 "
       "--data-dir " +
       t.path + "/d --record " + file + " --report -");
   ASSERT_EQ(rec.status, 0) << rec.err;
@@ -51,8 +51,8 @@ TEST(Replay, AutoplaySessionReplaysHeadlessWithTheSameReportAndDigests) {
   const json a = json::parse(rec.out), b = json::parse(play.out);
   expectSameReport(a, b);
   EXPECT_EQ(b["replay"]["reproduced"], true);
-  EXPECT_EQ(b["replay"]["digestsChecked"], 500);
-  EXPECT_EQ(b["replay"]["digestsRecorded"], 500);
+  EXPECT_EQ(b["replay"]["digestsChecked"], 660);
+  EXPECT_EQ(b["replay"]["digestsRecorded"], 660);
   ASSERT_FALSE(a["runEnds"].empty());
   ASSERT_FALSE(a["runs"].empty());
   EXPECT_EQ(a["runs"][0]["digest"], b["runs"][0]["digest"]);

@@ -61,7 +61,7 @@ struct Case {
 };
 
 TEST(Tampered, NoTamperedSubmissionIsAccepted) {
-  const auto& rec = srvtest::autoplay(2, 21000);
+  const auto& rec = srvtest::autoplay(3, 18000);
   const json ends = rec.report["runEnds"];
   ASSERT_EQ(ends.size(), 2u) << "the fixture session needs two runs";
   const double score0 = ends[0]["score"], score1 = ends[1]["score"];

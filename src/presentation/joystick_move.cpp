@@ -26,9 +26,13 @@ void JoystickMove::awake() {
   world().joystickMove = eng::Ref<JoystickMove>(this);
 }
 
+float JoystickMove::travel(float R, int screenWidth) {
+  return R * (static_cast<float>(screenWidth) / 960.0f);
+}
+
 void JoystickMove::start() {
   if (duplicate_) return;
-  _r = R * (static_cast<float>(eng::E().config().width) / 960.0f);
+  _r = travel(R, eng::E().config().width);
   centerPos = obj().position().xy();
 }
 

@@ -10,6 +10,8 @@ namespace game {
 class JoystickMove : public eng::Behaviour {
  public:
   float R = 90;  // travel radius in reference pixels, for a screen 960 pixels wide
+  // The knob's travel in screen pixels for a radius R on a screen this many pixels wide.
+  static float travel(float R, int screenWidth);
 
   float H() const { return _h; }
   float V() const { return _v; }

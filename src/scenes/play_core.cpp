@@ -29,8 +29,10 @@ using eng::Vec3;
 
 // ---- the hero ----
 constexpr Vec3 kHeroStart{-4.2f, -0.3f, 0};
-// 120 screen pixels of full deflection at 1280 wide give 6 world units per second.
-constexpr float kHeroSpeed = 0.05f;
+// World units per second with the stick pushed all the way. The stick's travel grows with the
+// screen's width, so the scene sets the hero's speed per pixel from the width: a thumb pushed
+// to the rim moves the hero this fast on a phone, a tablet and a desktop window alike.
+constexpr float kHeroFullSpeed = 7.5f;
 // The hero's box reaches a little below its feet and is taller than the figure, so that at
 // either edge of the view (which keeps the box's height, centred on the hero, inside) the box
 // still overlaps the outer lane: no height is out of reach of everything.
@@ -229,7 +231,7 @@ void buildPlayCore(eng::Scene& s) {
   ske->state.setAnimation(0, "norrun", true);
   auto* step = hero->addComponent<eng::AudioSource>("tele", 0.8f);
   auto* pc = hero->addComponent<PlayerControl>();
-  pc->speed = kHeroSpeed;
+  pc->speed = kHeroFullSpeed / JoystickMove::travel(kJoystickR, eng::E().config().width);
   pc->_ske = ske;
   pc->audiS = step;
 
