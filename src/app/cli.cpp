@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/replay.h"
+
 namespace app {
 
 namespace {
@@ -186,8 +188,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
     *out = std::string("Hero Run ") + HERORUN_VERSION + "\n";
     return 0;
   }
-  for (const char* name : {"seed", "fps", "size", "scene", "ads", "dev"})
-    if (cli.count(std::string("--") + name) > 0) opt.givenPlay.push_back(name);
+  for (const std::string& name : playOptionNames())
+    if (cli.count("--" + name) > 0) opt.givenPlay.push_back(name);
   if (!opt.recordPath.empty() && !opt.replayPath.empty()) {
     *err = "herorun: --record and --replay cannot go together";
     return 2;

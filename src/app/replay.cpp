@@ -128,6 +128,128 @@ bool realD(const std::string& s, double& v, double lo, double hi) {
 
 constexpr long kMaxFrames = 1000000000L;
 
+// The session's options as a replay's header keeps them, each written once, both ways: the
+// header line's words and how they read back, the options they come from and go to, and for
+// the play options a command line may give, the words it gives them in (a replay refuses
+// different ones). A new option of play is one row here.
+struct HeaderField {
+  const char* key;  // the header line's first word
+  size_t words;     // after the key
+  std::string (*write)(const ReplayHeader&);
+  bool (*read)(const std::vector<std::string>& w, ReplayHeader&);  // w[0] is the key
+  void (*fromOptions)(const Options&, ReplayHeader&);
+  void (*toOptions)(const ReplayHeader&, Options&);
+  std::string (*given)(const ReplayHeader&);  // null: not an option of play
+};
+
+std::string adsOption(const ReplayHeader& h) {
+  return "fill=" + floatText(h.adFill) + ",latency=" + floatText(h.adLatency) + ",close=" +
+         (h.adClose < 0 ? std::string("never") : floatText(static_cast<float>(h.adClose)));
+}
+
+const HeaderField kHeaderFields[] = {
+    {"seed", 1, [](const ReplayHeader& h) { return std::to_string(h.seed); },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       return whole<uint64_t>(w[1], h.seed, 0, 0xffffffffULL);
+     },
+     [](const Options& o, ReplayHeader& h) { h.seed = o.engine.seed; },
+     [](const ReplayHeader& h, Options& o) { o.engine.seed = h.seed; },
+     [](const ReplayHeader& h) { return std::to_string(h.seed); }},
+    {"fps", 1, [](const ReplayHeader& h) { return std::to_string(h.fps); },
+     [](const std::vector<std::string>& w, ReplayHeader& h) { return whole(w[1], h.fps, 1, 1000); },
+     [](const Options& o, ReplayHeader& h) { h.fps = o.engine.fps; },
+     [](const ReplayHeader& h, Options& o) { o.engine.fps = h.fps; },
+     [](const ReplayHeader& h) { return std::to_string(h.fps); }},
+    {"size", 1,
+     [](const ReplayHeader& h) { return std::to_string(h.width) + "x" + std::to_string(h.height); },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       const auto x = w[1].find('x');
+       return x != std::string::npos && whole(w[1].substr(0, x), h.width, 160, 7680) &&
+              whole(w[1].substr(x + 1), h.height, 90, 4320);
+     },
+     [](const Options& o, ReplayHeader& h) {
+       h.width = o.engine.width;
+       h.height = o.engine.height;
+     },
+     [](const ReplayHeader& h, Options& o) {
+       o.engine.width = h.width;
+       o.engine.height = h.height;
+     },
+     [](const ReplayHeader& h) {
+       return std::to_string(h.width) + "x" + std::to_string(h.height);
+     }},
+    {"scene", 1, [](const ReplayHeader& h) { return h.scene; },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       if (w[1] != "Menu" && w[1] != "play" && w[1] != "shop") return false;
+       h.scene = w[1];
+       return true;
+     },
+     [](const Options& o, ReplayHeader& h) { h.scene = o.scene; },
+     [](const ReplayHeader& h, Options& o) { o.scene = h.scene; },
+     [](const ReplayHeader& h) { return h.scene; }},
+    {"dev", 1, [](const ReplayHeader& h) { return std::string(h.dev ? "1" : "0"); },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       int v = 0;
+       if (!whole(w[1], v, 0, 1)) return false;
+       h.dev = v == 1;
+       return true;
+     },
+     [](const Options& o, ReplayHeader& h) { h.dev = o.engine.dev; },
+     [](const ReplayHeader& h, Options& o) { o.engine.dev = h.dev; },
+     [](const ReplayHeader& h) { return std::string(h.dev ? "1" : "0"); }},
+    {"autoplay", 1, [](const ReplayHeader& h) { return std::string(h.autoplay ? "1" : "0"); },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       int v = 0;
+       if (!whole(w[1], v, 0, 1)) return false;
+       h.autoplay = v == 1;
+       return true;
+     },
+     [](const Options& o, ReplayHeader& h) { h.autoplay = o.autoplay; },
+     // The replay's own player rides along instead (see app::Session).
+     [](const ReplayHeader&, Options&) {}, nullptr},
+    {"ads", 3,
+     [](const ReplayHeader& h) {
+       char ads[128];
+       std::snprintf(ads, sizeof ads, "%s %s %s", floatText(h.adFill).c_str(),
+                     floatText(h.adLatency).c_str(),
+                     h.adClose < 0 ? "-1" : std::to_string(h.adClose).c_str());
+       return std::string(ads);
+     },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       return real(w[1], h.adFill, 1) && h.adFill >= 0 && real(w[2], h.adLatency, 3600) &&
+              h.adLatency >= 0 && realD(w[3], h.adClose, -1, 3600);
+     },
+     [](const Options& o, ReplayHeader& h) {
+       h.adFill = o.engine.adFill;
+       h.adLatency = o.engine.adLatency;
+       h.adClose = autoCloseFor(o);
+     },
+     [](const ReplayHeader& h, Options& o) {
+       o.engine.adFill = h.adFill;
+       o.engine.adLatency = h.adLatency;
+       o.adAutoClose = h.adClose;
+     },
+     adsOption},
+    {"clock", 1, [](const ReplayHeader& h) { return std::to_string(h.clock); },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       return whole<int64_t>(w[1], h.clock, 0, 1LL << 40);
+     },
+     [](const Options&, ReplayHeader& h) { h.clock = game::buttonshowvideo::systemUtcNow(); },
+     [](const ReplayHeader&, Options&) {}, nullptr},
+    {"digests", 1, [](const ReplayHeader& h) { return std::to_string(h.digestEvery); },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       return whole(w[1], h.digestEvery, 0L, kMaxFrames);
+     },
+     [](const Options& o, ReplayHeader& h) { h.digestEvery = o.digestEvery; },
+     [](const ReplayHeader& h, Options& o) { o.digestEvery = h.digestEvery; }, nullptr},
+};
+
+const HeaderField* headerField(const std::string& key) {
+  for (const HeaderField& f : kHeaderFields)
+    if (key == f.key) return &f;
+  return nullptr;
+}
+
 }  // namespace
 
 bool parseReplay(const std::string& text, Replay& out, std::string* why) {
@@ -167,30 +289,9 @@ bool parseReplay(const std::string& text, Replay& out, std::string* why) {
       if (k == "version" && n == 2) {
         h.version = w[1];
         sawVersion = true;
-      } else if (k == "seed" && n == 2) {
-        if (!whole<uint64_t>(w[1], h.seed, 0, 0xffffffffULL)) return bad("bad seed");
-      } else if (k == "fps" && n == 2) {
-        if (!whole(w[1], h.fps, 1, 1000)) return bad("bad fps");
-      } else if (k == "size" && n == 2) {
-        const auto x = w[1].find('x');
-        if (x == std::string::npos || !whole(w[1].substr(0, x), h.width, 160, 7680) ||
-            !whole(w[1].substr(x + 1), h.height, 90, 4320))
-          return bad("bad size");
-      } else if (k == "scene" && n == 2) {
-        if (w[1] != "Menu" && w[1] != "play" && w[1] != "shop") return bad("bad scene");
-        h.scene = w[1];
-      } else if ((k == "dev" || k == "autoplay") && n == 2) {
-        int v = 0;
-        if (!whole(w[1], v, 0, 1)) return bad("bad " + k);
-        (k == "dev" ? h.dev : h.autoplay) = v == 1;
-      } else if (k == "ads" && n == 4) {
-        if (!real(w[1], h.adFill, 1) || h.adFill < 0 || !real(w[2], h.adLatency, 3600) ||
-            h.adLatency < 0 || !realD(w[3], h.adClose, -1, 3600))
-          return bad("bad ads line");
-      } else if (k == "digests" && n == 2) {
-        if (!whole(w[1], h.digestEvery, 0L, kMaxFrames)) return bad("bad digests line");
-      } else if (k == "clock" && n == 2) {
-        if (!whole<int64_t>(w[1], h.clock, 0, 1LL << 40)) return bad("bad clock");
+      } else if (const HeaderField* field = headerField(k); field && n == field->words + 1) {
+        if (!field->read(w, h))
+          return bad(std::string("bad ") + k + (field->words > 1 ? " line" : ""));
       } else if (k == "setting" && n == 4) {
         ReplaySettings s;
         if (!unescape(w[1], s.key) || !unescape(w[3], s.value)) return bad("bad escape");
@@ -360,21 +461,9 @@ void ReplayRecorder::begin(const ReplayHeader& h) {
     header_ += text;
     header_ += '\n';
   };
-  char ads[128];
-  std::snprintf(ads, sizeof ads, "ads %s %s %s", floatText(h.adFill).c_str(),
-                floatText(h.adLatency).c_str(),
-                h.adClose < 0 ? "-1" : std::to_string(h.adClose).c_str());
   put("herorun-replay " + std::to_string(kReplayFormat));
   put("version " + h.version);
-  put("seed " + std::to_string(h.seed));
-  put("fps " + std::to_string(h.fps));
-  put("size " + std::to_string(h.width) + "x" + std::to_string(h.height));
-  put("scene " + h.scene);
-  put(std::string("dev ") + (h.dev ? "1" : "0"));
-  put(std::string("autoplay ") + (h.autoplay ? "1" : "0"));
-  put(ads);
-  put("clock " + std::to_string(h.clock));
-  put("digests " + std::to_string(h.digestEvery));
+  for (const HeaderField& f : kHeaderFields) put(std::string(f.key) + " " + f.write(h));
   for (const auto& s : h.settings)
     put("setting " + escape(s.key, true) + " " + s.type + " " + escape(s.value, true));
   put("start");
@@ -568,20 +657,8 @@ double autoCloseFor(const Options& opt) {
 
 ReplayHeader sessionHeader(const Options& opt, Harness* harness) {
   ReplayHeader h;
-  const auto& c = opt.engine;
   h.version = buildVersion();
-  h.seed = c.seed;
-  h.fps = c.fps;
-  h.width = c.width;
-  h.height = c.height;
-  h.scene = opt.scene;
-  h.dev = c.dev;
-  h.autoplay = opt.autoplay;
-  h.adFill = c.adFill;
-  h.adLatency = c.adLatency;
-  h.adClose = autoCloseFor(opt);
-  h.clock = game::buttonshowvideo::systemUtcNow();
-  h.digestEvery = opt.digestEvery;
+  for (const HeaderField& f : kHeaderFields) f.fromOptions(opt, h);
   if (!harness) return h;
   for (const auto& [k, v] : harness->engine().settings().all()) {
     switch (v.type) {
@@ -600,16 +677,20 @@ ReplayHeader sessionHeader(const Options& opt, Harness* harness) {
 }
 
 std::string replayOption(const ReplayHeader& h, const std::string& name) {
-  if (name == "seed") return std::to_string(h.seed);
-  if (name == "fps") return std::to_string(h.fps);
-  if (name == "size") return std::to_string(h.width) + "x" + std::to_string(h.height);
-  if (name == "scene") return h.scene;
-  if (name == "dev") return h.dev ? "1" : "0";
-  if (name == "ads") {
-    return "fill=" + floatText(h.adFill) + ",latency=" + floatText(h.adLatency) + ",close=" +
-           (h.adClose < 0 ? std::string("never") : floatText(static_cast<float>(h.adClose)));
-  }
-  return "";
+  const HeaderField* f = headerField(name);
+  return f && f->given ? f->given(h) : "";
+}
+
+std::vector<std::string> playOptionNames() {
+  std::vector<std::string> names;
+  for (const HeaderField& f : kHeaderFields)
+    if (f.given) names.emplace_back(f.key);
+  return names;
+}
+
+void applyHeader(const ReplayHeader& h, Options& opt) {
+  for (const HeaderField& f : kHeaderFields) f.toOptions(h, opt);
+  opt.engine.dataDir.clear();  // settings in memory: the player's own saves are not touched
 }
 
 std::string replayRefusal(const Replay& r, const std::map<std::string, std::string>& given) {

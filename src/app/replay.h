@@ -178,5 +178,9 @@ double autoCloseFor(const Options& opt);
 std::string replayRefusal(const Replay& r, const std::map<std::string, std::string>& given);
 // The header's value of one such option, as text ("1", "60", "1280x720", ...).
 std::string replayOption(const ReplayHeader& h, const std::string& name);
+// The names of those options ("seed", "fps", ...): the header's fields a command line can give.
+std::vector<std::string> playOptionNames();
+// The options a session replaying this header runs with (settings in memory).
+void applyHeader(const ReplayHeader& h, Options& opt);
 
 }  // namespace app

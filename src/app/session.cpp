@@ -77,20 +77,6 @@ bool writeReport(const Options& opt, const nlohmann::json& report) {
   return true;
 }
 
-void applyHeader(const ReplayHeader& h, Options& opt) {
-  auto& c = opt.engine;
-  c.seed = h.seed;
-  c.fps = h.fps;
-  c.width = h.width;
-  c.height = h.height;
-  c.dev = h.dev;
-  c.adFill = h.adFill;
-  c.adLatency = h.adLatency;
-  c.dataDir.clear();  // settings in memory: the player's own saves are not touched
-  opt.scene = h.scene;
-  opt.adAutoClose = h.adClose;
-}
-
 // The machine's part of the options: its back-end, and in a window its data folder and log.
 void settleOnPlatform(Options& opt, plat::Platform& platform, std::string* err) {
   auto& c = opt.engine;

@@ -2,12 +2,12 @@
 // What the machine gives the game: the window and its events, the sound device, files and paths,
 // the clock, the clipboard, opening web pages and vibration. Each back-end under src/platform/
 // provides these: sdl/ (the desktop window), headless/ (tests, benchmarks, servers: an offscreen
-// surface, a clock that moves only when told, no sound), and a browser one in time.
+// surface, a clock that moves only when told, no sound) and web/ (the browser).
 //
 // The engine and the game see back-ends only through this header, handed in as
-// EngineConfig::platform; nothing above src/platform/ includes a system library's header (the
-// renderer's drawing aside). A back-end may use the engine (its input state, its renderer and
-// services) and its own system libraries, never the game.
+// EngineConfig::platform; app/ alone chooses one. SDL stays in the back-ends and the renderer's
+// drawing, which still opens and presents the window. A back-end may use the engine (its input
+// state, its renderer and services) and its own system libraries, never the game.
 #include <cstdint>
 #include <functional>
 #include <memory>

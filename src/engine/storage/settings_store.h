@@ -1,8 +1,10 @@
 #pragma once
 // The player's settings (volumes, controls, unlocked things...) in one small SQLite file.
-// Reads come from a copy in memory, so the game can ask every frame. A write that returns
-// without a problem line has been committed and synced to the file (WAL, synchronous FULL):
-// a killed app or a power cut does not take it back. A write that fails is held in memory,
+// Reads come from a copy in memory, so the game can ask every frame. A write outside a group
+// that returns without a problem line has been committed and synced to the file (WAL,
+// synchronous FULL); inside a frame the engine groups the writes, and they are committed
+// together at the frame's end, before its picture is shown. Either way a killed app or a power
+// cut does not take back a write once it is committed. A write that fails is held in memory,
 // said once per cause, and tried again with every later write, at checkpoints and by flush().
 // When the file cannot be used the game keeps going on the values in memory and says why in
 // one line.
