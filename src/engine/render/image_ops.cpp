@@ -15,14 +15,23 @@ inline Premul premul(uint32_t p) {
   return {a, ((p >> 16) & 0xFF) * a, ((p >> 8) & 0xFF) * a, (p & 0xFF) * a};
 }
 
+// std::lround (halves away from zero) for the finite values of a channel, without a call into
+// the maths library for each: a resampled full-screen copy rounds four million of them.
+inline long roundAway(float x) {
+  if (!(std::fabs(x) < 1e9f)) return std::lround(x);
+  const long t = static_cast<long>(x);           // toward zero
+  const float rest = x - static_cast<float>(t);  // exact: x and t share their leading bits
+  return t + static_cast<long>(rest >= 0.5f) - static_cast<long>(rest <= -0.5f);
+}
+
 inline uint32_t straight(float a, float r, float g, float b) {
   if (!(a > 0.5f / 255)) return 0;
   float inv = 1.0f / a;
   auto ch = [&](float v) {
-    long c = std::lround(v * inv);
+    long c = roundAway(v * inv);
     return static_cast<uint32_t>(std::clamp(c, 0L, 255L));
   };
-  uint32_t ab = static_cast<uint32_t>(std::clamp(std::lround(a * 255), 0L, 255L));
+  uint32_t ab = static_cast<uint32_t>(std::clamp(roundAway(a * 255), 0L, 255L));
   return (ab << 24) | (ch(r) << 16) | (ch(g) << 8) | ch(b);
 }
 
@@ -83,12 +92,12 @@ std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh,
   }
   const Taps tx = makeTaps(sw, w), ty = h == sh ? Taps{} : makeTaps(sh, h);
   // Rows first (premultiplied, so clear pixels lend no colour), then columns.
-  std::vector<Premul> rows(static_cast<size_t>(w) * sh);
+  std::vector<float> rows(static_cast<size_t>(w) * sh * 4);  // a, r, g, b of each pixel
   std::vector<Premul> line(sw);
   for (int y = 0; y < sh; ++y) {
     const uint32_t* row = src + static_cast<size_t>(y) * pitch;
     for (int x = 0; x < sw; ++x) line[x] = premul(row[x] | orMask);
-    Premul* o = &rows[static_cast<size_t>(y) * w];
+    float* o = &rows[static_cast<size_t>(y) * w * 4];
     for (int x = 0; x < w; ++x) {
       Premul acc{0, 0, 0, 0};
       const int f = tx.first[x];
@@ -100,31 +109,37 @@ std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh,
         acc.g += p.g * wt;
         acc.b += p.b * wt;
       }
-      o[x] = acc;
+      o[4 * x] = acc.a;
+      o[4 * x + 1] = acc.r;
+      o[4 * x + 2] = acc.g;
+      o[4 * x + 3] = acc.b;
     }
   }
   if (h == sh) {  // the columns keep their size: their pass would copy (weight 1, one tap)
     for (int y = 0; y < h; ++y) {
       uint32_t* o = &out[static_cast<size_t>(fy ? h - 1 - y : y) * w];
-      const Premul* r = &rows[static_cast<size_t>(y) * w];
-      for (int x = 0; x < w; ++x) o[fx ? w - 1 - x : x] = straight(r[x].a, r[x].r, r[x].g, r[x].b);
+      const float* r = &rows[static_cast<size_t>(y) * w * 4];
+      for (int x = 0; x < w; ++x)
+        o[fx ? w - 1 - x : x] = straight(r[4 * x], r[4 * x + 1], r[4 * x + 2], r[4 * x + 3]);
     }
     return out;
   }
+  // Tap by tap over a whole row (the same sums, in the same order, for every pixel), so the
+  // inner loop runs along memory.
+  std::vector<float> acc(static_cast<size_t>(w) * 4);
   for (int y = 0; y < h; ++y) {
     uint32_t* o = &out[static_cast<size_t>(fy ? h - 1 - y : y) * w];
     const int f = ty.first[y];
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (int k = 0; k < ty.count[y]; ++k) {
+      const float* p = &rows[static_cast<size_t>(ty.index[f + k]) * w * 4];
+      const float wt = ty.weight[f + k];
+      float* a = acc.data();
+      for (size_t i = 0; i < acc.size(); ++i) a[i] += p[i] * wt;
+    }
     for (int x = 0; x < w; ++x) {
-      Premul acc{0, 0, 0, 0};
-      for (int k = 0; k < ty.count[y]; ++k) {
-        const Premul& p = rows[static_cast<size_t>(ty.index[f + k]) * w + x];
-        const float wt = ty.weight[f + k];
-        acc.a += p.a * wt;
-        acc.r += p.r * wt;
-        acc.g += p.g * wt;
-        acc.b += p.b * wt;
-      }
-      o[fx ? w - 1 - x : x] = straight(acc.a, acc.r, acc.g, acc.b);
+      const float* a = &acc[static_cast<size_t>(x) * 4];
+      o[fx ? w - 1 - x : x] = straight(a[0], a[1], a[2], a[3]);
     }
   }
   return out;
