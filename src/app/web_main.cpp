@@ -42,7 +42,8 @@ struct WebGame {
   app::Harness* harness = nullptr;  // the session's
   bool testApi = false;             // the page asked for the test hooks (?test=1)
   bool shown = false;
-  long escapeLift = 0;  // the frame after which the page's back key lets go of Escape; 0: up
+  bool artReady = false;  // every sprite of the catalogue is painted
+  long escapeLift = 0;    // the frame after which the page's back key lets go of Escape; 0: up
   // Each pass, for the figures of the test page: its milliseconds, the steps it ran, the
   // drawing's and the hand-over's milliseconds; and what the game was doing in the long ones.
   std::vector<std::array<float, 4>> work;
@@ -54,6 +55,7 @@ WebGame* game = nullptr;
 
 // A session on the browser's back-end; false (said on the console) when it cannot start.
 bool start(WebGame& g) {
+  g.artReady = false;
   g.harness = nullptr;
   g.session.reset();
   std::string err;
@@ -69,6 +71,13 @@ void frame(void* arg) {
   const double t0 = emscripten_get_now();
   const long before = g.harness->framesRun();
   const bool going = g.session->pass();
+  // The menu's idle time paints the art a run will show, a few milliseconds a frame, so the
+  // run's first frame does not paint it all at once.
+  if (!g.artReady && going && !plat::web().paused() &&
+      g.harness->engine().scene().name() == "Menu" && emscripten_get_now() - t0 < 8) {
+    if (eng::Renderer* r = g.harness->engine().rendering().renderer())
+      g.artReady = r->prepareSpritesFor(0.004);
+  }
   if (g.testApi && !plat::web().paused()) {
     const double ms = emscripten_get_now() - t0;
     const long steps = g.harness->framesRun() - before;

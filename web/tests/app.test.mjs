@@ -269,3 +269,37 @@ test("a run held upright comes back after a count-in; a stalled page does not ca
   // 200 ms of play is 12 frames; at most five more make up for the time lost.
   assert.ok(after - before <= 12 + 5 + 3, `${after - before} frames ran within 200 ms of waking`);
 });
+
+test("the menu's idle frames paint the art a run shows, so the run paints no sprite of its own",
+  async () => {
+    await B.openGame(b);
+    await dismissConsent(b);
+    const painted = () => b.page.evaluate(() => window.herorunTest.artPainted());
+    let n = await painted();
+    for (let still = 0; still < 4;) {
+      await b.page.waitForTimeout(250);
+      const now = await painted();
+      still = now === n ? still + 1 : 0;
+      n = now;
+    }
+    // The art cache's files: sprites by name; text lines, fonts and resized copies apart.
+    const files = () => b.page.evaluate(() => {
+      const out = [];
+      const walk = (d) => {
+        for (const name of FS.readdir(d)) {
+          if (name === "." || name === "..") continue;
+          const p = `${d}/${name}`;
+          if (FS.isDir(FS.stat(p).mode)) walk(p); else out.push(name);
+        }
+      };
+      walk("/cache");
+      return out;
+    });
+    const had = new Set(await files());
+    await B.tap(b, "PlayButton");
+    await B.until(b.page, (r) => r.scene === "play" && r.objects.Hero, "the run");
+    await B.closeAd(b);
+    await b.page.waitForTimeout(1500);
+    const sprites = (await files()).filter((f) => !had.has(f) && !/^(text|font)-|--copy-/.test(f));
+    assert.deepEqual(sprites, [], "sprites first painted in the run");
+  });

@@ -182,7 +182,14 @@ export function suite(kind) {
     const painted = () => b.page.evaluate(() => window.herorunTest.artPainted());
     await B.openGame(b);
     await B.until(b.page, (r) => r.scene === "Menu" && r.frames > 120, "the menu");
-    const first = await painted();
+    // The menu goes on painting the art of a run in its idle frames: until it is done.
+    let first = await painted();
+    for (let still = 0; still < 4;) {
+      await settle(250);
+      const now = await painted();
+      still = now === first ? still + 1 : 0;
+      first = now;
+    }
     assert.ok(first > 0, "a first visit paints its art");
     await b.page.waitForFunction((k) => window.herorunTest.artKept(k), first);
     await B.reloadWhenSaved(b);

@@ -128,6 +128,9 @@ class Renderer {
   static void useDiskCache(bool on);
   // Paints every registered sprite now, so the first frame that shows one does not stall.
   void prepareSprites();
+  // The same a little at a time, for idle frames: paints sprites not painted yet until
+  // `seconds` have gone (at least one is painted). True once every one is ready.
+  bool prepareSpritesFor(double seconds);
 
   // ---- drawing (between beginFrame and present)
   void beginFrame(Color clear);

@@ -57,6 +57,17 @@ void Renderer::prepareSprites() {
   for (const auto& n : names) readySprite(n);
 }
 
+bool Renderer::prepareSpritesFor(double seconds) {
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const auto hz = static_cast<double>(SDL_GetPerformanceFrequency());
+  for (auto& [name, s] : sprites_) {
+    if (!s.runs.empty() || s.surf || s.failed) continue;
+    readySprite(name);
+    if (static_cast<double>(SDL_GetPerformanceCounter() - start) / hz >= seconds) return false;
+  }
+  return true;
+}
+
 bool Renderer::diskCache_ = false;
 
 void Renderer::record(DrawStep::Kind kind, int x, int y, int w, int h, const SDL_Color& c,
