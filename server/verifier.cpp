@@ -153,6 +153,9 @@ ChildResult playReplay(const std::string& binary, const std::string& replayText,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  // The game names the file; the worker's folder is nothing a player needs to read.
+  for (size_t at; (at = res.err.find(file)) != std::string::npos;)
+    res.err.replace(at, file.size(), "the replay");
   if (WIFEXITED(status)) res.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) res.signal = WTERMSIG(status);
   return res;
