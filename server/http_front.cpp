@@ -90,9 +90,10 @@ Front::Front(Api& api, const Limits& limits, FrontOptions opt)
     if (res.status == 404) why = "no such path";
     res.set_content(errorResponse(res.status, why).body, "application/json");
   });
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    answer(errorResponse(500, "the server could not answer this request"), res);
-  });
+  s.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
+        answer(errorResponse(500, "the server could not answer this request"), res);
+      });
 }
 
 Front::~Front() = default;

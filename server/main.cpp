@@ -32,7 +32,7 @@ void onStopSignal(const std::function<void()>& stop) {
   }).detach();
 }
 
-int serve(const std::string& db, srv::Limits limits, srv::FrontOptions opt) {
+int serve(const std::string& db, const srv::Limits& limits, const srv::FrontOptions& opt) {
   try {
     srv::migrate(db);
   } catch (const srv::StoreDown&) {
@@ -100,6 +100,7 @@ int verify(const std::string& db, const VerifyOptions& o) {
   std::fprintf(stderr, "\n");
   std::fflush(stderr);
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(o.workers));
   for (int i = 0; i < o.workers; ++i) {
     threads.emplace_back([&, i] {
       const std::string dir = base + "/w" + std::to_string(i);
