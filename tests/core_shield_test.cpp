@@ -114,3 +114,33 @@ TEST(CoreShield, LettingGoAfterTheHeroDiedIsNoError) {
     EXPECT_EQ(line.find("error:"), std::string::npos) << line;
   EXPECT_TRUE(r.logged("Not SetDefence False"));  // the shield still goes down
 }
+
+// The shield's price is on its button and at every block; the button turns red while the heart
+// points left would not pay for one more block.
+TEST(CoreShield, ShowsWhatABlockCostsAndWarnsBeforeTheLastOne) {
+  PlayRun r;
+  auto* price = r.scene().findAny("DeffenceButtonCost");
+  ASSERT_NE(price, nullptr);
+  EXPECT_EQ(price->getComponent<eng::Label>()->text, "-2 HP");
+  auto* button = r.scene().findAny("DeffenceButton")->getComponent<eng::Image>();
+  r.cmd("press DeffenceButton");
+  r.frames(1);
+  r.enemyAt(besideHero(r), 30);
+  r.frames(1);
+  auto popups = r.named("blockcost(Clone)");
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0]->getComponentInChildren<eng::Label>()->text, "-2 HP");
+  r.seconds(1);
+  EXPECT_EQ(r.countNamed("blockcost(Clone)"), 0);  // gone again
+
+  struct Case {
+    float heart;
+    bool red;
+  };
+  for (const Case& c : {Case{98, false}, Case{2.5f, false}, Case{2, true}, Case{0.5f, true}}) {
+    game::world().run.heart = c.heart;
+    r.frames(1);
+    const bool red = button->color.g < 0.5f;
+    EXPECT_EQ(red, c.red) << c.heart;
+  }
+}

@@ -3,7 +3,9 @@
 #include "core/player_control.h"
 #include "engine/audio/audio.h"
 #include "engine/objects/engine.h"
+#include "engine/objects/number_text.h"
 #include "engine/physics/physics2d.h"
+#include "engine/ui/ui.h"
 #include "state/world.h"
 
 namespace game {
@@ -51,6 +53,11 @@ void DefenceCol::onTriggerEnter2D(eng::Collider2D& other) {
   scene().destroy(o);
   scene().instantiate("effng", o->position());
   world().run.heart -= dame;
+  // What the block cost, where it happened.
+  const eng::Vec3 at = o->position();
+  if (auto* cost = scene().instantiate("blockcost", {at.x, at.y + 0.6f, 0}))
+    if (auto* l = cost->getComponentInChildren<eng::Label>())
+      l->text = "-" + eng::numText(dame) + " HP";
 }
 
 }  // namespace game

@@ -211,6 +211,15 @@ void registerCoreTemplates(eng::Engine& e) {
   e.registerTemplate("effng", [](GameObject& o) {
     effectTemplate(o, "ring", 1.0f, {1, 0.35f, 0.3f, 1}, 0.4f, 2);
   });
+  // The heart points a shield block took, popping up over the block; the shield sets the text.
+  e.registerTemplate("blockcost", [](GameObject& o) {
+    o.addComponent<eng::UICanvas>(eng::CanvasSpace::World, 6);
+    o.addComponent<TimedEffect>(0.8f, 1.25f, false);
+    auto* text = child(o, "label");
+    auto* l = text->addComponent<eng::Label>("", 34.0f, Color{1, 0.45f, 0.42f, 1});
+    l->bold = true;
+    l->size = {160, 44};
+  });
   // Pickups.
   e.registerTemplate("effDau", [](GameObject& o) {
     effectTemplate(o, "flash", 1.6f, {1, 0.6f, 1, 0.9f}, 0.5f, 1.6f);

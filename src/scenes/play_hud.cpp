@@ -1,5 +1,6 @@
 // The play scene's HUD (heart and mana gauges, skill-button dimming, the transformation
 // button's overlay) and the game-over panel.
+#include "core/deffence_controller.h"
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/objects/scene.h"
@@ -14,6 +15,7 @@
 #include "presentation/kaltor_button_look.h"
 #include "presentation/manacontrol.h"
 #include "presentation/mokaltorcontrol.h"
+#include "presentation/shield_button_look.h"
 #include "scenes/parts.h"
 #include "screens/button_control.h"
 #include "screens/panel_overcontrol.h"
@@ -46,9 +48,14 @@ constexpr SkillCost kSkillCosts[] = {{"Skill1Button", 8},
 // The transformation button's overlay: dark while it recharges and while the mode runs out.
 constexpr eng::Color kKaltorCover{0.05f, 0.05f, 0.12f, 0.62f};
 constexpr float kKaltorCost = 90;  // what the transformation takes; shown on its button
-// Mana costs written at the foot of each button, in the mana gauge's blue.
-constexpr eng::Color kCostInk{0.55f, 0.85f, 1, 1};
-constexpr float kCostFont = 22;
+// Costs written at the foot of each button on a dark plate of their own: the button row is
+// see-through, the plate is not, so the figure reads over any background. Mana costs in the
+// mana gauge's blue, the shield's in the heart's red.
+constexpr eng::Color kCostInk{0.6f, 0.88f, 1, 1};
+constexpr eng::Color kShieldCostInk{1, 0.62f, 0.62f, 1};
+constexpr eng::Color kCostPlate{0.03f, 0.04f, 0.09f, 0.95f};
+constexpr eng::Vec2 kCostPlateSize{92, 32};
+constexpr float kCostFont = 28;
 
 // First-run hints: above the stick, the attack buttons and the shield.
 constexpr eng::Vec2 kHintStickAt{180, 312};
@@ -71,10 +78,24 @@ void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at
   sprite(s, std::string(name) + "Icon", panel, {kGaugeIconX, at.y}, icon, {44, 44});
 }
 
-// The mana a button's action takes, at its foot.
-void costLabel(eng::Scene& s, eng::GameObject* b, float mana, float buttonSize) {
-  label(s, b->name + "Cost", b, {0, -buttonSize / 2 + 16}, eng::numText(mana), kCostFont, kCostInk,
-        eng::Align::Center, {80, 28});
+// Where an object of the in-run controls sits on their panel, in reference pixels.
+eng::Vec2 onPanel(const eng::GameObject* o, const eng::GameObject* panel) {
+  eng::Vec2 at;
+  for (; o && o != panel; o = o->parent()) at = at + o->localPosition.xy();
+  return at;
+}
+
+// What a button's action takes, at its foot. The plates sit on a row of their own over the
+// buttons, outside the buttons' see-through group.
+eng::GameObject* costLabel(eng::Scene& s, eng::GameObject* b, const std::string& text,
+                           float buttonSize, eng::Color ink = kCostInk) {
+  auto* panel = s.findAny("PanelPlay");
+  auto* costs = s.findAny("CostRow");
+  if (!costs) costs = place(s, "CostRow", panel, {0, 0});
+  const eng::Vec2 at = onPanel(b, panel) + eng::Vec2{0, -buttonSize / 2 + 14};
+  auto* plate = sprite(s, b->name + "CostPlate", costs, at, "", kCostPlateSize, kCostPlate);
+  return label(s, b->name + "Cost", plate, {0, 0}, text, kCostFont, ink, eng::Align::Center,
+               kCostPlateSize);
 }
 
 void overRow(eng::Scene& s, eng::GameObject* panel, const char* caption, const char* icon, float y,
@@ -202,7 +223,21 @@ void linkPlayHud(eng::Scene& s) {
     auto* dim = sprite(s, std::string(name) + "Dim", b, {0, 0}, maskArt ? "btnmask" : "roundbutton",
                        img->size, {1, 1, 1, 0});
     dim->addComponent<mokaltorcontrol>(mana);
-    costLabel(s, b, mana, img->size.y);
+    costLabel(s, b, eng::numText(mana), img->size.y);
+  }
+
+  // The shield's price in heart points, and its warning when a block would end the run.
+  auto* shieldButton = s.findAny("DeffenceButton");
+  auto* shield = s.findAny("Deffence");
+  auto* col = shield ? shield->getComponent<DefenceCol>() : nullptr;
+  if (shieldButton && col && !shieldButton->getComponent<ShieldButtonLook>()) {
+    auto* img = shieldButton->getComponent<eng::Image>();
+    auto* price = costLabel(s, shieldButton, "-" + eng::numText(col->dame) + " HP",
+                            img ? img->size.y : 96, kShieldCostInk);
+    auto* look = shieldButton->addComponent<ShieldButtonLook>();
+    look->button = img;
+    look->price = price->getComponent<eng::Label>();
+    look->cost = col->dame;
   }
 
   // The hero reads the recharge from the transformation button's own sprite, so that sprite
@@ -225,7 +260,7 @@ void linkPlayHud(eng::Scene& s) {
     // Seconds to wait (or of the powered mode left) in the middle, the cost at the foot.
     auto* count =
         label(s, "KaltorCountdown", base, {0, 4}, "", 46, kWhite, eng::Align::Center, {120, 60});
-    costLabel(s, base, kKaltorCost, kimg->size.y);
+    costLabel(s, base, eng::numText(kKaltorCost), kimg->size.y);
     auto* look = base->addComponent<KaltorButtonLook>();
     look->cover = kimg;
     look->countdown = count->getComponent<eng::Label>();
