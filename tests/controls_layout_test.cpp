@@ -7,6 +7,7 @@
 
 #include "app/autoplay.h"
 #include "core_play_fixture.h"
+#include "engine/objects/camera.h"
 #include "presentation/buttonsprcontrol.h"
 
 namespace {
@@ -64,6 +65,39 @@ TEST(ControlsLayout, NothingOpaqueCoversTheLanesEntryOrTheBossAndEveryTargetIsTh
   }
   // The stick, four attacks, the transformation and the shield.
   EXPECT_EQ(targets, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Something flying under the button row fades the row (and the cost plates) nearly out until it
+// has passed; the stick, with nothing over it, stays as it was.
+TEST(ControlsLayout, TheRowFadesWhileAThreatIsUnderItAndComesBack) {
+  PlayRun r;
+  auto alpha = [&](const char* name) {
+    return r.scene().findAny(name)->getComponent<eng::CanvasGroup>()->alpha;
+  };
+  const float row = alpha("ButtonRow"), costs = alpha("CostRow"), stick = alpha("Joystick");
+  EXPECT_GT(row, 0.5f);
+  // An opponent drawn over the shield button's place.
+  eng::Camera* cam = eng::Camera::main();
+  ASSERT_TRUE(cam);
+  const eng::Vec2 at =
+      r.scene().findAny("DeffenceButton")->getComponent<eng::Image>()->screenCenter();
+  const eng::Vec3 world = cam->screenToWorldPoint({at.x, at.y, 0});
+  eng::GameObject* e = r.enemyAt({world.x, world.y, 0}, 0);
+  e->addComponent<eng::SpriteRenderer>("enemy1", eng::Vec2{1, 1}, "Enemy", 0);
+  r.frames(20);
+  EXPECT_LT(alpha("ButtonRow"), 0.25f);
+  EXPECT_LT(alpha("CostRow"), 0.25f);
+  EXPECT_FLOAT_EQ(alpha("Joystick"), stick);
+  // The buttons still answer while faded.
+  EXPECT_TRUE(r.scene().findAny("Skill1Button")->getComponent<eng::Button>()->interactable);
+  r.scene().destroy(e);
+  r.frames(20);
+  EXPECT_FLOAT_EQ(alpha("ButtonRow"), row);
+  EXPECT_FLOAT_EQ(alpha("CostRow"), costs);
 }
 
 }  // namespace

@@ -397,3 +397,40 @@ TEST_F(BossField, UfoShotsStartAtItsPlaceWithTheirOwnDamageAndItNeverHopsToItsOw
 }
 
 }  // namespace
+
+namespace {
+
+// The warning before a burst shows for its last half second and moves no shot: the same bursts
+// come on the same frames with the warning's pieces taken away.
+TEST_F(BossField, AWarningShowsBeforeEachBurstAndChangesNothingOfWhenItFires) {
+  std::vector<long> warned;  // frames on which the lane warning was up, seen before the frame
+  auto run = [&](bool tells) {
+    engine.reset();
+    SetUp();
+    GameObject* boss = startBoss(0);
+    Ref<GameObject> b(boss);
+    auto* bc = boss->getComponent<BossControl>();
+    if (!tells) bc->chargeTell = bc->laneTell = {};
+    auto* lane = boss->findChild("LaneTell");
+    return watchShots(*engine, "boss1", 111 + 60 * 15, [&](int f) {
+      if (tells && b && lane->activeSelf()) warned.push_back(f);
+    });
+  };
+  auto plain = run(false);
+  warned.clear();
+  auto told = run(true);
+  ASSERT_EQ(plain.size(), told.size());
+  for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i].frame, told[i].frame);
+  auto groups = bursts(told);
+  ASSERT_GE(groups.size(), 3u);
+  auto up = [&](long f) { return std::find(warned.begin(), warned.end(), f) != warned.end(); };
+  for (const auto& g : groups) {
+    const long first = g.front().frame;
+    EXPECT_TRUE(up(first - 2)) << first;   // just before it
+    EXPECT_TRUE(up(first - 28)) << first;  // nearly half a second before
+    EXPECT_FALSE(up(first - 40)) << first;
+    EXPECT_FALSE(up(first + 1)) << first;  // gone once it fires
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "opponents/spawm_boss.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/animation/tween.h"
@@ -63,6 +64,26 @@ void BossControl::start() {
   startRoutine("move");
 }
 
+void BossControl::update() {
+  const double now = eng::E().time.time;
+  const double left = burstAt_ - now;
+  const bool on = burstAt_ >= 0 && left <= kTellSeconds;
+  // 0 when the warning begins, 1 at the burst.
+  const float k = on ? std::clamp(1.0f - static_cast<float>(left) / kTellSeconds, 0.0f, 1.0f) : 0;
+  if (auto* c = chargeTell.get()) {
+    c->gameObject()->setActive(on);
+    const float g = 0.7f + 0.8f * k;
+    c->gameObject()->localScale = {g, g, 1};
+    c->color.a = 0.5f + 0.5f * k;
+  }
+  if (auto* l = laneTell.get()) {
+    l->gameObject()->setActive(on);
+    // Blinks faster as the burst nears.
+    const float blink = 0.5f + 0.5f * std::cos(static_cast<float>(now) * (10 + 30 * k));
+    l->color.a = (0.25f + 0.25f * k) * (0.55f + 0.45f * blink);
+  }
+}
+
 void BossControl::getPos() {
   const float x = eng::E().random.range(3.9f, 6.0f);
   nextpoint = {x, laneHeight(_pos)};
@@ -78,7 +99,10 @@ eng::Routine BossControl::move() {
     eng::moveTo(&obj(), {nextpoint.x, nextpoint.y, obj().position().z}, 0.2f);
     _pos = otherLane(_pos);
     getPos();
+    burstAt_ = eng::E().time.time + 1;
     co_await eng::WaitForSeconds(1);
+    burstAt_ = -1;
+    update();  // the warning goes as the shots leave
     const int b = rnd.range(countBullet, countBullet + 2);
     for (int i = 0; i <= b; ++i) {
       const eng::Vec3 p = obj().position();

@@ -11,7 +11,8 @@
 
 namespace eng {
 class Image;
-}
+class SpriteRenderer;
+}  // namespace eng
 
 namespace game {
 
@@ -34,15 +35,24 @@ class BossControl : public eng::Behaviour {
   float timemove = 3;  // rest after each burst
   int countBullet = 0;
   std::vector<eng::Ref<eng::GameObject>> eff;  // effect child per look, off at first
+  // The warning before each burst: a glow charging up at the boss and a strip along the lane
+  // the shots will fly down. Only shown; the burst keeps its own clock.
+  eng::Ref<eng::SpriteRenderer> chargeTell;
+  eng::Ref<eng::SpriteRenderer> laneTell;
+  static constexpr float kTellSeconds = 0.5f;  // how long before a burst the warning shows
 
   BossControl();
   void start() override;
+  void update() override;
+  // Game time of the next burst while one is being waited for, else a negative value.
+  double burstAt() const { return burstAt_; }
   void getPos();
   Pos lane() const { return _pos; }
   eng::Vec2 nextPoint() const { return nextpoint; }
 
  private:
   eng::Routine move();
+  double burstAt_ = -1;
   eng::Vec2 nextpoint;
   Pos _pos = Pos::mid;
 };

@@ -7,6 +7,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "presentation/buttonsprcontrol.h"
+#include "presentation/controls_make_way.h"
 #include "presentation/effect_behaviours.h"
 #include "presentation/first_run_hints.h"
 #include "presentation/heartbar_control.h"
@@ -193,6 +194,22 @@ void buildPlayHud(eng::Scene& s) {
                    "SaveReplay");
 }
 
+namespace {
+// Opponents and shots flying under the controls are not hidden by them: each group fades while
+// one is drawn over it. Run after the cost row exists.
+void linkControlsMakeWay(eng::Scene& s) {
+  if (s.findAny("ControlsMakeWay")) return;
+  auto* way = s.create("ControlsMakeWay")->addComponent<ControlsMakeWay>();
+  for (const char* name : {"ButtonRow", "CostRow", "JoystickBase", "Joystick"}) {
+    auto* o = s.findAny(name);
+    if (!o) continue;
+    auto* cg = o->getComponent<eng::CanvasGroup>();
+    if (!cg) cg = o->addComponent<eng::CanvasGroup>(1.0f);
+    way->groups.push_back({eng::Ref<eng::GameObject>(o), cg->alpha});
+  }
+}
+}  // namespace
+
 void linkPlayHud(eng::Scene& s) {
   // The first run's hints, by the controls they teach.
   if (auto* play = s.findAny("PanelPlay"); play && !s.findAny("FirstRunHints")) {
@@ -239,6 +256,8 @@ void linkPlayHud(eng::Scene& s) {
     look->price = price->getComponent<eng::Label>();
     look->cost = col->dame;
   }
+
+  linkControlsMakeWay(s);
 
   // The hero reads the recharge from the transformation button's own sprite, so that sprite
   // becomes the overlay and the button's art moves onto a base just beneath it.

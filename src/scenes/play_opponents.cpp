@@ -162,6 +162,17 @@ void bossTemplates(eng::Engine& e) {
       aura->setActive(false);
       bc->eff.push_back(aura);
     }
+    // The burst's warning: a glow at the muzzle and a red strip down the lane, to the left edge.
+    auto* charge = child(o, "ChargeTell");
+    charge->localPosition = {-0.9f, 0, 0};
+    bc->chargeTell = sprite(*charge, "flash", 1.8f, 1.8f, "Enemy", 5);
+    bc->chargeTell->color = {1, 0.45f, 0.3f, 0.5f};
+    charge->setActive(false);
+    auto* lane = child(o, "LaneTell");
+    lane->localPosition = {-8, 0, 0};
+    bc->laneTell = sprite(*lane, "white", 15, 0.7f, "Enemy", -1);
+    bc->laneTell->color = {1, 0.2f, 0.15f, 0.2f};
+    lane->setActive(false);
   });
   // The boss's fall: a big burst, a second ring a moment later and a popping label. The root is
   // a world-space canvas (so the label is drawn) scaled to reference pixels; the burst sits on a

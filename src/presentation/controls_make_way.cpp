@@ -1,0 +1,79 @@
+#include "presentation/controls_make_way.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/objects/camera.h"
+#include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+
+namespace {
+
+// The screen box around every picture of a group, with a little margin.
+bool groupBox(const eng::GameObject& root, eng::Rect& out) {
+  bool any = false;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::vector<const eng::GameObject*> stack{&root};
+  while (!stack.empty()) {
+    const eng::GameObject* o = stack.back();
+    stack.pop_back();
+    if (!o->activeInHierarchy()) continue;
+    for (const eng::GameObject* k : o->children()) stack.push_back(k);
+    const auto* img = o->getComponent<eng::Image>();
+    if (!img) continue;
+    const eng::Rect r = img->screenRect();
+    if (!any) {
+      x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+      any = true;
+    } else {
+      x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+      x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+    }
+  }
+  out = {x0, y0, x1 - x0, y1 - y0};
+  return any;
+}
+
+bool overlaps(const eng::Rect& a, const eng::Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+}  // namespace
+
+bool ControlsMakeWay::covered(const eng::GameObject& root) const {
+  eng::Camera* cam = eng::Camera::main();
+  eng::Rect box;
+  if (!cam || !groupBox(root, box)) return false;
+  const float ppu = cam->pixelsPerUnit();
+  for (auto* t : scene().findAllWithTag("enemy")) {
+    if (!t->activeInHierarchy() || t->pendingRemoval()) continue;
+    const auto* spr = t->getComponent<eng::SpriteRenderer>();
+    if (!spr) continue;
+    const eng::Vec3 c = cam->worldToScreenPoint(t->position());
+    const eng::Vec3 s = t->lossyScale();
+    const float w = spr->size.x * std::fabs(s.x) * ppu, h = spr->size.y * std::fabs(s.y) * ppu;
+    if (overlaps(box, {c.x - w / 2, c.y - h / 2, w, h})) return true;
+  }
+  return false;
+}
+
+void ControlsMakeWay::update() {
+  // On unscaled time: the boss announcement holds the game, not the controls.
+  const float step = perSecond * eng::unscaledDeltaTime();
+  for (Group& g : groups) {
+    eng::GameObject* root = g.root.get();
+    if (!root) continue;
+    auto* cg = root->getComponent<eng::CanvasGroup>();
+    if (!cg) continue;
+    const float target = covered(*root) ? fadedAlpha : g.alpha;
+    if (cg->alpha < target)
+      cg->alpha = std::min(target, cg->alpha + step);
+    else
+      cg->alpha = std::max(target, cg->alpha - step);
+  }
+}
+
+}  // namespace game
