@@ -323,6 +323,7 @@ TEST_F(AdsFixture, RewardPaysGoldAndStoresTheCooldownEnd) {
   clock = kNoon + 301;
   h->runFrames(1);
   EXPECT_EQ(button().state(), buttonshowvideo::State::NoVideo);
+  EXPECT_EQ(button().label->text, "No video yet");
   h->command("tap VideoButton");
   h->runFrames(2);
   EXPECT_EQ(button().state(), buttonshowvideo::State::Loading);

@@ -104,3 +104,36 @@ TEST(GameOver, ButtonsLoadTheirScenesAtOnceEvenWhileDropping) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reward that lands after the run (a video watched on the game-over panel) counts up on the
+// panel's gold and on the run's gold label; during the run a coin shows at once.
+TEST(OverGold, ARewardAfterTheRunCountsUpWhereItLands) {
+  app::Harness h(app::Harness::testConfig());
+  auto& st = h.engine().settings();
+  st.setFloat("hp", 1);
+  st.setFloat("mana", 200);
+  st.setFloat("gold", 40);
+  h.load("play");
+  h.runFrames(1);
+  game::world().run.heart = 0;
+  h.runFrames(3);
+  auto text = [&](const char* name) {
+    return h.engine().scene().findAny(name)->getComponent<eng::Label>()->text;
+  };
+  ASSERT_TRUE(h.engine().scene().findAny("PanelOver")->activeInHierarchy());
+  EXPECT_EQ(text("GoldText"), "40");
+  st.setFloat("gold", 140);  // what a watched video pays
+  h.runFrames(12);
+  for (const char* name : {"GoldText", "GoldLabel"}) {
+    const int mid = std::stoi(text(name));
+    EXPECT_GT(mid, 40) << name;
+    EXPECT_LT(mid, 140) << name;
+  }
+  h.runFrames(60);
+  EXPECT_EQ(text("GoldText"), "140");
+  EXPECT_EQ(text("GoldLabel"), "140");
+}
+
+}  // namespace

@@ -174,7 +174,7 @@ std::string buttonshowvideo::stateText() const {
     case State::Loading:
       return "Loading...";
     case State::NoVideo:
-      return "No video";
+      return "No video yet";  // a press asks for one
     case State::Cooldown: {
       long s = secondsLeft();
       char buf[32];

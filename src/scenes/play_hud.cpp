@@ -10,6 +10,7 @@
 #include "presentation/controls_make_way.h"
 #include "presentation/effect_behaviours.h"
 #include "presentation/first_run_hints.h"
+#include "presentation/gold_count_up.h"
 #include "presentation/heartbar_control.h"
 #include "presentation/hit_feedback.h"
 #include "presentation/kaltor_button_control.h"
@@ -154,6 +155,7 @@ void buildPlayHud(eng::Scene& s) {
   s.findAny("ScoreText")->addComponent<textOverControl>();
   s.findAny("BestText")->addComponent<BestOverText>();
   s.findAny("GoldText")->addComponent<goldOvercontrol>();
+  s.findAny("GoldText")->addComponent<GoldCountUp>();  // a video watched here counts up
   overButton(s, over, "ShopButton", -190, "iconshop", "SHOP", "Shop");
   overButton(s, over, "HomeButton", 0, "iconhome", "MENU", "home");
   overButton(s, over, "ReplayButton", 190, "iconreplay", "AGAIN", "rePlay");
@@ -258,6 +260,9 @@ void linkPlayHud(eng::Scene& s) {
   }
 
   linkControlsMakeWay(s);
+  // After the run, a reward on the game-over panel counts up on the run's gold label too.
+  if (auto* g = s.findAny("GoldLabel"); g && !g->getComponent<GoldCountUp>())
+    g->addComponent<GoldCountUp>()->onlyAfterTheRun = true;
 
   // The hero reads the recharge from the transformation button's own sprite, so that sprite
   // becomes the overlay and the button's art moves onto a base just beneath it.
