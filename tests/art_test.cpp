@@ -508,3 +508,22 @@ TEST_F(Art, ContactSheets) {
 }
 
 }  // namespace
+
+// The two music loops: long enough not to nag, at a level below the effects, and joined end to
+// start without a click.
+TEST(ArtSound, MusicLoopsJoinSmoothlyBelowTheEffects) {
+  const auto bank = art::soundBank();
+  for (const char* want : {"musicmenu", "musicrun"}) {
+    SCOPED_TRACE(want);
+    auto it =
+        std::find_if(bank.begin(), bank.end(), [&](const auto& e) { return e.first == want; });
+    ASSERT_NE(it, bank.end());
+    const auto& pcm = it->second;
+    EXPECT_GT(pcm.size() / 44100.0f, 6.0f);
+    int peak = 0;
+    for (int16_t v : pcm) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 8000);
+    EXPECT_LE(peak, 16500);  // half scale: effects stay on top
+    EXPECT_LT(std::abs(pcm.front() - pcm.back()), 600);
+  }
+}

@@ -112,12 +112,35 @@ TEST(PlatformSeam, TheMixerFillsWhatTheDevicePulls) {
   ASSERT_TRUE(a.init(&p, nullptr));
   EXPECT_FALSE(p.last->paused);  // opened paused, started once the mixer is ready
   EXPECT_EQ(p.pull(4), (std::vector<int16_t>{0, 0, 0, 0}));  // silence, not stale bytes
+  // Everything goes out at the master level, through the limiter.
+  auto out = [](std::initializer_list<float> summed) {
+    std::vector<int16_t> v;
+    for (float x : summed) v.push_back(eng::Audio::master(x));
+    return v;
+  };
+  EXPECT_EQ(eng::Audio::master(1000),
+            static_cast<int16_t>(std::lround(1000 * eng::Audio::kMasterLevel)));
   a.play("ramp", 0.5f);
-  EXPECT_EQ(p.pull(2), (std::vector<int16_t>{500, 1000}));
-  EXPECT_EQ(p.pull(3), (std::vector<int16_t>{1500, 0, 0}));  // goes on where it stopped, then ends
+  EXPECT_EQ(p.pull(2), out({500, 1000}));
+  EXPECT_EQ(p.pull(3), out({1500, 0, 0}));  // goes on where it stopped, then ends
   a.play("loud");
   a.play("loud");
-  EXPECT_EQ(p.pull(3), (std::vector<int16_t>{32767, 32767, 0}));  // clipped, not wrapped
+  a.play("loud");
+  const auto loud = p.pull(3);
+  EXPECT_EQ(loud, out({90000, 90000, 0}));
+  EXPECT_GT(loud[0], 30000);  // rounded off below full scale, not clipped and not wrapped
+  EXPECT_LT(loud[0], 32767);
+  EXPECT_EQ(a.clippedSamples(), 0);
+  // Music loops until replaced; muting silences it and sound coming back brings it back.
+  a.loop("ramp");
+  EXPECT_EQ(p.pull(4), out({1000, 2000, 3000, 1000}));
+  a.setMuted(true);
+  EXPECT_EQ(p.pull(2), out({0, 0}));
+  a.setMuted(false);
+  EXPECT_EQ(a.looping(), "ramp");
+  EXPECT_EQ(p.pull(2), out({1000, 2000}));
+  a.loop("");
+  EXPECT_EQ(p.pull(1), out({0}));
   a.play("ramp");
   a.setMuted(true);
   EXPECT_EQ(p.pull(2), (std::vector<int16_t>{0, 0}));

@@ -1,8 +1,10 @@
 // Every sound effect, synthesised from oscillators, noise, envelopes and filters.
 // Short and punchy for the frequent ones (shots, hits, coins), longer for the big moments
 // (beam, transformation, boss announcement, game over).
+#include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "art/art.h"
 #include "engine/audio/audio.h"
@@ -95,6 +97,37 @@ Samples boom(float seconds, float pitch = 1) {
   Samples thump = env(eng::sweep(Wave::Sine, 140 * pitch, 40 * pitch, seconds * 0.6f), 0.002f,
                       0.05f, 0.6f, seconds * 0.3f);
   return eng::mix(body, thump, 0.8f, 1.0f);
+}
+
+// A loop of `bars` bars of four beats: each bar a chord (root frequency and the two notes above
+// it), played as a bass note on beats one and three and an arpeggio on every eighth. Every note
+// ends inside the loop, so it joins end to start without a click.
+Samples musicLoop(const std::vector<std::array<float, 3>>& chords, float bpm, float lead,
+                  float hat) {
+  const float beat = 60 / bpm, eighth = beat / 2;
+  const float length = beat * 4 * static_cast<float>(chords.size());
+  Samples out = eng::silence(length);
+  auto put = [&](const Samples& n, float at, float gain) {
+    const size_t from = static_cast<size_t>(eng::samplesFor(at));
+    for (size_t i = 0; i < n.size() && from + i < out.size(); ++i) out[from + i] += n[i] * gain;
+  };
+  for (size_t b = 0; b < chords.size(); ++b) {
+    const auto& c = chords[b];
+    const float bar = static_cast<float>(b) * beat * 4;
+    for (int k = 0; k < 2; ++k)
+      put(env(eng::tone(Wave::Triangle, c[0] / 2, beat * 1.8f), 0.01f, 0.2f, 0.6f, 0.3f),
+          bar + k * beat * 2, 0.5f);
+    const float arp[8] = {c[0], c[1], c[2], c[1] * 2, c[2], c[1], c[0] * 2, c[2]};
+    for (int k = 0; k < 8; ++k) {
+      put(env(eng::tone(Wave::Square, arp[k], eighth * 0.9f, 0.25f), 0.004f, 0.06f, 0.35f,
+              eighth * 0.4f),
+          bar + k * eighth, lead);
+      put(env(noiseBurst(0.03f, 9000, 6000, 11 + k), 0.001f, 0.01f, 0.2f, 0.015f), bar + k * eighth,
+          k % 2 ? hat : hat * 0.5f);
+    }
+  }
+  eng::lowPass(out, 5000);
+  return out;
 }
 
 // Each effect by name, with its own synthesis: the game registers these as clip sources, so
@@ -270,6 +303,30 @@ const std::vector<SoundDef>& soundDefs() {
                              }),
                          0.005f, 0.05f, 0.7f, 0.1f),
                      0.6f);
+       }},
+      // Music of the menu: an easy minor loop, four bars at 100 beats a minute.
+      {"musicmenu",
+       [] {
+         return done(musicLoop({{{220, 261.6f, 329.6f}},
+                                {{174.6f, 220, 261.6f}},
+                                {{261.6f, 329.6f, 392}},
+                                {{196, 246.9f, 293.7f}}},
+                               100, 0.22f, 0.06f),
+                     0.5f);
+       }},
+      // Music of the run: the same kind of loop, brighter and at 132 beats a minute.
+      {"musicrun",
+       [] {
+         return done(musicLoop({{{220, 261.6f, 329.6f}},
+                                {{220, 261.6f, 329.6f}},
+                                {{174.6f, 220, 261.6f}},
+                                {{196, 246.9f, 293.7f}},
+                                {{220, 261.6f, 329.6f}},
+                                {{220, 261.6f, 329.6f}},
+                                {{146.8f, 174.6f, 220}},
+                                {{164.8f, 207.7f, 246.9f}}},
+                               132, 0.3f, 0.12f),
+                     0.5f);
        }},
       // UFO: the classic wobbling saucer whine.
       {"ufo",

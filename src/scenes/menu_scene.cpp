@@ -8,6 +8,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "presentation/goldtext_control.h"
+#include "presentation/music_player.h"
 #include "presentation/slide_control.h"
 #include "scenes/game_scenes.h"
 #include "scenes/parts.h"
@@ -255,6 +256,11 @@ void buildMenu(eng::Scene& s) {
       iconButton(s, "AchievementsClose", goals, {0, -272}, {96, 96}, "iconclose", 52);
   closeGoals->getComponent<eng::Button>()->bind(goals, "tab1");
   goals->setActive(false);
+  {
+    // The scene's music; set aside, so no id of the game's objects moves.
+    eng::Scene::Aside aside(s);
+    s.create("Music")->addComponent<MusicPlayer>("musicmenu", 0.8f);
+  }
 }
 
 void linkMenu(eng::Scene& s) {

@@ -16,6 +16,7 @@
 #include "engine/ui/ui.h"
 #include "opponents/hit_areas.h"
 #include "presentation/joystick_move.h"
+#include "presentation/music_player.h"
 #include "scenes/parts.h"
 
 namespace game {
@@ -342,6 +343,11 @@ void buildPlayCore(eng::Scene& s) {
       gold->addComponent<eng::Label>("0", 32, Color{1, 0.88f, 0.35f, 1}, eng::TextAlign::Left);
   lg->size = {140, 44};
   pc->lbGold = lg;
+  {
+    // The scene's music; set aside, so no id of the game's objects moves.
+    eng::Scene::Aside aside(s);
+    s.create("Music")->addComponent<MusicPlayer>("musicrun", 0.8f);
+  }
 }
 
 void linkPlayCore(eng::Scene& s) {

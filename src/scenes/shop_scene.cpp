@@ -5,6 +5,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "presentation/heart_control.h"
+#include "presentation/music_player.h"
 #include "presentation/text_value_control.h"
 #include "scenes/parts.h"
 #include "screens/buy_button_look.h"
@@ -149,6 +150,11 @@ void buildShop(eng::Scene& s) {
   for (int i = 0; i < 3; ++i) row(s, canvas, kUpgrades[i], kRowY[i], i);
 
   s.create("ShopController")->addComponent<ShopControl>();
+  {
+    // The scene's music; set aside, so no id of the game's objects moves.
+    eng::Scene::Aside aside(s);
+    s.create("Music")->addComponent<MusicPlayer>("musicmenu", 0.8f);
+  }
 }
 
 void linkShop(eng::Scene&) {}

@@ -20,18 +20,54 @@ void Audio::unlock() {
   if (device_) device_->unlock();
 }
 
+int16_t Audio::master(float summed) {
+  // Linear up to the knee, then a tanh shoulder that approaches but never reaches full scale.
+  constexpr float kKnee = 0.7f * 32767, kTop = 32600;
+  float x = summed * kMasterLevel;
+  if (!std::isfinite(x)) x = 0;
+  const float a = std::fabs(x);
+  if (a > kKnee)
+    x = std::copysign(kKnee + (kTop - kKnee) * std::tanh((a - kKnee) / (kTop - kKnee)), x);
+  return static_cast<int16_t>(std::lround(std::clamp(x, -32767.0f, 32767.0f)));
+}
+
 void Audio::mix(void* self, int16_t* out, int n) {
   auto* a = static_cast<Audio*>(self);
-  std::memset(out, 0, static_cast<size_t>(n) * sizeof(int16_t));
+  if (n <= 0) return;
+  auto& sum = a->sum_;
+  sum.assign(static_cast<size_t>(n), 0.0f);
   for (Voice& v : a->voices_) {
     if (!v.samples) continue;
     const auto& s = *v.samples;
-    for (int i = 0; i < n && v.pos < s.size(); ++i, ++v.pos) {
-      const int mixed = out[i] + static_cast<int>(s[v.pos] * v.volume);
-      out[i] = static_cast<int16_t>(std::clamp(mixed, -32768, 32767));
-    }
+    for (int i = 0; i < n && v.pos < s.size(); ++i, ++v.pos) sum[i] += s[v.pos] * v.volume;
     if (v.pos >= s.size()) v.samples = nullptr;
   }
+  if (Voice& m = a->music_; m.samples && !m.samples->empty()) {
+    const auto& s = *m.samples;
+    for (int i = 0; i < n; ++i) {
+      if (m.pos >= s.size()) m.pos = 0;
+      sum[i] += s[m.pos++] * m.volume;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    out[i] = master(sum[i]);
+    if (out[i] >= 32767 || out[i] <= -32767) ++a->clipped_;
+  }
+}
+
+void Audio::loop(const std::string& name, float volume) {
+  loopName_ = name;
+  loopVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  lock();
+  music_ = Voice{};
+  if (!name.empty() && !muted_ && open_) {
+    auto it = clips_.find(name);
+    if (it == clips_.end())
+      lastProblem_ = "audio: no clip named '" + name + "'";
+    else if (!it->second.samples.empty())
+      music_ = Voice{&it->second.samples, 0, loopVolume_};
+  }
+  unlock();
 }
 
 bool Audio::init(plat::Platform* platform, std::string* problem) {
@@ -50,6 +86,7 @@ bool Audio::init(plat::Platform* platform, std::string* problem) {
     *problem = "audio: no sound device (" + why + "); playing silently";
   if (open_)
     for (auto& [name, clip] : clips_) materialize(clip);
+  if (open_ && !loopName_.empty()) loop(loopName_, loopVolume_);
   return open_;
 }
 
@@ -68,6 +105,7 @@ void Audio::registerClipSource(const std::string& name,
   Clip& clip = clips_[name];
   for (Voice& v : voices_)
     if (v.samples == &clip.samples) v = Voice{};
+  if (music_.samples == &clip.samples) music_ = Voice{};
   clip.samples.clear();
   clip.source = std::move(make);
   unlock();
@@ -77,12 +115,14 @@ void Audio::registerClipSource(const std::string& name,
 void Audio::haltAll() {
   lock();
   for (Voice& v : voices_) v = Voice{};
+  music_ = Voice{};
   unlock();
 }
 
 void Audio::shutdown() {
   device_.reset();  // the mixer stops before the voices go
   for (Voice& v : voices_) v = Voice{};
+  music_ = Voice{};
   open_ = false;
   driver_.clear();
 }
@@ -93,6 +133,7 @@ void Audio::registerClip(const std::string& name, std::vector<int16_t> monoSampl
   Clip& clip = clips_[name];
   for (Voice& v : voices_)
     if (v.samples == &clip.samples) v = Voice{};
+  if (music_.samples == &clip.samples) music_ = Voice{};
   clip.samples = std::move(monoSamples44k);
   clip.source = nullptr;
   unlock();
@@ -127,8 +168,10 @@ void Audio::play(const std::string& name, float volume) {
 }
 
 void Audio::setMuted(bool muted) {
+  const bool was = muted_;
   muted_ = muted;
   if (muted_ && open_) haltAll();
+  if (was && !muted_) loop(loopName_, loopVolume_);  // the music comes back with the sound
 }
 
 void Audio::setPaused(bool paused) {

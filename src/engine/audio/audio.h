@@ -47,6 +47,19 @@ class Audio {
   // silent. An unknown name plays nothing, is not counted, and leaves a line in lastProblem().
   void play(const std::string& name, float volume = 1);
 
+  // One looping clip (music) beside the effects; a new one replaces it, "" stops it. While muted
+  // it is remembered and starts when sound comes back.
+  void loop(const std::string& name, float volume = 1);
+  const std::string& looping() const { return loopName_; }
+
+  // Everything mixed is scaled by this (0..1) and then passes a soft limiter, so that a pile of
+  // loud effects rounds off instead of clipping.
+  static constexpr float kMasterLevel = 0.55f;
+  // Samples the mixer had to clip to full scale since it opened (the limiter keeps it at 0).
+  long clippedSamples() const { return clipped_; }
+  // What the mixer does to one summed sample (16-bit scale, any size).
+  static int16_t master(float summed);
+
   // Muting stops what is playing and keeps new plays quiet.
   void setMuted(bool muted);
   bool muted() const { return muted_; }
@@ -84,6 +97,11 @@ class Audio {
   std::map<std::string, int> plays_;
   int totalPlays_ = 0;
   Voice voices_[kVoices];
+  Voice music_;
+  std::string loopName_;
+  float loopVolume_ = 1;
+  long clipped_ = 0;  // written by the mixer, under lock()
+  std::vector<float> sum_;
   std::unique_ptr<plat::AudioDevice> device_;
   bool open_ = false;
   bool muted_ = false;

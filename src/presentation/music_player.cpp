@@ -1,0 +1,13 @@
+#include "presentation/music_player.h"
+
+#include "engine/audio/audio.h"
+#include "engine/objects/engine.h"
+
+namespace game {
+
+void MusicPlayer::start() {
+  auto& a = eng::E().audio();
+  if (a.looping() != clip) a.loop(clip, volume);  // the same music goes on across scenes
+}
+
+}  // namespace game
