@@ -20,6 +20,7 @@ PLAY=(
   libcli11-dev
   nlohmann-json3-dev
   libpng-dev
+  libcurl4-openssl-dev
   fonts-dejavu-core
   dpkg-dev
 )

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/online.h"
 #include "app/replay.h"
 
 namespace app {
@@ -160,6 +161,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   cli.add_option("--frame-times", opt.frameTimesPath,
                  "Window: write each drawn frame's work to FILE (frame, steps, work, draw, present "
                  "ms)");
+  cli.add_option("--server", opt.server,
+                 "The boards' server, http://HOST:PORT: finished runs are submitted to it (none "
+                 "by default: nothing leaves the machine)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -199,6 +203,12 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
         "herorun: --replay plays the recorded input; it takes no --script, --autoplay or "
         "--monkey";
     return 2;
+  }
+  if (!opt.server.empty()) {
+    if (const std::string why = Online::addressProblem(opt.server); !why.empty()) {
+      *err = "herorun: --server " + opt.server + ": " + why;
+      return 2;
+    }
   }
   if (std::string why; !reportFolderUsable(opt.reportPath, &why)) {
     *err = "herorun: " + why;

@@ -30,6 +30,7 @@ struct Options {
   // scene, ads, dev): a replay refuses those that differ from its own.
   std::vector<std::string> givenPlay;
   std::string frameTimesPath;  // "" none: each window frame's work, one line a frame
+  std::string server;          // --server: the boards' server ("" none: nothing leaves the machine)
 };
 
 // Parses the command line. Returns the exit status to end with (0 for --help) when the process

@@ -398,12 +398,16 @@ bool Harness::step(float unscaledDt) {
                         {"score", eng::reportNumber(game::world(*engine_).run.score)},
                         {"digest", digestText(d)}});
   }
+  const bool ended = die && !lastDie_;
   lastDie_ = die;
   if (digestEvery > 0 && frame % digestEvery == 0) {
     const uint64_t d = digest();
     digests_.push_back({frame, d});
     if (onDigest) onDigest(frame, d);
   }
+  // After the frame's own digest, so a replay cut at this frame has every digest it takes.
+  if (ended && onRunEnd) onRunEnd(runEnds_.size() - 1, runEnds_.back());
+  if (afterFrame) afterFrame();
   if (exit_.empty() && engine_->quitRequested()) exit_ = "application";
   return exit_.empty();
 }

@@ -78,6 +78,11 @@ class Harness {
   // Runs a command now, as a replay does: no check, no queue, no notice to onCommand.
   void replayCommand(const std::string& line);
   void replayScriptError(const std::string& error) { scriptErrors_.push_back(error); }
+  // Told of each run's end as it goes into the report's runEnds, with its index there, right
+  // after the frame the hero died in (the boards' submission).
+  std::function<void(size_t index, const nlohmann::json& end)> onRunEnd;
+  // Called at the end of every frame (the boards' client collects its answers).
+  std::function<void()> afterFrame;
   // Extra report fields (the autoplay player's finished runs).
   std::function<void(nlohmann::json&)> extendReport;
 

@@ -11,6 +11,7 @@
 
 #include "app/autoplay.h"
 #include "app/monkey.h"
+#include "app/online.h"
 #include "app/replay.h"
 #include "app/window_loop.h"
 #include "art/art.h"
@@ -165,6 +166,7 @@ bool Session::start(plat::Platform& platform, std::string* err) {
     }
     recorder_->attach(h);
     recorder_->offerToGame(h);
+    online_ = startOnline(opt_, h, *recorder_);
   }
   // "menu" and "Menu" are the same scene to a player typing it.
   for (const std::string& name : h.engine().sceneNames())
@@ -284,6 +286,11 @@ int Session::finish() {
   }
   loop_.reset();
   window_.reset();
+#ifndef __EMSCRIPTEN__
+  // Runs that ended late in the session get a few seconds to reach the server; the rest wait in
+  // the outbox for the next start. (A page cannot wait: its fetches answer between frames.)
+  if (online_) online_->drain(10);
+#endif
   // Whatever could not be saved during play gets its last try, and its line reaches the report.
   h.engine().settings().flush();
   h.engine().settings().checkpoint();

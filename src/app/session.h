@@ -26,6 +26,7 @@ namespace app {
 
 class AutoPlayer;
 class Monkey;
+class Online;
 class ReplayPlayer;
 class ReplayRecorder;
 class WindowLoop;
@@ -70,6 +71,8 @@ class Session {
   bool windowed_ = false;
   bool overlay_ = false;  // the replay's frame counter is drawn over the game
   long frames_ = 600;     // headless: the frames to run
+  // Last, so it goes first: the boards' client (with --server) lets go of the game's world.
+  std::unique_ptr<Online> online_;
 };
 
 // The desktop's whole program: command line, session, exit status.

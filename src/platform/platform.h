@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/objects/math.h"
 
@@ -63,6 +65,37 @@ class Window {
   virtual void beforeFrame(eng::Engine& e, const ControlLocator& find) = 0;
 };
 
+// One HTTP exchange. Only http:// and https:// addresses are followed.
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  double timeoutSeconds = 20;
+};
+
+struct HttpResponse {
+  int status = 0;         // 0: no answer came (no server, refused, timed out); `error` says why
+  std::string body;       // at most kMaxBody bytes; a longer answer counts as no answer
+  std::string error;      // one line, with status 0
+  double retryAfter = 0;  // seconds, from a Retry-After header (0: none)
+  static constexpr size_t kMaxBody = 8u << 20;
+};
+
+// HTTP without waiting: send() returns at once and the exchange runs elsewhere (a worker thread
+// on the desktop, the page's fetch in a browser); its answer is handed to `done` from poll(),
+// on the caller's own thread, so a game frame never waits on the network.
+class Http {
+ public:
+  using Done = std::function<void(HttpResponse)>;
+  virtual ~Http() = default;
+  virtual void send(HttpRequest request, Done done) = 0;
+  // Hands finished exchanges to their callbacks. Called once a frame.
+  virtual void poll() = 0;
+  // Exchanges sent and not yet handed back.
+  virtual size_t pending() const = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -92,6 +125,9 @@ class Platform {
   // A file of the game's own (a replay, the best run's track) was written into the data folder
   // outside the settings store: the browser copies it to its lasting storage.
   virtual void fileSaved(const std::string& path) {}
+
+  // The back-end's HTTP client; nullptr where it has none.
+  virtual Http* http() { return nullptr; }
 
   // Where settings, screenshots and the log go when no folder is given ("": kept in memory).
   virtual std::string defaultDataDir() const = 0;

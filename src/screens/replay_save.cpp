@@ -20,7 +20,7 @@ std::function<bool(std::string*, std::string*)> ReplaySaveControl::sessionReplay
 namespace {
 // The bytes in a fresh, synced file beside `path`, named in *tmp. False with one line in *why.
 bool writeTemp(const std::string& path, const std::string& bytes, std::string* tmp,
-               std::string* why) {
+               std::string* why, unsigned mode = 0644) {
   *tmp = path + ".XXXXXX";
   const int fd = mkstemp(tmp->data());
   auto fail = [&](int err) {
@@ -28,7 +28,7 @@ bool writeTemp(const std::string& path, const std::string& bytes, std::string* t
     return false;
   };
   if (fd < 0) return fail(errno);
-  fchmod(fd, 0644);  // as an ordinary new file would be
+  fchmod(fd, static_cast<mode_t>(mode));  // 0644: as an ordinary new file would be
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -50,9 +50,10 @@ bool writeTemp(const std::string& path, const std::string& bytes, std::string* t
 }
 }  // namespace
 
-bool writeWhole(const std::string& path, const std::string& bytes, std::string* why) {
+bool writeWhole(const std::string& path, const std::string& bytes, std::string* why,
+                unsigned mode) {
   std::string tmp;
-  if (!writeTemp(path, bytes, &tmp, why)) return false;
+  if (!writeTemp(path, bytes, &tmp, why, mode)) return false;
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     std::remove(tmp.c_str());

@@ -32,8 +32,10 @@ class ReplaySaveControl : public eng::Behaviour {
 };
 
 // Writes a file of the game's own into place whole or not at all: a fresh file next to it
-// first, then renamed over the old one. False with one line in *why.
-bool writeWhole(const std::string& path, const std::string& bytes, std::string* why);
+// first, then renamed over the old one, with the permission bits `mode`. False with one line in
+// *why.
+bool writeWhole(const std::string& path, const std::string& bytes, std::string* why,
+                unsigned mode = 0644);
 // The same for a file the player keeps: it goes under `path` or the next free name like it
 // (placeAsNew), never over another file. *placed gets the name used.
 bool writeNew(const std::string& path, const std::string& bytes, std::string* placed,

@@ -10,6 +10,8 @@
   if (testMode) args.push("--web-test");
   if (params.get("autoplay") === "1") args.push("--autoplay");
   if (/^[0-9]{1,9}$/.test(params.get("seed") || "")) args.push("--seed", params.get("seed"));
+  // The boards' server (none unless asked for: nothing leaves the page).
+  if (/^https?:\/\/[^\s]+$/.test(params.get("server") || "")) args.push("--server", params.get("server"));
 
   const canvas = document.getElementById("canvas");
 

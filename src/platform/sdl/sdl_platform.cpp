@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "platform/sdl/sdl_window.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/net/curl_http.h"
+#endif
 
 namespace plat {
 
@@ -178,6 +181,14 @@ std::unique_ptr<Window> SdlPlatform::attachWindow(eng::Engine& e) {
 SdlPlatform& sdl() {
   static SdlPlatform p;
   return p;
+}
+
+Http* SdlPlatform::http() {
+#ifdef __EMSCRIPTEN__
+  return nullptr;
+#else
+  return &curlHttp();
+#endif
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include "engine/objects/engine.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/web/web_http.h"
 
 // clang-format off
 EM_JS(int, hr_js_open_url, (const char* url), {
@@ -104,6 +105,10 @@ void WebPlatform::fileSaved(const std::string&) {
 
 std::unique_ptr<Window> WebPlatform::attachWindow(eng::Engine& e) {
   return std::make_unique<WebWindow>(e, *this);
+}
+
+Http* WebPlatform::http() {
+  return &webHttp();
 }
 
 WebPlatform& web() {

@@ -35,6 +35,7 @@ class WebPlatform : public Platform {
   // Mounted on the browser's IndexedDB by the page before the game starts.
   std::string defaultDataDir() const override { return "/data"; }
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
+  Http* http() override;  // the page's fetch
 
   // The page is hidden, or held upright under its "turn your phone" cover: the game waits.
   void setPaused(bool paused) { paused_ = paused; }
