@@ -18,6 +18,7 @@
 #include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"
 #include "presentation/joystick_move.h"
+#include "state/run_limits.h"
 #include "state/world.h"
 
 namespace app {
@@ -342,8 +343,8 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
   for (auto& t : threats_)
     if (t.big && (!boss_ || t.pos.x < boss_->pos.x)) boss_ = &t;
   const float heart = game::world().run.heart, mana = game::world().run.mana;
-  const float maxHeart = std::max(1.0f, eng::prefs().getFloat(game::saved::hp, 100));
-  const float maxMana = std::max(1.0f, eng::prefs().getFloat(game::saved::mana, 200));
+  const float maxHeart = std::max(1.0f, game::maxHeart(100));
+  const float maxMana = std::max(1.0f, game::maxMana(200));
   const float heartNeed = std::clamp(1 - heart / maxHeart, 0.0f, 1.0f);
   const float manaNeed = std::clamp(1 - mana / maxMana, 0.0f, 1.0f);
   auto add = [&](size_t tag, float value, float radius) {
@@ -587,8 +588,7 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
   }
 
   // The transformation: when there is much to fight, or the mana would go to waste.
-  if (kaltorReady && (boss_ || onScreen >= 2 ||
-                      mana >= std::max(90.0f, eng::prefs().getFloat(game::saved::mana, 200) - 8))) {
+  if (kaltorReady && (boss_ || onScreen >= 2 || mana >= std::max(90.0f, game::maxMana(200) - 8))) {
     if (tap(h, "KaltorButton")) return;
   }
   if (shieldHeld_ || !pc->canHit() || !running) return;

@@ -397,6 +397,11 @@ bool Harness::step(float unscaledDt) {
     runEnds_.push_back({{"frame", frame},
                         {"score", eng::reportNumber(game::world(*engine_).run.score)},
                         {"digest", digestText(d)}});
+    // A run of the daily challenge names its day and seed, which the daily board checks.
+    if (const game::DailyRun& daily = game::world(*engine_).daily; !daily.day.empty()) {
+      runEnds_.back()["daily"] = daily.day;
+      runEnds_.back()["seed"] = daily.seed;
+    }
   }
   const bool ended = die && !lastDie_;
   lastDie_ = die;

@@ -14,6 +14,7 @@
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "screens/replay_save.h"
+#include "state/world.h"
 
 namespace app {
 
@@ -85,6 +86,7 @@ Online::Online(plat::Http& http, std::string server, std::string dataDir,
 
 Online::~Online() {
   *alive_ = false;
+  if (onGone) onGone();
 }
 
 void Online::say(const std::string& line) {
@@ -469,6 +471,94 @@ void Online::entryReplay(
   });
 }
 
+// ---- the boards' panel --------------------------------------------------------------------
+
+void Online::refresh(const std::string& name) {
+  const std::string key = name == "daily" ? "daily" : "all";
+  Board& b = boards_[key];
+  if (b.loading) return;
+  b.loading = true;
+  std::weak_ptr<bool> alive = alive_;
+  board(key, game::BoardsPanel::kRows,
+        [this, alive, key](const nlohmann::json* j, const std::string& error) {
+          if (alive.expired()) return;
+          Board& b = boards_[key];
+          b.loading = false;
+          if (!j) {
+            b.error = "The board cannot be read: " + error;
+            return;
+          }
+          b.error.clear();
+          b.day = j->value("day", "");
+          b.total = j->contains("total") && (*j)["total"].is_number_integer()
+                        ? (*j)["total"].get<long>()
+                        : 0;
+          b.top.clear();
+          if (j->contains("entries") && (*j)["entries"].is_array())
+            for (const auto& e : (*j)["entries"]) {
+              if (!e.is_object()) continue;
+              Row r;
+              r.rank = e.value("rank", 0L);
+              r.entry = e.value("entry", 0L);
+              r.player = e.value("player", 0L);
+              r.score = e.value("score", 0.0);
+              b.top.push_back(r);
+            }
+        });
+  around(key, 0, [this, alive, key](const nlohmann::json* j, const std::string&) {
+    if (alive.expired()) return;
+    Board& b = boards_[key];
+    b.myRank = 0;
+    if (!j) return;  // no entry there yet
+    b.myRank = j->value("rank", 0L);
+    if (j->contains("entries") && (*j)["entries"].is_array())
+      for (const auto& e : (*j)["entries"])
+        if (e.is_object() && e.value("rank", 0L) == b.myRank) b.myScore = e.value("score", 0.0);
+  });
+}
+
+const game::BoardsService::Board& Online::board(const std::string& name) const {
+  static const Board kNone;
+  auto it = boards_.find(name == "daily" ? "daily" : "all");
+  return it == boards_.end() ? kNone : it->second;
+}
+
+void Online::watch(long entry) {
+  const std::string what = "entry " + std::to_string(entry);
+  setStatus("boards: fetching the replay of " + what);
+  std::weak_ptr<bool> alive = alive_;
+  entryReplay(entry, [this, alive, what, entry](const std::string* text, const std::string& error) {
+    if (alive.expired()) return;
+    if (!text) {
+      setStatus("boards: the replay of " + what + " cannot be had: " + error);
+      say(status_);
+      return;
+    }
+    if (dataDir_.empty()) {
+      setStatus("boards: no data folder to keep the replay of " + what + " in");
+      say(status_);
+      return;
+    }
+    const fs::path dir = fs::path(dataDir_) / "boards";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string path = (dir / ("entry-" + std::to_string(entry) + ".hrr")).string();
+    std::string why;
+    if (!game::writeWhole(path, *text, &why)) {
+      setStatus("boards: " + why);
+      say(status_);
+      return;
+    }
+    if (platform_) platform_->fileSaved(path);
+    if (platform_ && platform_->playReplay(path, &why))
+      setStatus("boards: playing the replay of " + what + " (" + path + ")");
+    else
+      setStatus("boards: the replay of " + what + " is saved: " + path +
+                (why.empty() ? "" : " (" + why + ")"));
+    say(status_);
+  });
+}
+
 std::unique_ptr<Online> startOnline(const Options& opt, Harness& h, ReplayRecorder& recorder) {
   if (opt.server.empty() || !opt.replayPath.empty()) return nullptr;
   eng::Engine& e = h.engine();
@@ -499,6 +589,11 @@ std::unique_ptr<Online> startOnline(const Options& opt, Harness& h, ReplayRecord
               end.value("score", 0.0), text);
   };
   h.afterFrame = [o] { o->update(); };
+  game::World& w = game::world(e);
+  w.boards = o;
+  o->onGone = [&w, o] {
+    if (w.boards == o) w.boards = nullptr;
+  };
   return online;
 }
 

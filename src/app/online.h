@@ -18,16 +18,17 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "screens/boards.h"
 
 namespace app {
 
-class Online {
+class Online : public game::BoardsService {
  public:
   // server: the base address, "http://host:port" (a trailing slash is dropped); dataDir: ""
   // keeps the outbox and the player in memory. `log` gets every line the boards say.
   Online(plat::Http& http, std::string server, std::string dataDir,
          std::function<void(const std::string&)> log, plat::Platform* platform = nullptr);
-  ~Online();
+  ~Online() override;
   Online(const Online&) = delete;
   Online& operator=(const Online&) = delete;
 
@@ -54,12 +55,18 @@ class Online {
   void entryReplay(long entry,
                    std::function<void(const std::string* text, const std::string& error)> done);
 
+  // What the boards' panel shows (game::BoardsService).
+  void refresh(const std::string& board) override;
+  const Board& board(const std::string& board) const override;
+  void watch(long entry) override;
+  long player() const override { return player_; }
+  std::string status() const override { return status_; }
+  // Told when the client goes (the session's world lets go of it).
+  std::function<void()> onGone;
+
   const std::string& server() const { return server_; }
-  long player() const { return player_; }
   size_t queued() const { return outbox_.size(); }
   bool reachable() const { return !offline_; }
-  // One line on how the boards stand: reachable or not, runs waiting, the latest verdict.
-  const std::string& status() const { return status_; }
 
  private:
   struct Kept {
@@ -108,6 +115,7 @@ class Online {
   Clock::time_point nextPoll_{};
   std::string status_;
   long fileCount_ = 0;
+  std::map<std::string, Board> boards_;
   // Every callback checks this: an answer that comes after the client has gone does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "opponents/hit_areas.h"
 #include "presentation/joystick_move.h"
+#include "state/run_limits.h"
 #include "state/world.h"
 
 namespace game {
@@ -59,9 +60,9 @@ void PlayerControl::start() {
         [this](eng::TrackEntry& e, int t, int loops) { MyLoopListener(e, t, loops); });
   }
   auto& p = eng::prefs();
-  run.heart = p.getFloat(saved::hp);
-  run.mana = p.getFloat(saved::mana);
-  run.timekal = p.getFloat(saved::kaltor);
+  run.heart = maxHeart();
+  run.mana = maxMana();
+  run.timekal = kaltorSeconds();
   if (auto* l = lbGold.get()) l->text = eng::numText(p.getFloat(saved::gold));
   run.die = false;
   startRoutine(PushScore(), "PushScore");
@@ -96,7 +97,7 @@ void PlayerControl::update() {
     if (auto* o = EffNor.get()) o->setActive(true);
     if (auto* o = EffKaltor.get()) o->setActive(false);
     // No clamp: the last step may overshoot the maximum a little, then regeneration stops.
-    if (world().run.mana < eng::prefs().getFloat(saved::mana)) world().run.mana += dt * 3;
+    if (world().run.mana < maxMana()) world().run.mana += dt * 3;
   }
 
   if (JoystickMove* joy = world().joystickMove.get())

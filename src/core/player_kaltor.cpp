@@ -9,6 +9,7 @@
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
+#include "state/run_limits.h"
 #include "state/world.h"
 
 namespace game {
@@ -60,14 +61,14 @@ void PlayerControl::onTriggerEnter2D(eng::Collider2D& other) {
     eng::E().audio().play(sound);
   };
   if (o->tag == "daumana") {
-    world().run.mana = p.getFloat(saved::mana);
+    world().run.mana = maxMana();
     bean();
   } else if (o->tag == "daumau") {
-    world().run.heart = p.getFloat(saved::hp);
+    world().run.heart = maxHeart();
     bean();
   } else if (o->tag == "dau") {
-    world().run.mana = p.getFloat(saved::mana);
-    world().run.heart = p.getFloat(saved::hp);
+    world().run.mana = maxMana();
+    world().run.heart = maxHeart();
     bean();
   } else if (o->tag == "gold") {
     coin(1, "coin");

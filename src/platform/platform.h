@@ -126,6 +126,14 @@ class Platform {
   // outside the settings store: the browser copies it to its lasting storage.
   virtual void fileSaved(const std::string& path) {}
 
+  // Plays a replay file the game saved where the player can watch it: the desktop opens a
+  // window of its own on it (this program with --replay), the browser hands the file on as a
+  // download (it plays on the desktop build). False with the reason where there is neither.
+  virtual bool playReplay(const std::string& path, std::string* why) {
+    if (why) *why = "nothing here can show a replay";
+    return false;
+  }
+
   // The back-end's HTTP client; nullptr where it has none.
   virtual Http* http() { return nullptr; }
 

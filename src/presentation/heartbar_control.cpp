@@ -2,6 +2,7 @@
 
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
+#include "state/run_limits.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
 #include "state/world.h"
@@ -14,7 +15,7 @@ void heartbarControl::start() {
 
 // The fill sprite clamps, so overheal shows full and a negative heart shows empty.
 void heartbarControl::update() {
-  spr->setFillAmount(world().run.heart / eng::prefs().getFloat(saved::hp));
+  spr->setFillAmount(world().run.heart / maxHeart());
 }
 
 }  // namespace game

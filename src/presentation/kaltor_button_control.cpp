@@ -3,6 +3,7 @@
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
 #include "presentation/hero_mode.h"
+#include "state/run_limits.h"
 #include "state/saved_settings.h"
 
 namespace game {
@@ -19,7 +20,7 @@ void KaltorButtonControl::update() {
   float dt = eng::deltaTime();
   if (heroInKaltorMode()) {
     if (spr->fillMethod == eng::FillMethod::Vertical) {
-      spr->setFillAmount(spr->fillAmount() + dt / eng::prefs().getFloat(saved::kaltor));
+      spr->setFillAmount(spr->fillAmount() + dt / kaltorSeconds());
     } else {
       spr->fillMethod = eng::FillMethod::Vertical;
       spr->setFillAmount(0);

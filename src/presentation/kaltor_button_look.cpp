@@ -7,6 +7,7 @@
 #include "engine/storage/settings_store.h"
 #include "presentation/hero_mode.h"
 #include "presentation/kaltor_button_control.h"
+#include "state/run_limits.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
 #include "state/world.h"
@@ -17,7 +18,7 @@ float KaltorButtonLook::secondsLeft() const {
   const eng::Image* c = cover.get();
   if (!c) return 0;
   if (heroInKaltorMode() && c->fillMethod == eng::FillMethod::Vertical)
-    return std::max(0.0f, (1 - c->fillAmount()) * eng::prefs().getFloat(saved::kaltor));
+    return std::max(0.0f, (1 - c->fillAmount()) * kaltorSeconds());
   if (c->fillMethod == eng::FillMethod::Radial360)
     return std::max(0.0f, c->fillAmount() * KaltorButtonControl::kRecharge);
   return 0;

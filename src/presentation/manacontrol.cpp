@@ -2,6 +2,7 @@
 
 #include "engine/objects/engine.h"
 #include "engine/storage/settings_store.h"
+#include "state/run_limits.h"
 #include "state/run_state.h"
 #include "state/saved_settings.h"
 #include "state/world.h"
@@ -13,7 +14,7 @@ void Manacontrol::start() {
 }
 
 void Manacontrol::update() {
-  spr->setFillAmount(world().run.mana / eng::prefs().getFloat(saved::mana));
+  spr->setFillAmount(world().run.mana / maxMana());
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "scenes/parts.h"
+#include "screens/daily_control.h"
 #include "state/saved_settings.h"
 #include "state/world.h"
 
@@ -26,14 +27,19 @@ void baseScene(eng::Scene& s) {
 }
 
 void menuScene(eng::Scene& s) {
+  leaveDaily();
   baseScene(s);
   buildMenu(s);
   buildMenuToys(s);
   linkMenu(s);
   buildGhostSwitch(s);
+  buildDailyButton(s);
+  buildBoardsPanel(s);
 }
 
 void playScene(eng::Scene& s) {
+  // First, before anything of the scene draws from the generator.
+  beginRunOfTheDay();
   baseScene(s);
   buildPlayCore(s);
   buildPlayOpponents(s);

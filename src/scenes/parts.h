@@ -42,6 +42,10 @@ void buildPlayAds(eng::Scene& s);
 void buildGhostMarker(eng::Scene& s);
 void buildGhostSwitch(eng::Scene& s);
 
+// online_scenes.cpp: the daily challenge's button and the boards' panel in the menu.
+void buildDailyButton(eng::Scene& s);
+void buildBoardsPanel(eng::Scene& s);
+
 // toys_scenes.cpp: drag and touch helpers placed where a player meets them.
 void registerToyTemplates(eng::Engine& e);
 void buildMenuToys(eng::Scene& s);

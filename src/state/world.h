@@ -6,6 +6,9 @@
 // Game code reads it as world().run.die, world().canMove, world().joystickMove: world() is the
 // world of the engine E() answers for. Fields keep the names of the classes' own flags; the
 // class in each comment is the one that writes it.
+#include <cstdint>
+#include <string>
+
 #include "engine/objects/engine.h"
 #include "engine/objects/ref.h"
 #include "state/run_state.h"
@@ -16,9 +19,19 @@ class JoystickMove;
 class DeffenceController;
 class CameraEffect;
 class AdsManager;
+class BoardsService;
+
+// The daily challenge (DailyControl): once chosen in the menu, every run is the day's until the
+// menu comes back. `day` and `seed` are those of the run under way ("" and 0: an ordinary run).
+struct DailyRun {
+  bool chosen = false;
+  std::string day;
+  uint64_t seed = 0;
+};
 
 struct World : eng::GameState {
-  RunState run;  // PlayerControl
+  RunState run;    // PlayerControl
+  DailyRun daily;  // DailyControl
 
   bool draggingMode = false;  // Drag: a drag began on a helper and has not ended
   bool canMove = true;        // DraggingScript: drags may move the helpers (the beam clears it)
@@ -32,6 +45,8 @@ struct World : eng::GameState {
   eng::Ref<DeffenceController> deffenceController;  // DeffenceController: the first started
   eng::Ref<CameraEffect> cameraEffect;              // CameraEffect: the last one created
   eng::Ref<AdsManager> adsManager;                  // AdsManager: the live manager
+  // The boards' server, where the session has one (set by the app; nullptr: none).
+  BoardsService* boards = nullptr;
 };
 
 // The world of this engine; an engine the game was not registered with (a test's bare engine)

@@ -3,15 +3,21 @@
 #include <SDL.h>
 #ifdef __linux__
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/sdl/sdl_window.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/curl_http.h"
 #endif
+
+extern char** environ;
 
 namespace plat {
 
@@ -181,6 +187,32 @@ std::unique_ptr<Window> SdlPlatform::attachWindow(eng::Engine& e) {
 SdlPlatform& sdl() {
   static SdlPlatform p;
   return p;
+}
+
+bool SdlPlatform::playReplay(const std::string& path, std::string* why) {
+#ifndef __linux__
+  if (why) *why = "this system cannot start another window of the game";
+  return false;
+#else
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    if (why) *why = std::string("cannot find the game's own program: ") + std::strerror(errno);
+    return false;
+  }
+  self[n] = '\0';
+  std::string name = "herorun", flag = "--replay", file = path;
+  char* argv[] = {name.data(), flag.data(), file.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, self, nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    if (why) *why = std::string("cannot start the replay's window: ") + std::strerror(rc);
+    return false;
+  }
+  // Its own window, its own life: collected when it ends, whenever that is.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return true;
+#endif
 }
 
 Http* SdlPlatform::http() {

@@ -33,7 +33,9 @@ class SdlPlatform : public Platform {
   // SDL's offscreen or dummy video driver, when SDL picked it for want of a display.
   std::string noDisplay() const override;
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
-  Http* http() override;  // libcurl on a worker thread (none in the browser's build)
+  Http* http() override;
+  bool playReplay(const std::string& path, std::string* why)
+      override;  // libcurl on a worker thread (none in the browser's build)
 
  private:
   SdlClock clock_;

@@ -107,6 +107,12 @@ std::unique_ptr<Window> WebPlatform::attachWindow(eng::Engine& e) {
   return std::make_unique<WebWindow>(e, *this);
 }
 
+bool WebPlatform::playReplay(const std::string& path, std::string* why) {
+  if (shareFile(path, "application/x-herorun-replay")) return true;
+  if (why) *why = "the page could not hand the replay on";
+  return false;
+}
+
 Http* WebPlatform::http() {
   return &webHttp();
 }

@@ -36,6 +36,7 @@ class WebPlatform : public Platform {
   std::string defaultDataDir() const override { return "/data"; }
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
   Http* http() override;  // the page's fetch
+  bool playReplay(const std::string& path, std::string* why) override;
 
   // The page is hidden, or held upright under its "turn your phone" cover: the game waits.
   void setPaused(bool paused) { paused_ = paused; }
