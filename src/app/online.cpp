@@ -245,7 +245,7 @@ void Online::registerPlayer() {
   plat::HttpRequest r = request("POST", "/v1/players");
   r.body = "{}";
   std::weak_ptr<bool> alive = alive_;
-  http_.send(std::move(r), [this, alive](plat::HttpResponse res) {
+  http_.send(std::move(r), [this, alive](const plat::HttpResponse& res) {
     if (alive.expired()) return;
     busy_ = registering_ = false;
     if (res.status == 0 || res.status >= 500 || res.status == 429) {
@@ -282,7 +282,7 @@ void Online::sendNext() {
   r.timeoutSeconds = 60;
   busy_ = true;
   std::weak_ptr<bool> alive = alive_;
-  http_.send(std::move(r), [this, alive](plat::HttpResponse res) {
+  http_.send(std::move(r), [this, alive](const plat::HttpResponse& res) {
     if (alive.expired()) return;
     busy_ = false;
     sent(res);
@@ -351,7 +351,7 @@ void Online::pollWatches() {
     const long id = w.submission;
     http_.send(
         request("GET", "/v1/submissions/" + std::to_string(id)),
-        [this, alive, id](plat::HttpResponse res) {
+        [this, alive, id](const plat::HttpResponse& res) {
           if (alive.expired()) return;
           auto it = std::find_if(watches_.begin(), watches_.end(),
                                  [id](const Watch& x) { return x.submission == id; });
@@ -402,9 +402,9 @@ size_t Online::drain(double seconds) {
 
 // ---- reading the boards -------------------------------------------------------------------
 
-void Online::get(const std::string& path, Answer done) {
+void Online::get(const std::string& path, const Answer& done) {
   std::weak_ptr<bool> alive = alive_;
-  http_.send(request("GET", path), [this, alive, done](plat::HttpResponse res) {
+  http_.send(request("GET", path), [this, alive, done](const plat::HttpResponse& res) {
     if (alive.expired()) return;
     if (res.status == 0 || res.status >= 500) {
       unreachable(reason(res));
@@ -421,13 +421,13 @@ void Online::get(const std::string& path, Answer done) {
   });
 }
 
-void Online::board(const std::string& board, int limit, Answer done) {
+void Online::board(const std::string& board, int limit, const Answer& done) {
   get("/v1/boards/" + std::string(board == "daily" ? "daily" : "all") +
           "?limit=" + std::to_string(std::clamp(limit, 1, 100)),
-      std::move(done));
+      done);
 }
 
-void Online::around(const std::string& board, int span, Answer done) {
+void Online::around(const std::string& board, int span, const Answer& done) {
   if (player_ <= 0) {
     done(nullptr, "no runs sent yet");
     return;
@@ -436,7 +436,7 @@ void Online::around(const std::string& board, int span, Answer done) {
   const std::string me =
       "/around/" + std::to_string(player_) + "?span=" + std::to_string(std::clamp(span, 0, 50));
   if (board != "daily") {
-    get("/v1/boards/all" + me, std::move(done));
+    get("/v1/boards/all" + me, done);
     return;
   }
   std::weak_ptr<bool> alive = alive_;
@@ -451,11 +451,12 @@ void Online::around(const std::string& board, int span, Answer done) {
 }
 
 void Online::entryReplay(
-    long entry, std::function<void(const std::string* text, const std::string& error)> done) {
+    long entry,
+    const std::function<void(const std::string* text, const std::string& error)>& done) {
   std::weak_ptr<bool> alive = alive_;
   plat::HttpRequest r = request("GET", "/v1/entries/" + std::to_string(entry) + "/replay");
   r.timeoutSeconds = 60;
-  http_.send(std::move(r), [this, alive, done](plat::HttpResponse res) {
+  http_.send(std::move(r), [this, alive, done](const plat::HttpResponse& res) {
     if (alive.expired()) return;
     if (res.status == 0 || res.status >= 500) {
       unreachable(reason(res));

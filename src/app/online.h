@@ -47,13 +47,14 @@ class Online : public game::BoardsService {
   // The boards. `done` gets the server's answer (docs/ONLINE.md) or nullptr with one line.
   using Answer = std::function<void(const nlohmann::json* answer, const std::string& error)>;
   // "all" or "daily" (today's, as the server counts days), top `limit` entries.
-  void board(const std::string& board, int limit, Answer done);
+  void board(const std::string& board, int limit, const Answer& done);
   // The player's best entry on that board and `span` on each side; an error when the player has
   // none there (or has never registered).
-  void around(const std::string& board, int span, Answer done);
+  void around(const std::string& board, int span, const Answer& done);
   // The replay text of an entry.
-  void entryReplay(long entry,
-                   std::function<void(const std::string* text, const std::string& error)> done);
+  void entryReplay(
+      long entry,
+      const std::function<void(const std::string* text, const std::string& error)>& done);
 
   // What the boards' panel shows (game::BoardsService).
   void refresh(const std::string& board) override;
@@ -97,7 +98,7 @@ class Online : public game::BoardsService {
   void say(const std::string& line);
   void setStatus(const std::string& line);
   plat::HttpRequest request(const std::string& method, const std::string& path) const;
-  void get(const std::string& path, Answer done);
+  void get(const std::string& path, const Answer& done);
 
   plat::Http& http_;
   std::string server_, dataDir_;
