@@ -13,6 +13,9 @@
 #include "app/replay.h"
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/net/curl_http.h"
+#endif
 #include "screens/replay_save.h"
 #include "state/world.h"
 
@@ -568,11 +571,15 @@ std::unique_ptr<Online> startOnline(const Options& opt, Harness& h, ReplayRecord
     e.log(line);
     std::fprintf(stderr, "herorun: %s\n", line.c_str());
   };
-  if (!p || !p->http()) {
+  plat::Http* http = p ? p->http() : nullptr;
+#ifndef __EMSCRIPTEN__
+  if (!http) http = &plat::curlHttp();  // the desktop's and headless runs' own
+#endif
+  if (!http) {
     log("boards: this build has no HTTP client; no run is sent");
     return nullptr;
   }
-  auto online = std::make_unique<Online>(*p->http(), opt.server, opt.engine.dataDir, log, p);
+  auto online = std::make_unique<Online>(*http, opt.server, opt.engine.dataDir, log, p);
   Online* o = online.get();
   const bool dev = opt.engine.dev;
   h.onRunEnd = [o, &h, &recorder, dev, log](size_t index, const nlohmann::json& end) {

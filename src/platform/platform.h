@@ -134,7 +134,8 @@ class Platform {
     return false;
   }
 
-  // The back-end's HTTP client; nullptr where it has none.
+  // The back-end's own HTTP client (the page's fetch); nullptr where it has none, and the app
+  // brings libcurl's (platform/net), as on the desktop and in headless runs.
   virtual Http* http() { return nullptr; }
 
   // Where settings, screenshots and the log go when no folder is given ("": kept in memory).

@@ -2,10 +2,6 @@
 
 #include <cstdlib>
 
-#ifndef __EMSCRIPTEN__
-#include "platform/net/curl_http.h"
-#endif
-
 namespace plat {
 
 std::unique_ptr<AudioDevice> HeadlessPlatform::openAudio(MixFn mix, void* user, std::string* why) {
@@ -27,14 +23,6 @@ bool HeadlessPlatform::setClipboard(const std::string& text) {
 void HeadlessPlatform::keepOffDevices() {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-}
-
-Http* HeadlessPlatform::http() {
-#ifdef __EMSCRIPTEN__
-  return nullptr;
-#else
-  return &curlHttp();
-#endif
 }
 
 HeadlessPlatform& headless() {

@@ -35,7 +35,6 @@ class HeadlessPlatform : public Platform {
   void vibrate(int milliseconds) override {}
   std::string defaultDataDir() const override { return ""; }
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override { return nullptr; }
-  Http* http() override;  // libcurl, as on the desktop: a headless run can talk to a server
 
   // Before the engine starts: SDL, should anything start it, runs on its dummy drivers unless the
   // environment names others.

@@ -13,9 +13,6 @@
 #include <thread>
 
 #include "platform/sdl/sdl_window.h"
-#ifndef __EMSCRIPTEN__
-#include "platform/net/curl_http.h"
-#endif
 
 extern char** environ;
 
@@ -212,14 +209,6 @@ bool SdlPlatform::playReplay(const std::string& path, std::string* why) {
   // Its own window, its own life: collected when it ends, whenever that is.
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
-#endif
-}
-
-Http* SdlPlatform::http() {
-#ifdef __EMSCRIPTEN__
-  return nullptr;
-#else
-  return &curlHttp();
 #endif
 }
 

@@ -33,9 +33,8 @@ class SdlPlatform : public Platform {
   // SDL's offscreen or dummy video driver, when SDL picked it for want of a display.
   std::string noDisplay() const override;
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
-  Http* http() override;
-  bool playReplay(const std::string& path, std::string* why)
-      override;  // libcurl on a worker thread (none in the browser's build)
+  // A window of its own: this program again, with --replay.
+  bool playReplay(const std::string& path, std::string* why) override;
 
  private:
   SdlClock clock_;
