@@ -90,6 +90,18 @@ struct FakeBoards {
               .dump(),
           "application/json");
     });
+    // Boards whose answers are of every wrong shape a broken or hostile server could give.
+    server.Get("/v1/boards/all", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"total": "many", "day": 7, "entries": [5, null, {"rank": "one",
+          "entry": [1], "player": {"x": 1}, "score": "far"}, {"rank": 1e300, "score": 12.5}]})",
+                      "application/json");
+    });
+    server.Get("/v1/daily", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"day": "../../v1/players"})", "application/json");
+    });
+    server.Get("/v1/boards/daily", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("[1, 2, 3]", "application/json");
+    });
     if (atPort > 0) {
       port = atPort;
       server.bind_to_port("127.0.0.1", atPort);
@@ -284,6 +296,35 @@ TEST(Online, AFrameNeverWaitsForTheServer) {
   boards.release();
   ASSERT_TRUE(c.until([&] { return c.online->queued() == 0; }));
   EXPECT_FALSE(boards.heldTooLong);
+}
+
+TEST(Online, BoardsOfTheWrongShapeReadAsNothingRatherThanEndTheGame) {
+  FakeBoards boards;
+  const TempDir dir;
+  Client c(boards.url(), dir);
+  c.online->submit("all", 0, 1, kReplay);  // registers, so "around" asks too
+  ASSERT_TRUE(c.until([&] { return c.online->queued() == 0; }));
+  c.online->refresh("all");
+  c.online->refresh("daily");
+  ASSERT_TRUE(c.until(
+      [&] { return !c.online->board("all").loading && !c.online->board("daily").loading; }));
+  const auto& all = c.online->board("all");
+  EXPECT_EQ(all.total, 0);
+  EXPECT_EQ(all.day, "");
+  ASSERT_EQ(all.top.size(), 2u);  // the two objects among the entries
+  EXPECT_EQ(all.top[0].rank, 0);
+  EXPECT_EQ(all.top[0].score, 0);
+  EXPECT_EQ(all.top[1].score, 12.5);
+  EXPECT_NE(c.online->board("daily").error, "");
+  // A day that is not a date never goes into an address.
+  std::string error;
+  c.online->around("daily", 1, [&](const json* j, const std::string& e) {
+    EXPECT_EQ(j, nullptr);
+    error = e;
+  });
+  ASSERT_TRUE(c.until([&] { return !error.empty(); }));
+  EXPECT_EQ(error, "the server named no day");
+  EXPECT_EQ(boards.registered, 1);
 }
 
 TEST(Online, AddressesThatCannotBeAServer) {

@@ -17,6 +17,7 @@
 #include "platform/net/curl_http.h"
 #endif
 #include "screens/replay_save.h"
+#include "state/daily.h"
 #include "state/world.h"
 
 namespace app {
@@ -54,6 +55,30 @@ std::string reason(const plat::HttpResponse& r) {
     return e;
   }
   return "status " + std::to_string(r.status);
+}
+
+// Fields of an answer, read without trusting its shape: a missing or mistyped field reads as
+// nothing.
+long whole(const nlohmann::json& j, const char* key) {
+  if (!j.is_object() || !j.contains(key)) return 0;
+  const auto& v = j[key];
+  if (v.is_number_integer()) return v.get<long>();
+  if (v.is_number_float() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) < 1e15)
+    return static_cast<long>(v.get<double>());
+  return 0;
+}
+double real(const nlohmann::json& j, const char* key) {
+  if (!j.is_object() || !j.contains(key) || !j[key].is_number()) return 0;
+  const double v = j[key].get<double>();
+  return std::isfinite(v) ? v : 0;
+}
+std::string field(const nlohmann::json& j, const char* key) {
+  if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return "";
+  std::string t = j[key].get<std::string>();
+  if (t.size() > 200) t.resize(200);
+  std::replace_if(
+      t.begin(), t.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return t;
 }
 
 const char* boardName(const std::string& board) {
@@ -157,7 +182,7 @@ void Online::loadOutbox() {
     std::string text;
     const auto j =
         readFile(f, &text) ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
-    const bool good = j.is_object() && j.value("server", "") != "" && j.contains("board") &&
+    const bool good = j.is_object() && !field(j, "server").empty() && j.contains("board") &&
                       j["board"].is_string() && j.contains("run") && j["run"].is_number_integer() &&
                       j.contains("score") && j["score"].is_number() && j.contains("replay") &&
                       j["replay"].is_string();
@@ -330,8 +355,7 @@ void Online::sent(const plat::HttpResponse& res) {
                         : 0;
     std::string line = "boards: " + what + " sent to " + boardName(k.board);
     if (id > 0) line += " (submission " + std::to_string(id) + ")";
-    if (j.is_object() && j.contains("note") && j["note"].is_string())
-      line += ": " + j["note"].get<std::string>();
+    if (!field(j, "note").empty()) line += ": " + field(j, "note");
     say(line);
     setStatus(line);
     if (id > 0) watches_.push_back({id, k.board, k.run});
@@ -360,7 +384,7 @@ void Online::pollWatches() {
                                  [id](const Watch& x) { return x.submission == id; });
           if (it == watches_.end()) return;
           const auto j = nlohmann::json::parse(res.body, nullptr, false);
-          const std::string st = res.status == 200 && j.is_object() ? j.value("status", "") : "";
+          const std::string st = res.status == 200 && j.is_object() ? field(j, "status") : "";
           std::string line;
           if (st == "accepted") {
             line = "boards: run " + std::to_string(it->run) + " is on " + boardName(it->board);
@@ -445,11 +469,12 @@ void Online::around(const std::string& board, int span, const Answer& done) {
   std::weak_ptr<bool> alive = alive_;
   get("/v1/daily", [this, alive, me, done](const nlohmann::json* j, const std::string& error) {
     if (alive.expired()) return;
-    if (!j || !j->contains("day") || !(*j)["day"].is_string()) {
+    const std::string day = j ? field(*j, "day") : "";
+    if (!game::isDailyDay(day)) {  // it goes into an address: nothing but a date
       done(nullptr, j ? "the server named no day" : error);
       return;
     }
-    get("/v1/boards/daily/" + (*j)["day"].get<std::string>() + me, done);
+    get("/v1/boards/daily/" + day + me, done);
   });
 }
 
@@ -493,7 +518,7 @@ void Online::refresh(const std::string& name) {
             return;
           }
           b.error.clear();
-          b.day = j->value("day", "");
+          b.day = field(*j, "day");
           b.total = j->contains("total") && (*j)["total"].is_number_integer()
                         ? (*j)["total"].get<long>()
                         : 0;
@@ -502,10 +527,10 @@ void Online::refresh(const std::string& name) {
             for (const auto& e : (*j)["entries"]) {
               if (!e.is_object()) continue;
               Row r;
-              r.rank = e.value("rank", 0L);
-              r.entry = e.value("entry", 0L);
-              r.player = e.value("player", 0L);
-              r.score = e.value("score", 0.0);
+              r.rank = whole(e, "rank");
+              r.entry = whole(e, "entry");
+              r.player = whole(e, "player");
+              r.score = real(e, "score");
               b.top.push_back(r);
             }
         });
@@ -514,10 +539,10 @@ void Online::refresh(const std::string& name) {
     Board& b = boards_[key];
     b.myRank = 0;
     if (!j) return;  // no entry there yet
-    b.myRank = j->value("rank", 0L);
+    b.myRank = whole(*j, "rank");
     if (j->contains("entries") && (*j)["entries"].is_array())
       for (const auto& e : (*j)["entries"])
-        if (e.is_object() && e.value("rank", 0L) == b.myRank) b.myScore = e.value("score", 0.0);
+        if (whole(e, "rank") == b.myRank) b.myScore = real(e, "score");
   });
 }
 
