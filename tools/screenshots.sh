@@ -42,7 +42,7 @@ shoot hints 150 "${maxima[@]}" "1 scene play" "140 screenshot $out/hints.png"
 ADS=fill=1,latency=0.2,close=never shoot ad 190 "${maxima[@]}" "0 set gdprok int 1" \
   "60 scene play" "180 screenshot $out/ad.png"
 # The records and the achievements of a player with some runs behind them.
-records=("0 set gdprok int 1" "0 set gold float 1280" "0 set best int 1342" "0 set bestEnemy int 87"
+records=("0 set gdprok int 1" "0 set howtoSeen int 1" "0 set gold float 1280" "0 set best int 1342" "0 set bestEnemy int 87"
   "0 set totalEnemy int 912" "0 set bestBossdie int 4" "0 set totalBossdie int 11"
   "0 set bestUFO int 3" "0 set totalUFO int 6" "0 set bestKaltor int 5" "0 set totalKaltor int 38"
   "0 set totalDistance int 8120" "0 set runs int 9" "0 set countShophp int 2"

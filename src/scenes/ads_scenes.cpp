@@ -19,7 +19,7 @@ constexpr eng::Vec3 kShopVideoButtonPos{1075, 80, 0};
 // Game-over panel (640x470, centred): just under its bottom edge, clear of its three buttons,
 // where a player who lost looks for gold.
 constexpr eng::Vec3 kOverVideoButtonPos{0, -290, 0};
-constexpr eng::Vec2 kVideoButtonSize{260, 90};
+constexpr eng::Vec2 kVideoButtonSize{300, 90};
 constexpr eng::Vec2 kVideoIconSize{64, 64};
 
 // Button art with the video icon on its left and the state label beside it.
@@ -30,11 +30,11 @@ eng::GameObject* makeVideoButton(eng::Scene& s, const std::string& name, eng::Ga
   auto* img = b->addComponent<eng::Image>("buttongreen", kVideoButtonSize);
   b->addComponent<eng::Button>();
   auto* icon = s.create(name + "Icon", b);
-  icon->localPosition = {-80, 0, 0};
+  icon->localPosition = {-105, 0, 0};
   icon->addComponent<eng::Image>("iconvideo", kVideoIconSize)->raycastTarget = false;
   auto* text = s.create(name + "Label", b);
   text->localPosition = {30, 0, 0};
-  auto* label = text->addComponent<eng::Label>("", 34.0f);
+  auto* label = text->addComponent<eng::Label>("", 30.0f);  // "No video yet" fits beside the icon
   label->bold = true;
   auto* v = b->addComponent<buttonshowvideo>();
   v->cooldownTime = kVideoCooldown;

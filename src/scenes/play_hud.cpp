@@ -63,7 +63,7 @@ constexpr float kCostFont = 28;
 constexpr eng::Vec2 kHintStickAt{180, 312};
 constexpr eng::Vec2 kHintAttackAt{880, 128};
 constexpr eng::Vec2 kHintShieldAt{1132, 128};
-constexpr float kHintFont = 26;
+constexpr float kHintFont = 28;
 constexpr eng::Color kHintInk{1, 1, 0.75f, 1};
 
 // Game-over panel.
@@ -112,8 +112,8 @@ void overButton(eng::Scene& s, eng::GameObject* panel, const char* name, float x
                 const char* caption, const char* op) {
   auto* b = button(s, name, panel, {x, -122}, "roundbutton", {110, 110}, panel, op);
   sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {64, 64});
-  label(s, std::string(name) + "Caption", panel, {x, -190}, caption, 24, kWhite, eng::Align::Center,
-        {180, 34});
+  label(s, std::string(name) + "Caption", panel, {x, -194}, caption, 28, kWhite, eng::Align::Center,
+        {180, 38});
 }
 
 // A small button in a corner of the game-over panel, its caption under it.
