@@ -56,7 +56,7 @@ constexpr float kKaltorCost = 90;  // what the transformation takes; shown on it
 constexpr eng::Color kCostInk{0.6f, 0.88f, 1, 1};
 constexpr eng::Color kShieldCostInk{1, 0.62f, 0.62f, 1};
 constexpr eng::Color kCostPlate{0.03f, 0.04f, 0.09f, 0.95f};
-constexpr eng::Vec2 kCostPlateSize{92, 32};
+constexpr eng::Vec2 kCostPlateSize{92, 36};
 constexpr float kCostFont = 28;
 
 // First-run hints: above the stick, the attack buttons and the shield.
@@ -70,8 +70,10 @@ constexpr eng::Color kHintInk{1, 1, 0.75f, 1};
 constexpr eng::Color kRunGold{0.55f, 1, 0.5f, 1};  // the gold a run brought in
 constexpr eng::Vec2 kOverPanel{640, 360};
 constexpr eng::Vec2 kOverSize{640, 470};
-constexpr eng::Vec2 kOverShareAt{-255, 190};
-constexpr eng::Vec2 kOverSaveAt{255, 190};
+// SHARE and SAVE REPLAY: under the panel, either side of the video button, where their
+// captions have room at full size.
+constexpr eng::Vec2 kOverShareAt{-330, -282};
+constexpr eng::Vec2 kOverSaveAt{330, -282};
 
 void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at, const char* icon,
            const char* upright, const char* lying) {
@@ -122,8 +124,8 @@ void overCornerButton(eng::Scene& s, eng::GameObject* panel, const char* name, e
                       const char* op) {
   auto* b = button(s, name, panel, at, "roundbutton", {64, 64}, target, op);
   sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {40, 40});
-  label(s, std::string(name) + "Caption", panel, {at.x, at.y - 44}, caption, 15, kPale,
-        eng::Align::Center, {130, 22});
+  label(s, std::string(name) + "Caption", panel, {at.x, at.y - 50}, caption, 28, kPale,
+        eng::Align::Center, {220, 36});
 }
 }  // namespace
 
@@ -179,7 +181,7 @@ void buildPlayHud(eng::Scene& s) {
   rr->goldEarned = earned;
   over->addComponent<records::RunOverRecords>()->records = rr;
 
-  // The panel's top corner: share a screenshot of it, and save the replay of the session so far.
+  // Beside the video button: share a screenshot of the panel, save the replay of the session.
   // Set aside from the game's objects: they move no id and no digest of a run.
   eng::Scene::Aside aside(s);
   // Where a replay or a screenshot went, over the panel's top edge.
@@ -283,7 +285,7 @@ void linkPlayHud(eng::Scene& s) {
     kb->addComponent<KaltorButtonControl>();
     // Seconds to wait (or of the powered mode left) in the middle, the cost at the foot.
     auto* count =
-        label(s, "KaltorCountdown", base, {0, 4}, "", 46, kWhite, eng::Align::Center, {120, 60});
+        label(s, "KaltorCountdown", base, {0, 12}, "", 46, kWhite, eng::Align::Center, {120, 60});
     costLabel(s, base, eng::numText(kKaltorCost), kimg->size.y);
     auto* look = base->addComponent<KaltorButtonLook>();
     look->cover = kimg;
