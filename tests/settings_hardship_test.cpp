@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/harness.h"
@@ -36,15 +38,17 @@ int linesWith(const std::vector<std::string>& lines, const std::string& part) {
   return n;
 }
 
-// Another process holding the write lock (BEGIN EXCLUSIVE) until it is told to let go.
+// Another process holding the write lock (BEGIN EXCLUSIVE) until it is told to let go; with
+// `shutOut`, in SQLite's exclusive locking mode, which keeps readers out too.
 class LockHolder {
  public:
-  explicit LockHolder(const std::string& path) {
+  explicit LockHolder(const std::string& path, bool shutOut = false) {
     if (pipe(go_) != 0 || pipe(ready_) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       sqlite3* db = nullptr;
       sqlite3_open(path.c_str(), &db);
+      if (shutOut) sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
       char ok = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
       if (write(ready_[1], &ok, 1) != 1) _exit(1);
       char c;
@@ -166,12 +170,12 @@ TEST(SettingsHardship, ALockThatOutlastsTheLastTrySaysWhatIsLost) {
 // capability to mount); elsewhere the tests that use it say why they skip.
 class SmallDisk {
  public:
-  SmallDisk() {
+  explicit SmallDisk(const char* options = "size=256k") {
     if (geteuid() != 0) {
       why_ = "mounting a small tmpfs needs root";
       return;
     }
-    if (mount("tmpfs", dir_.path.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    if (mount("tmpfs", dir_.path.c_str(), "tmpfs", 0, options) != 0) {
       why_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
       return;
     }
@@ -290,10 +294,132 @@ TEST(SettingsHardship, FullOrReadOnlyFileSystemAtStartStillReadsTheSavedValues) 
                                                            : "the file system is read-only"),
               std::string::npos)
         << problem;
-    EXPECT_NE(problem.find("changes will last only until the game closes"), std::string::npos);
+    EXPECT_NE(problem.find("it is tried again now and then"), std::string::npos) << problem;
     s.setFloat("gold", 1);
     EXPECT_EQ(s.getFloat("gold"), 1.0f);
     EXPECT_EQ(readFile(path), before);
+  }
+}
+
+// Reads one value straight from the file, as another program would: what is really on disk.
+std::string onDisk(const std::string& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  std::string out = "(none)";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* t = sqlite3_column_text(st, 0);
+      out = t ? reinterpret_cast<const char*>(t) : "NULL";
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// On a small volume the game's own saves must not fill it: a change of gold every 10 frames
+// for 300 changes on 512 KiB, and every one of them reaches the file, the last one at exit.
+TEST(SettingsHardship, TheGamesOwnSavesDoNotFillASmallVolume) {
+  SmallDisk disk("size=512k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string path = disk.dir() + "/settings.db";
+  auto cfg = app::Harness::testConfig();
+  cfg.dataDir = disk.dir();
+  uintmax_t biggestWal = 0;
+  std::vector<std::string> problems;
+  {
+    app::Harness h(cfg);
+    h.load("Menu");
+    for (int i = 1; i <= 300; ++i) {
+      h.command("set gold float " + std::to_string(i));
+      h.runFrames(10);
+      std::error_code ec;
+      biggestWal = std::max(biggestWal, fs::file_size(path + "-wal", ec));
+      if (i == 150) {
+        EXPECT_EQ(onDisk(path, "gold"), "150.0") << "saved as it goes";
+      }
+    }
+    h.command("set gold float 301");  // the last change, in the frame the game closes
+    h.runFrames(1);
+    problems = h.report()["problems"].get<std::vector<std::string>>();
+  }
+  EXPECT_EQ(linesWith(problems, "settings:"), 0) << ::testing::PrintToString(problems);
+  EXPECT_LT(biggestWal, 200u * 1024) << "the WAL stays short";
+  SettingsStore again;
+  ASSERT_TRUE(again.open(path));
+  EXPECT_TRUE(again.problems().empty());
+  EXPECT_EQ(again.getFloat("gold"), 301.0f);
+}
+
+// A full volume where the only room is the WAL's: the change held back in the last frame is
+// written at exit once the WAL has given its space back (folding it in comes before the last
+// write, not after).
+TEST(SettingsHardship, LeavingFoldsTheWalInBeforeTheLastWrite) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string path = disk.dir() + "/settings.db";
+  auto cfg = app::Harness::testConfig();
+  cfg.dataDir = disk.dir();
+  {
+    app::Harness h(cfg);
+    h.load("Menu");
+    h.runFrames(2);
+    // A WAL with room in it, then nothing else free on the volume.
+    for (int i = 0; i < 12; ++i)
+      h.command("set k" + std::to_string(i) + " text " + std::string(2000, 'a' + i));
+    h.runFrames(1);
+    ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+    disk.fill();
+    h.command("set gold float 777");
+    h.runFrames(1);
+  }
+  EXPECT_EQ(onDisk(path, "gold"), "777.0");
+}
+
+// A file that cannot be written when the game starts (another program's lock, a full disk) is
+// tried again: once the cause is gone the session's changes are saved, during play.
+TEST(SettingsHardship, AFileThatCouldNotBeWrittenAtStartIsSavedToOnceItCanBe) {
+  for (const char* cause : {"lock", "full disk"}) {
+    SCOPED_TRACE(cause);
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string path = disk.dir() + "/settings.db";
+    {
+      SettingsStore s;
+      ASSERT_TRUE(s.open(path));
+      s.setFloat("gold", 777);
+      s.setInt("best", 50);
+    }
+    auto cfg = app::Harness::testConfig();
+    cfg.dataDir = disk.dir();
+    std::unique_ptr<LockHolder> lock;
+    if (std::string(cause) == "lock") {
+      lock = std::make_unique<LockHolder>(path, true);
+      ASSERT_TRUE(lock->locked());
+    } else {
+      disk.fill();
+    }
+    app::Harness h(cfg);
+    EXPECT_FALSE(h.engine().settings().persistent());
+    h.load("Menu");
+    h.command("set best int 60");
+    h.runFrames(5);
+    if (lock)
+      lock->release();
+    else
+      disk.unfill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(SettingsStore::kRetryMs + 100));
+    h.command("set gold float 800");
+    h.runFrames(2);
+    h.command("scene shop");
+    h.runFrames(2);
+    EXPECT_TRUE(h.engine().settings().persistent());
+    EXPECT_EQ(onDisk(path, "gold"), "800.0") << "saved during play";
+    EXPECT_EQ(onDisk(path, "best"), "60");
+    const auto problems = h.report()["problems"].get<std::vector<std::string>>();
+    EXPECT_EQ(linesWith(problems, "can be written again"), 1) << ::testing::PrintToString(problems);
   }
 }
 

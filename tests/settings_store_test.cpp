@@ -382,11 +382,11 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
                  "CREATE TABLE settings(key TEXT, type TEXT, value);"
                  "INSERT INTO settings VALUES('a', 'int', 1);");
        }},
-      {"row of an unknown type",
+      {"row of a type that is no word",
        [](const std::string& p) {
          rawFile(p,
                  "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
-                 "INSERT INTO settings VALUES('music', 'bool', 1);");
+                 "INSERT INTO settings VALUES('music', 'Bool!', 1);");
        }},
       {"int row holding text",
        [](const std::string& p) {
@@ -433,6 +433,68 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndFreshSettingsStart) {
     EXPECT_TRUE(again.problems().empty()) << again.problems()[0];
     EXPECT_EQ(again.all().size(), 1u);
     EXPECT_EQ(again.getInt("after"), 5);
+  }
+}
+
+// A file a newer build wrote: rows of a type this build does not know and a column it does not
+// know stay as they are, everything it does know is read and saved, and it says so once.
+TEST_F(SettingsStoreTest, ANewerBuildsFileIsReadAsFarAsItIsUnderstoodAndKept) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* says;  // part of the one line said
+  } cases[] = {
+      {"a row of a newer type",
+       "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) "
+       "WITHOUT ROWID;"
+       "INSERT INTO settings VALUES('gold', 'float', 777.0), ('skin', 'blob', x'00ff'),"
+       "('name', 'text', 'Ada');",
+       "of a kind this build does not know"},
+      {"a table with a newer NOT NULL column",
+       "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value, "
+       "synced INTEGER NOT NULL) WITHOUT ROWID;"
+       "INSERT INTO settings VALUES('gold', 'float', 777.0, 1), ('name', 'text', 'Ada', 0);",
+       "takes no new settings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = subdir(c.name);
+    const std::string path = dir + "/settings.db";
+    rawFile(path, c.sql);
+    {
+      SettingsStore s;
+      std::string problem;
+      ASSERT_TRUE(s.open(path, &problem)) << problem;
+      EXPECT_TRUE(movedFiles(dir, "settings.db.damaged-").empty()) << "nothing set aside";
+      EXPECT_EQ(s.getFloat("gold"), 777.0f);
+      EXPECT_EQ(s.getString("name"), "Ada");
+      s.setFloat("gold", 778);
+      s.setInt("best", 42);  // a new row
+      s.setString("skin", "red");
+      s.setFloat("gold", 779);
+      EXPECT_EQ(s.getFloat("gold"), 779.0f);
+      ASSERT_EQ(s.problems().size() - std::count_if(s.problems().begin(), s.problems().end(),
+                                                    [](const std::string& l) {
+                                                      return l.find("skin is kept") !=
+                                                             std::string::npos;
+                                                    }),
+                1u)
+          << ::testing::PrintToString(s.problems());
+      EXPECT_NE(s.problems()[0].find(c.says), std::string::npos) << s.problems()[0];
+    }
+    EXPECT_TRUE(movedFiles(dir, "settings.db.damaged-").empty());
+    RawDb db(path);
+    EXPECT_EQ(db.text("SELECT value FROM settings WHERE key = 'gold'"), "779.0");
+    EXPECT_EQ(db.text("SELECT value FROM settings WHERE key = 'name'"), "Ada");
+    if (std::string(c.name) == "a row of a newer type") {
+      EXPECT_EQ(db.text("SELECT type || ':' || hex(value) FROM settings WHERE key = 'skin'"),
+                "blob:00FF")
+          << "the newer build's row is as it was";
+      EXPECT_EQ(db.text("SELECT value FROM settings WHERE key = 'best'"), "42");
+    } else {
+      EXPECT_EQ(db.text("SELECT synced FROM settings WHERE key = 'gold'"), "1");
+      EXPECT_EQ(db.text("SELECT count(*) FROM settings WHERE key = 'best'"), "0");
+    }
   }
 }
 

@@ -5,8 +5,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,7 @@ constexpr const char* kCreateSql =
 constexpr const char* kUpsertSql =
     "INSERT INTO settings(key, type, value) VALUES (?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kUpdateSql = "UPDATE settings SET type = ?2, value = ?3 WHERE key = ?1";
 constexpr const char* kSelectSql = "SELECT key, type, value FROM settings";
 
 bool isDamage(int rc) {
@@ -110,10 +113,22 @@ int firstText(sqlite3* db, const char* sql, std::string* out) {
   return rc;
 }
 
-// Reads every row into `out`. Returns "" when all rows made sense, else what was wrong.
-std::string loadRows(sqlite3* db, std::map<std::string, SettingsStore::Value>* out, int* rc) {
+// A newer build may keep values of a type this one does not know; its type is a short word like
+// ours. Anything else in the type column is damage.
+bool newerType(const std::string& t) {
+  if (t.empty() || t.size() > 16) return false;
+  return std::all_of(t.begin(), t.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// Reads every row into `out`, the keys of rows of a newer build's type into `foreign`. Returns
+// "" when all rows made sense, else what was wrong.
+std::string loadRows(sqlite3* db, std::map<std::string, SettingsStore::Value>* out, int* rc,
+                     std::set<std::string>* foreign) {
   using Type = SettingsStore::Type;
   out->clear();
+  foreign->clear();
   sqlite3_stmt* st = nullptr;
   *rc = sqlite3_prepare_v2(db, kSelectSql, -1, &st, nullptr);
   if (*rc != SQLITE_OK) {
@@ -149,6 +164,9 @@ std::string loadRows(sqlite3* db, std::map<std::string, SettingsStore::Value>* o
     } else if (type == "text" && vt == SQLITE_TEXT) {
       v.type = Type::Text;
       v.s = columnText(st, 2);
+    } else if (type != "int" && type != "float" && type != "text" && newerType(type)) {
+      foreign->insert(std::move(key));
+      continue;
     } else {
       bad = "key '" + shown(key) + "' holds a value of unknown type '" + shown(type) + "'";
       break;
@@ -165,11 +183,28 @@ std::string loadRows(sqlite3* db, std::map<std::string, SettingsStore::Value>* o
 struct DbGuard {
   sqlite3* db = nullptr;
   sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt* update = nullptr;
   ~DbGuard() {
     sqlite3_finalize(stmt);
+    sqlite3_finalize(update);
     sqlite3_close_v2(db);
   }
 };
+
+long long nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Keys named in a message: the first few, cut short.
+std::string someKeys(const std::set<std::string>& keys) {
+  std::string out;
+  for (const std::string& k : keys) {
+    if (out.size() > 80) return out + ", ...";
+    out += (out.empty() ? "" : ", ") + shown(k);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -186,12 +221,17 @@ SettingsStore::~SettingsStore() {
 void SettingsStore::close() {
   sqlite3_finalize(upsert_);
   upsert_ = nullptr;
+  sqlite3_finalize(update_);
+  update_ = nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
   pending_.clear();
   failing_ = false;
   readOnly_ = false;
   causesSaid_.clear();
+  foreign_.clear();
+  unaddable_.clear();
+  retry_ = false;
 }
 
 void SettingsStore::say(const std::string& line) {
@@ -199,7 +239,8 @@ void SettingsStore::say(const std::string& line) {
   if (onProblem) onProblem(line);
 }
 
-SettingsStore::Attempt SettingsStore::attach(const std::string& path) {
+SettingsStore::Attempt SettingsStore::attach(const std::string& path, int waitMs,
+                                             std::map<std::string, Value>* out) {
   DbGuard g;
   int rc =
       sqlite3_open_v2(path.c_str(), &g.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -208,7 +249,7 @@ SettingsStore::Attempt SettingsStore::attach(const std::string& path) {
     return {Attempt::Unusable, blocker.empty() ? errorText(g.db) : blocker};
   }
   sqlite3_extended_result_codes(g.db, 1);
-  sqlite3_busy_timeout(g.db, kOpenWaitMs);
+  sqlite3_busy_timeout(g.db, waitMs);
 
   auto fail = [&](int code) {
     if (isDamage(code)) return Attempt{Attempt::Damaged, sqlite3_errmsg(g.db)};
@@ -251,15 +292,20 @@ SettingsStore::Attempt SettingsStore::attach(const std::string& path) {
     }
   }
 
-  // Preparing the upsert also proves the table has our columns and a unique key.
+  // Preparing the upsert also proves the table has our columns and a unique key. (A newer
+  // build's table may have more columns: a value already there is changed by the update alone,
+  // which leaves them be.)
   rc = sqlite3_prepare_v3(g.db, kUpsertSql, -1, SQLITE_PREPARE_PERSISTENT, &g.stmt, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v3(g.db, kUpdateSql, -1, SQLITE_PREPARE_PERSISTENT, &g.update, nullptr);
   if (rc != SQLITE_OK) {
     if ((rc & 0xff) == SQLITE_ERROR)
       return {Attempt::Damaged, std::string("wrong table layout: ") + sqlite3_errmsg(g.db)};
     return fail(rc);
   }
   std::map<std::string, Value> rows;
-  std::string bad = loadRows(g.db, &rows, &rc);
+  std::set<std::string> foreign;
+  std::string bad = loadRows(g.db, &rows, &rc, &foreign);
   if (!bad.empty()) {
     // A row we could not make sense of (rc is still ROW) counts as damage, a busy or failing
     // disk does not.
@@ -276,15 +322,24 @@ SettingsStore::Attempt SettingsStore::attach(const std::string& path) {
   if ((rc = sqlite3_exec(g.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) !=
       SQLITE_OK)
     return fail(rc);
+  // A short WAL, cut back to its limit whenever it is folded in: a small volume must not be
+  // filled by the log of our own changes.
+  const std::string bound = "PRAGMA wal_autocheckpoint = " + std::to_string(kWalPages) +
+                            "; PRAGMA journal_size_limit = " + std::to_string(kWalPages * 8192);
+  if ((rc = sqlite3_exec(g.db, bound.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return fail(rc);
   sqlite3_db_config(g.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   // A frame must not stall on another program's lock: a failed write is held and tried again.
   sqlite3_busy_timeout(g.db, kFrameWaitMs);
 
-  values_ = std::move(rows);
+  *out = std::move(rows);
+  foreign_ = std::move(foreign);
   db_ = g.db;
   upsert_ = g.stmt;
+  update_ = g.update;
   g.db = nullptr;
   g.stmt = nullptr;
+  g.update = nullptr;
   return {};
 }
 
@@ -311,7 +366,7 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
   // write would overwrite them. Keep a copy of the pair, then go on with what still reads.
   // (Opening writes nothing to a file that proves sound, so the copy can wait for that.)
   const std::string walWrong = path.empty() ? "" : walDamage(path);
-  Attempt a = path.empty() ? Attempt{} : attach(path);
+  Attempt a = path.empty() ? Attempt{} : attach(path, kOpenWaitMs, &values_);
   a.why = oneLine(a.why);  // SQLite's messages may quote names found in the damaged file
   if (a.kind == Attempt::Damaged) {
     values_.clear();
@@ -320,7 +375,7 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
     if (!moveAside(path, &moved, &why)) {
       line += " and could not be moved aside (" + why + ")" + memoryOnly;
     } else {
-      Attempt fresh = attach(path);
+      Attempt fresh = attach(path, kOpenWaitMs, &values_);
       fresh.why = oneLine(fresh.why);
       line += "; kept it as " + moved;
       if (fresh.kind == Attempt::Ok)
@@ -332,14 +387,25 @@ bool SettingsStore::open(const std::string& path, std::string* problem) {
     line = "settings: cannot save settings (no file name given)" + memoryOnly;
   } else if (a.kind == Attempt::Unusable) {
     std::string note;
+    // A lock or a full disk may go away: the file is tried again at quiet moments.
+    retry_ = true;
+    nextTryMs_ = nowMs() + kRetryMs;
+    const std::string later =
+        "; it is tried again now and then, and changes are saved once it "
+        "can be written";
     if (readWhatCanBeRead(path, &note)) {
       readOnly_ = true;
       line = "settings: cannot save to " + path + " (" + a.why + "); read the saved settings" +
-             note + ", but changes will last only until the game closes";
+             note + later;
     } else {
-      line = "settings: cannot save to " + path + " (" + a.why + ")" + note + memoryOnly;
+      line = "settings: cannot save to " + path + " (" + a.why + ")" + note + later;
     }
   }
+  if (db_ && !foreign_.empty())
+    line = "settings: " + path + " holds " + std::to_string(foreign_.size()) +
+           (foreign_.size() == 1 ? " setting" : " settings") +
+           " of a kind this build does not know (a newer build's?), kept as they are: " +
+           someKeys(foreign_);
 
   std::string walLine;
   if (!walWrong.empty() && a.kind != Attempt::Damaged) {
@@ -376,8 +442,9 @@ bool SettingsStore::readWhatCanBeRead(const std::string& path, std::string* note
       continue;
     sqlite3_busy_timeout(g.db, kOpenWaitMs);
     std::map<std::string, Value> rows;
+    std::set<std::string> foreign;
     int rc = SQLITE_OK;
-    if (!loadRows(g.db, &rows, &rc).empty()) continue;
+    if (!loadRows(g.db, &rows, &rc, &foreign).empty()) continue;
     values_ = std::move(rows);
     return true;
   }
@@ -449,32 +516,36 @@ void SettingsStore::store(const std::string& key, Value v) {
     if (same) return;
   }
   cur = std::move(v);
-  if (!db_) return;
+  if (unaddable_.count(key)) return;  // said when the file first refused it
+  if (foreign_.count(key)) {
+    // The file holds a newer build's value under this name: that one stays.
+    if (causesSaid_.insert("kept: " + key).second)
+      say(printable("settings: " + shown(key) + " is kept in " + path_ +
+                    " in a form this build cannot write; its change lasts until the game closes"));
+    return;
+  }
+  if (!db_ && !retry_) return;
   pending_.insert(it->first);
   if (grouped_ == 0) save();
 }
 
 void SettingsStore::endGroup() {
   if (grouped_ == 0 || --grouped_ > 0) return;
-  if (db_ && !pending_.empty()) save();
+  if (!pending_.empty()) save();
 }
 
 // Commits everything held in pending_ (one key on its own, several in one transaction).
 void SettingsStore::save() {
+  if (!db_) {
+    tryAgain(false);
+    return;
+  }
   // While writes fail, a retry must not wait on a lock in every frame that writes.
   if (failing_) sqlite3_busy_timeout(db_, 0);
-  bool ok;
-  if (pending_.size() == 1 && !failing_) {
-    const std::string& key = *pending_.begin();
-    ok = writeRow(key, values_.at(key));
-  } else {
-    ok = flushPending();
-  }
+  const bool ok = commitPending(pending_.size() == 1 && !failing_);
   if (failing_) sqlite3_busy_timeout(db_, kFrameWaitMs);
   if (ok) {
-    pending_.clear();
-    failing_ = false;
-    committed(path_);
+    wrote();
     return;
   }
   failing_ = true;
@@ -484,24 +555,19 @@ void SettingsStore::save() {
 }
 
 bool SettingsStore::flush(int waitMs) {
-  if (!db_ || pending_.empty()) return true;
-  sqlite3_busy_timeout(db_, waitMs);
-  const bool ok = flushPending();
-  sqlite3_busy_timeout(db_, kFrameWaitMs);
+  if (!db_) tryAgain(true);
+  if (pending_.empty()) return true;
+  bool ok = false;
+  if (db_) {
+    sqlite3_busy_timeout(db_, waitMs);
+    ok = commitPending(false);
+    sqlite3_busy_timeout(db_, kFrameWaitMs);
+  }
   if (ok) {
-    pending_.clear();
-    failing_ = false;
-    committed(path_);
+    wrote();
     return true;
   }
-  std::string keys;
-  for (const std::string& k : pending_) {
-    if (keys.size() > 80) {
-      keys += ", ...";
-      break;
-    }
-    keys += (keys.empty() ? "" : ", ") + shown(k);
-  }
+  const std::string keys = someKeys(pending_);
   const size_t n = pending_.size();
   const std::string line = "settings: " + std::to_string(n) + (n == 1 ? " change" : " changes") +
                            " could not be saved to " + path_ + " (" + lastError_ +
@@ -511,48 +577,129 @@ bool SettingsStore::flush(int waitMs) {
 }
 
 void SettingsStore::checkpoint() {
-  if (!db_) return;
-  if (!pending_.empty()) {
-    if (flushPending()) {
-      pending_.clear();
-      failing_ = false;
-      committed(path_);
-    }
+  if (!db_ && !tryAgain(true)) return;
+  // The WAL first: on a full volume the space it gives back is what lets the held-back
+  // changes be written.
+  truncateWal();
+  if (!pending_.empty() && commitPending(false)) {
+    wrote();
+    truncateWal();
   }
-  // TRUNCATE leaves an empty WAL; with no wait it simply gives up while another program reads.
+}
+
+// TRUNCATE leaves an empty WAL; with no wait it simply gives up while another program reads.
+bool SettingsStore::truncateWal() {
   sqlite3_busy_timeout(db_, 0);
-  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   sqlite3_busy_timeout(db_, kFrameWaitMs);
+  return rc == SQLITE_OK;
+}
+
+// One key on its own or all of them in one transaction. A write refused for want of space is
+// tried once more after the WAL has given its space back.
+bool SettingsStore::commitPending(bool single) {
+  auto attempt = [&] {
+    if (!single) return flushPending();
+    const std::string& key = *pending_.begin();
+    return writeRow(key, values_.at(key));
+  };
+  if (attempt()) return true;
+  return lastCode_ == SQLITE_FULL && truncateWal() && attempt();
+}
+
+void SettingsStore::wrote() {
+  pending_.clear();
+  failing_ = false;
+  committed(path_);
+}
+
+// The file could not be written at open: once it can (the lock is gone, there is space
+// again), what it holds now is read, the changes made since open go on top of it and are
+// saved. Tried at most every kRetryMs unless `now`, never waiting on a lock.
+bool SettingsStore::tryAgain(bool now) {
+  if (db_ || !retry_) return db_ != nullptr;
+  const long long t = nowMs();
+  if (!now && t < nextTryMs_) return false;
+  nextTryMs_ = t + kRetryMs;
+  std::map<std::string, Value> rows;
+  const Attempt a = attach(path_, 0, &rows);
+  if (a.kind != Attempt::Ok) {
+    lastError_ = oneLine(a.why);
+    return false;
+  }
+  retry_ = false;
+  readOnly_ = false;
+  for (auto& [k, v] : rows)
+    if (!pending_.count(k)) values_[k] = std::move(v);
+  for (const std::string& k : foreign_) {
+    values_.erase(k);
+    pending_.erase(k);
+  }
+  const size_t n = pending_.size();
+  say(printable("settings: " + path_ + " can be written again" +
+                (n == 0 ? std::string()
+                        : "; the " + std::to_string(n) + (n == 1 ? " change" : " changes") +
+                              " made meanwhile go to it")));
+  if (!pending_.empty()) {
+    if (commitPending(false))
+      wrote();
+    else
+      failing_ = true;
+  }
+  committed(path_);
+  return true;
 }
 
 bool SettingsStore::writeRow(const std::string& key, const Value& v) {
   if (beforeWrite) beforeWrite(key, v);
-  sqlite3_bind_text64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-  sqlite3_bind_text(upsert_, 2, typeName(v.type), -1, SQLITE_STATIC);
-  switch (v.type) {
-    case Type::Int:
-      sqlite3_bind_int(upsert_, 3, v.i);
-      break;
-    case Type::Float:
-      if (std::isnan(v.f))
-        sqlite3_bind_null(upsert_, 3);
-      else
-        sqlite3_bind_double(upsert_, 3, static_cast<double>(v.f));
-      break;
-    case Type::Text:
-      sqlite3_bind_text64(upsert_, 3, v.s.data(), v.s.size(), SQLITE_STATIC, SQLITE_UTF8);
-      break;
+  auto step = [&](sqlite3_stmt* st) {
+    sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text(st, 2, typeName(v.type), -1, SQLITE_STATIC);
+    switch (v.type) {
+      case Type::Int:
+        sqlite3_bind_int(st, 3, v.i);
+        break;
+      case Type::Float:
+        if (std::isnan(v.f))
+          sqlite3_bind_null(st, 3);
+        else
+          sqlite3_bind_double(st, 3, static_cast<double>(v.f));
+        break;
+      case Type::Text:
+        sqlite3_bind_text64(st, 3, v.s.data(), v.s.size(), SQLITE_STATIC, SQLITE_UTF8);
+        break;
+    }
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+      lastError_ = errorText(db_);
+      lastCode_ = sqlite3_errcode(db_) & 0xff;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc;
+  };
+  // A value already in the file is changed in place: columns a newer build added keep theirs.
+  int rc = step(update_);
+  if (rc != SQLITE_DONE || sqlite3_changes(db_) > 0) return rc == SQLITE_DONE;
+  rc = step(upsert_);
+  if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+    // A newer build's table that wants more in a new row than this build knows to give: the
+    // key stays in memory, and the other changes are saved as ever.
+    unaddable_.insert(key);
+    if (causesSaid_.insert("unaddable").second)
+      say(printable("settings: " + path_ + " is laid out by a newer build and takes no new " +
+                    "settings from this one (" + lastError_ + "); " + shown(key) +
+                    " and any other new one last until the game closes"));
+    return true;
   }
-  int rc = sqlite3_step(upsert_);
-  if (rc != SQLITE_DONE) lastError_ = errorText(db_);
-  sqlite3_reset(upsert_);
-  sqlite3_clear_bindings(upsert_);
   return rc == SQLITE_DONE;
 }
 
 bool SettingsStore::flushPending() {
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     lastError_ = errorText(db_);
+    lastCode_ = sqlite3_errcode(db_) & 0xff;
     return false;
   }
   bool ok = true;
@@ -562,6 +709,7 @@ bool SettingsStore::flushPending() {
   }
   if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     lastError_ = errorText(db_);
+    lastCode_ = sqlite3_errcode(db_) & 0xff;
     ok = false;
   }
   if (!ok && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -7,7 +7,10 @@
 // cut does not take back a write once it is committed. A write that fails is held in memory,
 // said once per cause, and tried again with every later write, at checkpoints and by flush().
 // When the file cannot be used the game keeps going on the values in memory and says why in
-// one line.
+// one line; a file that could not be written at the start (locked, a full disk) is tried again
+// at quiet moments, and once it can be written the changes made meanwhile go to it.
+// A file of a newer build is read as far as this build understands it: rows of a type it does
+// not know, and columns it does not know, stay in the file as they are.
 //
 // Module storage: may use no other engine module; SQLite and the C++ library only.
 #include <functional>
@@ -103,9 +106,14 @@ class SettingsStore {
   };
 
   // Waits on a file another program has locked: long once at start and exit, short in a frame.
+  // A file that could not be written at the start is tried again at most this often.
   static constexpr int kOpenWaitMs = 1000;
   static constexpr int kFrameWaitMs = 20;
   static constexpr int kExitWaitMs = 2000;
+  static constexpr int kRetryMs = 1000;
+  // The WAL is folded back into the file every this many pages, so a small volume is not
+  // filled by the game's own log of changes.
+  static constexpr int kWalPages = 32;
 
   // Called with the file's path after each change that reached the file (a write, a fresh or
   // replaced file): a platform whose files live in memory copies them to lasting storage then.
@@ -118,7 +126,8 @@ class SettingsStore {
 
  private:
   struct Attempt;
-  Attempt attach(const std::string& path);
+  Attempt attach(const std::string& path, int waitMs, std::map<std::string, Value>* rows);
+  bool tryAgain(bool now);
   bool readWhatCanBeRead(const std::string& path, std::string* note);
   void say(const std::string& line);
   void close();
@@ -126,18 +135,27 @@ class SettingsStore {
   void save();
   bool writeRow(const std::string& key, const Value& v);
   bool flushPending();
+  bool commitPending(bool single);
+  bool truncateWal();
+  void wrote();
 
   std::map<std::string, Value> values_;
   std::vector<std::string> problems_;
   std::string path_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;  // prepared once, kept for the life of the connection
-  std::set<std::string> pending_;   // keys whose latest value is not on disk yet
-  bool failing_ = false;            // the latest attempt to write failed
+  sqlite3_stmt* update_ = nullptr;
+  std::set<std::string> pending_;  // keys whose latest value is not on disk yet
+  bool failing_ = false;           // the latest attempt to write failed
   bool readOnly_ = false;
   int grouped_ = 0;                   // depth of beginGroup() calls not yet ended
   std::set<std::string> causesSaid_;  // one line per distinct reason writes fail
   std::string lastError_;
+  int lastCode_ = 0;                 // SQLite's primary code of the latest failure
+  std::set<std::string> foreign_;    // rows of a newer build's type: left as they are
+  std::set<std::string> unaddable_;  // keys a newer build's table takes no new row for
+  bool retry_ = false;               // could not be written at open: tried again later
+  long long nextTryMs_ = 0;
 };
 
 }  // namespace eng
