@@ -126,9 +126,11 @@ Engine::~Engine() {
   // The game's last hooks (removals) run against this engine, whichever ran last.
   Engine* previous = gCurrent;
   makeCurrent();
-  // Held-back saves get their last chance while the log can still say what became of them.
-  settings_->flush();
+  // Held-back saves get their last chance while the log can still say what became of them:
+  // the WAL is folded in first, since on a full volume its space is what they need; then a
+  // lock another program holds is waited on.
   settings_->checkpoint();
+  settings_->flush();
   settings_->onProblem = nullptr;
   scene_.unload(false);
   invokes_.clear();
