@@ -258,6 +258,38 @@ TEST_F(RecordedReplay, EveryCutOfAGoodFileIsRefusedWithAReason) {
   }
 }
 
+// A replay is read as a stream: a file is checked through once and its records read again as
+// they play, never all held; what cannot be read twice (a pipe) plays from memory; and input
+// that never ends a line (/dev/zero) is refused once a line passes the limit, not once memory
+// is spent.
+TEST_F(RecordedReplay, IsReadAsAStreamWithABoundedBuffer) {
+  app::Replay r;
+  std::string why;
+  bool unreadable = true;
+  ASSERT_TRUE(app::readReplay(file_, r, &why, &unreadable, 1u << 20)) << why;
+  EXPECT_TRUE(r.records.empty()) << "records are read as they play";
+  EXPECT_EQ(r.path, file_);
+  app::Replay whole;
+  ASSERT_TRUE(app::parseReplay(text_, whole, &why)) << why;
+  EXPECT_EQ(r.digests, whole.digests);
+  EXPECT_EQ(r.frames, whole.frames);
+
+  const GameRun file = runGame("--headless --replay " + file_ + " --report -");
+  const GameRun pipe = runGame("--headless --replay /dev/stdin --report - < " + file_);
+  for (const GameRun* g : {&file, &pipe}) {
+    ASSERT_EQ(g->status, 0) << g->err;
+    const json j = json::parse(g->out);
+    EXPECT_EQ(j["replay"]["reproduced"], true);
+    EXPECT_EQ(j["replay"]["digestsChecked"], whole.digests);
+  }
+  EXPECT_EQ(json::parse(file.out)["digests"], json::parse(pipe.out)["digests"]);
+
+  const GameRun zero = runGame("--headless --replay /dev/zero");
+  EXPECT_EQ(zero.status, 2);
+  EXPECT_EQ(lines(zero.err), 1u) << zero.err;
+  EXPECT_NE(zero.err.find("line 1 is longer than 1 MiB"), std::string::npos) << zero.err;
+}
+
 TEST_F(RecordedReplay, AReplayThatPartsSaysWhere) {
   // A recorded digest that the game does not give again: the replay says at which frame.
   std::string wrongDigest = text_;

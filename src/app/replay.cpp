@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -252,152 +253,262 @@ const HeaderField* headerField(const std::string& key) {
 
 }  // namespace
 
-bool parseReplay(const std::string& text, Replay& out, std::string* why) {
-  out = Replay{};
-  std::istringstream in(text);
-  std::string raw;
-  int number = 0;
-  bool started = false, ended = false, sawFormat = false, sawVersion = false;
-  long lastFrame = 0;
+bool ReplayLines::take(std::string raw, Replay& out, ReplayRecord* rec, bool* isRecord,
+                       std::string* why) {
+  *isRecord = false;
   auto bad = [&](const std::string& what) {
-    if (why) *why = "line " + std::to_string(number) + ": " + what;
+    if (why) *why = "line " + std::to_string(number_) + ": " + what;
     return false;
   };
-  while (std::getline(in, raw)) {
-    ++number;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    if (raw.empty()) continue;
-    if (ended) return bad("text after the end line");
-    const auto w = split(raw);
-    if (w.empty()) continue;
-    ReplayHeader& h = out.header;
-    if (!sawFormat) {
-      int fmt = 0;
-      if (w.size() != 2 || w[0] != "herorun-replay")
-        return bad("not a Hero Run replay (it must start with \"herorun-replay\")");
-      if (!whole(w[1], fmt, 1, 1000000))
-        return bad("bad format number \"" + escape(w[1], true) + "\"");
-      if (fmt != kReplayFormat)
-        return bad("replay format " + w[1] + "; this build reads format " +
-                   std::to_string(kReplayFormat));
-      sawFormat = true;
-      continue;
-    }
-    if (!started) {
-      const std::string& k = w[0];
-      const size_t n = w.size();
-      if (k == "version" && n == 2) {
-        h.version = w[1];
-        sawVersion = true;
-      } else if (const HeaderField* field = headerField(k); field && n == field->words + 1) {
-        if (!field->read(w, h))
-          return bad(std::string("bad ") + k + (field->words > 1 ? " line" : ""));
-      } else if (k == "setting" && n == 4) {
-        ReplaySettings s;
-        if (!unescape(w[1], s.key) || !unescape(w[3], s.value)) return bad("bad escape");
-        s.type = w[2];
-        int i;
-        float f;
-        if (s.type == "int"     ? !whole(s.value, i, INT32_MIN, INT32_MAX)
-            : s.type == "float" ? !real(s.value, f, std::numeric_limits<float>::max())
-                                : s.type != "text")
-          return bad("bad setting \"" + escape(s.key, true) + "\"");
-        if (h.settings.size() >= 10000) return bad("too many settings");
-        h.settings.push_back(std::move(s));
-      } else if (k == "start" && n == 1) {
-        if (!sawVersion) return bad("no version before start");
-        started = true;
-      } else {
-        return bad("unknown header line \"" + escape(k, true) + "\"");
-      }
-      continue;
-    }
-    if (w[0] == "end") {
-      if (w.size() != 3 || !whole(w[1], out.frames, 0L, kMaxFrames)) return bad("bad end line");
-      if (w[2] != "frames" && w[2] != "quit" && w[2] != "application") return bad("bad exit");
-      if (out.frames < lastFrame) return bad("the end comes before the last event");
-      out.exit = w[2];
-      ended = true;
-      continue;
-    }
-    ReplayRecord r;
-    if (w.size() < 2 || !whole(w[0], r.frame, 0L, kMaxFrames))
-      return bad("expected a frame number");
-    if (r.frame < lastFrame) return bad("frames go back");
-    lastFrame = r.frame;
-    const std::string& kind = w[1];
-    if (kind == "k") {
-      if (w.size() != 4 || (w[2] != "d" && w[2] != "u")) return bad("bad key event");
-      r.input.key = eng::keyFromName(w[3]);
-      if (r.input.key == eng::KeyCode::Unknown) return bad("unknown key");
-      r.input.kind = w[2] == "d" ? Ev::KeyDown : Ev::KeyUp;
-    } else if (kind == "f") {
-      if (w.size() < 4 || w[2].size() != 1 || !whole(w[3], r.input.id, 0, 9))
-        return bad("bad finger event");
-      const char a = w[2][0];
-      if (a == 'c') {
-        if (w.size() != 4) return bad("bad finger event");
-        r.input.kind = Ev::FCancel;
-      } else {
-        if (w.size() != 6 || !real(w[4], r.input.pos.x, 1e6f) || !real(w[5], r.input.pos.y, 1e6f))
-          return bad("bad finger event");
-        if (a == 'd')
-          r.input.kind = Ev::FDown;
-        else if (a == 'm')
-          r.input.kind = Ev::FMove;
-        else if (a == 'u')
-          r.input.kind = Ev::FUp;
-        else if (a == 't')
-          r.input.kind = Ev::FTap;
-        else
-          return bad("bad finger event");
-      }
-    } else if (kind == "s" || kind == "e") {
-      // The text is the rest of the line after "FRAME KIND ".
-      const size_t at = raw.find_first_not_of(' ', raw.find(' '));
-      if (at == std::string::npos || at + 2 > raw.size()) return bad("empty record");
-      if (!unescape(raw.substr(at + 2), r.text)) return bad("bad escape");
-      r.kind = kind[0];
-      if (kind == "s") {
-        std::string whyNot;
-        const auto cw = split(r.text);
-        if (cw.empty() || !checkCommand(r.text, &whyNot)) return bad("bad command");
-        const std::string& v = cw[0];
-        if (v != "set" && v != "scene" && v != "call" && v != "run" && v != "dump" && v != "quit")
-          return bad("command \"" + v + "\" is not kept in replays");
-      }
-    } else if (kind == "a") {
-      if (w.size() != 4 || !real(w[2], r.input.pos.x, 1e6f) || !real(w[3], r.input.pos.y, 1e6f))
-        return bad("bad ad tap");
-      r.kind = 'a';
-    } else if (kind == "x") {
-      if (w.size() != 2) return bad("bad quit");
-      r.kind = 'x';
-    } else if (kind == "c") {
-      int64_t v = 0;
-      if (w.size() != 4 || !whole<int64_t>(w[2], v, 0, 1LL << 40) ||
-          !whole<long long>(w[3], r.read, 0, 1LL << 50))
-        return bad("bad clock reading");
-      r.digest = static_cast<uint64_t>(v);
-      r.kind = 'c';
-    } else if (kind == "h") {
-      if (w.size() != 3 || w[2].size() != 16) return bad("bad digest");
-      auto [p, ec] = std::from_chars(w[2].data(), w[2].data() + 16, r.digest, 16);
-      if (ec != std::errc() || p != w[2].data() + 16) return bad("bad digest");
-      r.kind = 'h';
-    } else {
-      return bad("unknown record \"" + escape(kind, true) + "\"");
-    }
-    out.records.push_back(std::move(r));
+  ++number_;
+  if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+  if (raw.empty()) return true;
+  if (ended_) return bad("text after the end line");
+  const auto w = split(raw);
+  if (w.empty()) return true;
+  ReplayHeader& h = out.header;
+  if (!sawFormat_) {
+    int fmt = 0;
+    if (w.size() != 2 || w[0] != "herorun-replay")
+      return bad("not a Hero Run replay (it must start with \"herorun-replay\")");
+    if (!whole(w[1], fmt, 1, 1000000))
+      return bad("bad format number \"" + escape(w[1], true) + "\"");
+    if (fmt != kReplayFormat)
+      return bad("replay format " + w[1] + "; this build reads format " +
+                 std::to_string(kReplayFormat));
+    sawFormat_ = true;
+    return true;
   }
-  if (!sawFormat) {
+  if (!started_) {
+    const std::string& k = w[0];
+    const size_t n = w.size();
+    if (k == "version" && n == 2) {
+      h.version = w[1];
+      sawVersion_ = true;
+    } else if (const HeaderField* field = headerField(k); field && n == field->words + 1) {
+      if (!field->read(w, h))
+        return bad(std::string("bad ") + k + (field->words > 1 ? " line" : ""));
+    } else if (k == "setting" && n == 4) {
+      ReplaySettings s;
+      if (!unescape(w[1], s.key) || !unescape(w[3], s.value)) return bad("bad escape");
+      s.type = w[2];
+      int i;
+      float f;
+      if (s.type == "int"     ? !whole(s.value, i, INT32_MIN, INT32_MAX)
+          : s.type == "float" ? !real(s.value, f, std::numeric_limits<float>::max())
+                              : s.type != "text")
+        return bad("bad setting \"" + escape(s.key, true) + "\"");
+      if (h.settings.size() >= 10000) return bad("too many settings");
+      h.settings.push_back(std::move(s));
+    } else if (k == "start" && n == 1) {
+      if (!sawVersion_) return bad("no version before start");
+      started_ = true;
+    } else {
+      return bad("unknown header line \"" + escape(k, true) + "\"");
+    }
+    return true;
+  }
+  if (w[0] == "end") {
+    if (w.size() != 3 || !whole(w[1], out.frames, 0L, kMaxFrames)) return bad("bad end line");
+    if (w[2] != "frames" && w[2] != "quit" && w[2] != "application") return bad("bad exit");
+    if (out.frames < lastFrame_) return bad("the end comes before the last event");
+    out.exit = w[2];
+    ended_ = true;
+    return true;
+  }
+  ReplayRecord r;
+  if (w.size() < 2 || !whole(w[0], r.frame, 0L, kMaxFrames))
+    return bad("expected a frame number");
+  if (r.frame < lastFrame_) return bad("frames go back");
+  lastFrame_ = r.frame;
+  const std::string& kind = w[1];
+  if (kind == "k") {
+    if (w.size() != 4 || (w[2] != "d" && w[2] != "u")) return bad("bad key event");
+    r.input.key = eng::keyFromName(w[3]);
+    if (r.input.key == eng::KeyCode::Unknown) return bad("unknown key");
+    r.input.kind = w[2] == "d" ? Ev::KeyDown : Ev::KeyUp;
+  } else if (kind == "f") {
+    if (w.size() < 4 || w[2].size() != 1 || !whole(w[3], r.input.id, 0, 9))
+      return bad("bad finger event");
+    const char a = w[2][0];
+    if (a == 'c') {
+      if (w.size() != 4) return bad("bad finger event");
+      r.input.kind = Ev::FCancel;
+    } else {
+      if (w.size() != 6 || !real(w[4], r.input.pos.x, 1e6f) || !real(w[5], r.input.pos.y, 1e6f))
+        return bad("bad finger event");
+      if (a == 'd')
+        r.input.kind = Ev::FDown;
+      else if (a == 'm')
+        r.input.kind = Ev::FMove;
+      else if (a == 'u')
+        r.input.kind = Ev::FUp;
+      else if (a == 't')
+        r.input.kind = Ev::FTap;
+      else
+        return bad("bad finger event");
+    }
+  } else if (kind == "s" || kind == "e") {
+    // The text is the rest of the line after "FRAME KIND ".
+    const size_t at = raw.find_first_not_of(' ', raw.find(' '));
+    if (at == std::string::npos || at + 2 > raw.size()) return bad("empty record");
+    if (!unescape(raw.substr(at + 2), r.text)) return bad("bad escape");
+    r.kind = kind[0];
+    if (kind == "s") {
+      std::string whyNot;
+      const auto cw = split(r.text);
+      if (cw.empty() || !checkCommand(r.text, &whyNot)) return bad("bad command");
+      const std::string& v = cw[0];
+      if (v != "set" && v != "scene" && v != "call" && v != "run" && v != "dump" && v != "quit")
+        return bad("command \"" + v + "\" is not kept in replays");
+    }
+  } else if (kind == "a") {
+    if (w.size() != 4 || !real(w[2], r.input.pos.x, 1e6f) || !real(w[3], r.input.pos.y, 1e6f))
+      return bad("bad ad tap");
+    r.kind = 'a';
+  } else if (kind == "x") {
+    if (w.size() != 2) return bad("bad quit");
+    r.kind = 'x';
+  } else if (kind == "c") {
+    int64_t v = 0;
+    if (w.size() != 4 || !whole<int64_t>(w[2], v, 0, 1LL << 40) ||
+        !whole<long long>(w[3], r.read, 0, 1LL << 50))
+      return bad("bad clock reading");
+    r.digest = static_cast<uint64_t>(v);
+    r.kind = 'c';
+  } else if (kind == "h") {
+    if (w.size() != 3 || w[2].size() != 16) return bad("bad digest");
+    auto [p, ec] = std::from_chars(w[2].data(), w[2].data() + 16, r.digest, 16);
+    if (ec != std::errc() || p != w[2].data() + 16) return bad("bad digest");
+    r.kind = 'h';
+  } else {
+    return bad("unknown record \"" + escape(kind, true) + "\"");
+  }
+  *rec = std::move(r);
+  *isRecord = true;
+  return true;
+}
+
+bool ReplayLines::finish(std::string* why) const {
+  if (!sawFormat_) {
     if (why) *why = "the file is empty";
     return false;
   }
-  if (!ended) {
+  if (!ended_) {
     if (why) *why = "the replay is cut short (no end line)";
     return false;
   }
+  return true;
+}
+
+bool parseReplay(const std::string& text, Replay& out, std::string* why) {
+  out = Replay{};
+  std::istringstream in(text);
+  ReplayLines lines;
+  ReplayRecord r;
+  bool isRecord = false;
+  for (std::string raw; std::getline(in, raw);) {
+    if (!lines.take(std::move(raw), out, &r, &isRecord, why)) {
+      // A last line without its end is what a write cut off leaves (a full disk, a kill).
+      if (in.eof() && why) *why = "the replay is cut short (its last line is not whole)";
+      return false;
+    }
+    if (isRecord) out.records.push_back(std::move(r));
+  }
+  for (const ReplayRecord& x : out.records) out.digests += x.kind == 'h';
+  return lines.finish(why);
+}
+
+ReplayFile::~ReplayFile() {
+  if (f_) std::fclose(f_);
+}
+
+bool ReplayFile::open(const std::string& path, std::string* why) {
+  f_ = std::fopen(path.c_str(), "rb");
+  if (!f_ && why) *why = std::strerror(errno);
+  return f_ != nullptr;
+}
+
+bool ReplayFile::next(std::string* line, std::string* why) {
+  line->clear();
+  if (!f_) return false;
+  for (;;) {
+    if (at_ == end_) {
+      end_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+      at_ = 0;
+      if (end_ == 0) {
+        if (std::ferror(f_)) {
+          if (why) *why = std::string("reading failed: ") + std::strerror(errno);
+          return false;
+        }
+        if (line->empty()) return false;
+        ++lines_;
+        cut_ = true;
+        return true;  // a last line without its end
+      }
+    }
+    const char* from = buf_.data() + at_;
+    const void* nl = std::memchr(from, '\n', end_ - at_);
+    const size_t n = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) : end_ - at_;
+    if (line->size() + n > kMaxLine) {
+      if (why)
+        *why = "line " + std::to_string(lines_ + 1) + " is longer than " +
+               std::to_string(kMaxLine >> 20) + " MiB";
+      return false;
+    }
+    line->append(from, n);
+    at_ += n;
+    if (nl) {
+      ++at_;
+      ++lines_;
+      return true;
+    }
+  }
+}
+
+bool readReplay(const std::string& path, Replay& out, std::string* why, bool* unreadable,
+                size_t memoryLimit) {
+  out = Replay{};
+  *unreadable = true;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *why = "it is a folder";
+    return false;
+  }
+  ReplayFile file;
+  if (!file.open(path, why)) return false;
+  // A plain file is read again as it plays; anything else (a pipe) only once, so into memory.
+  const bool again = std::filesystem::is_regular_file(path, ec);
+  ReplayLines lines;
+  ReplayRecord r;
+  bool isRecord = false;
+  size_t kept = 0;
+  std::string raw, readWhy;
+  while (file.next(&raw, &readWhy)) {
+    kept += raw.size() + 1;
+    if (!again && kept > memoryLimit) {
+      *why = "it is longer than " + std::to_string(memoryLimit >> 20) + " MiB";
+      return false;
+    }
+    *unreadable = false;
+    if (!lines.take(std::move(raw), out, &r, &isRecord, why)) {
+      // A last line without its end is what a write cut off leaves (a full disk, a kill).
+      if (file.lastLineCut()) *why = "the replay is cut short (its last line is not whole)";
+      return false;
+    }
+    if (!isRecord) continue;
+    out.digests += r.kind == 'h';
+    if (!again) out.records.push_back(std::move(r));
+  }
+  if (!readWhy.empty()) {
+    // A line too long to be one of ours is a bad replay; a failing read, an unreadable file.
+    *unreadable = readWhy.rfind("reading failed", 0) == 0;
+    *why = readWhy;
+    return false;
+  }
+  *unreadable = false;
+  if (!lines.finish(why)) return false;
+  if (again) out.path = path;
   return true;
 }
 
@@ -479,8 +590,11 @@ bool ReplayRecorder::open(const std::string& path, const ReplayHeader& h, std::s
   }
   begin(h);
   if (std::fputs(header_.c_str(), f_) < 0 || std::fflush(f_) != 0) {
-    failure_ = "cannot write the replay " + path_ + ": " + std::strerror(errno);
-    if (why) *why = failure_;
+    const int err = errno;
+    failure_ = "cannot write the replay " + path_ + ": " + std::strerror(err);
+    if (why) *why = std::strerror(err);
+    std::fclose(f_);
+    f_ = nullptr;
     return false;
   }
   return true;
@@ -590,60 +704,105 @@ bool ReplayRecorder::sessionSoFar(const Harness& h, std::string* out, std::strin
 
 // ---- playing back -----------------------------------------------------------------------
 
+ReplayPlayer::Cursor::Cursor(const Replay& r, const char* kinds) : r_(r), kinds_(kinds) {
+  if (!r_.path.empty() && !file_.open(r_.path, nullptr)) done_ = true;
+}
+
+const ReplayRecord* ReplayPlayer::Cursor::peek() {
+  while (!have_ && !done_) {
+    if (r_.path.empty()) {
+      if (next_ >= r_.records.size()) {
+        done_ = true;
+        break;
+      }
+      rec_ = r_.records[next_++];
+    } else {
+      // The file was read through once already; should it have changed since, it ends here.
+      std::string raw;
+      bool isRecord = false;
+      if (!file_.next(&raw, nullptr)) {
+        done_ = true;
+        break;
+      }
+      // The file was checked through already: a record of a kind this cursor does not use
+      // ("FRAME KIND ...") is passed over unread.
+      if (lines_.started()) {
+        const size_t sp = raw.find(' ');
+        if (sp != std::string::npos && sp + 2 <= raw.size() &&
+            (sp + 2 == raw.size() || raw[sp + 2] == ' ')) {
+          const char k = raw[sp + 1];
+          if (kinds_.find(k == 'k' || k == 'f' ? 'i' : k) == std::string::npos) continue;
+        }
+      }
+      if (!lines_.take(std::move(raw), scratch_, &rec_, &isRecord, nullptr)) {
+        done_ = true;
+        break;
+      }
+      if (!isRecord) continue;
+    }
+    have_ = kinds_.find(rec_.kind) != std::string::npos;
+  }
+  return have_ ? &rec_ : nullptr;
+}
+
+ReplayPlayer::ReplayPlayer(Replay r)
+    : replay_(std::move(r)),
+      input_(std::make_unique<Cursor>(replay_, "iseax")),
+      clock_(std::make_unique<Cursor>(replay_, "c")),
+      digests_(std::make_unique<Cursor>(replay_, "h")),
+      recorded_(replay_.digests) {}
+
 ReplayPlayer::~ReplayPlayer() {
   if (ownsClock_) game::buttonshowvideo::utcNow = &game::buttonshowvideo::systemUtcNow;
 }
 
 void ReplayPlayer::attach(Harness& h) {
-  for (const auto& r : replay_.records) {
-    if (r.kind == 'h') expected_[r.frame] = r.digest;
-    if (r.kind == 'c') clock_.emplace_back(r.read, static_cast<int64_t>(r.digest));
-  }
   clockNow_ = replay_.header.clock;
   ownsClock_ = true;
   game::buttonshowvideo::utcNow = [this] {
     const long long n = clockReads_++;
-    while (nextClock_ < clock_.size() && clock_[nextClock_].first <= n)
-      clockNow_ = clock_[nextClock_++].second;
+    for (const ReplayRecord* c; (c = clock_->peek()) && c->read <= n; clock_->pop())
+      clockNow_ = static_cast<int64_t>(c->digest);
     return clockNow_;
   };
   h.engine().input.setLocked(true);
   h.replayFeed = [this](Harness& hh, long frame) {
     auto& in = hh.engine().input;
-    while (next_ < replay_.records.size() && replay_.records[next_].frame <= frame) {
-      const ReplayRecord& r = replay_.records[next_++];
-      if (r.kind == 'i')
-        in.feed(r.input);
-      else if (r.kind == 's')
-        hh.replayCommand(r.text);
-      else if (r.kind == 'e')
-        hh.replayScriptError(r.text);
-      else if (r.kind == 'a')
-        hh.engine().ads().tap(r.input.pos);
-      else if (r.kind == 'x')
+    for (const ReplayRecord* r; (r = input_->peek()) && r->frame <= frame;) {
+      const ReplayRecord rec = *r;
+      input_->pop();
+      if (rec.kind == 'i')
+        in.feed(rec.input);
+      else if (rec.kind == 's')
+        hh.replayCommand(rec.text);
+      else if (rec.kind == 'e')
+        hh.replayScriptError(rec.text);
+      else if (rec.kind == 'a')
+        hh.engine().ads().tap(rec.input.pos);
+      else if (rec.kind == 'x')
         hh.engine().quit();
     }
   };
   h.onDigest = [this](long frame, uint64_t d) {
-    auto it = expected_.find(frame);
-    if (it == expected_.end()) return;
+    const ReplayRecord* r;
+    for (; (r = digests_->peek()) && r->frame < frame; digests_->pop())
+      if (firstMissed_ < 0) firstMissed_ = r->frame;
+    if (!r || r->frame != frame) return;
     ++checked_;
-    if (it->second != d && firstDifference_ < 0) firstDifference_ = frame;
+    if (r->digest != d && firstDifference_ < 0) firstDifference_ = frame;
+    digests_->pop();
   };
 }
 
 void ReplayPlayer::report(nlohmann::json& j) const {
   long first = firstDifference_;
   // A recorded digest that never came (the replay ended early) is a difference too.
-  if (first < 0 && checked_ < static_cast<long>(expected_.size()))
-    for (const auto& [frame, d] : expected_)
-      if (frame <= replay_.frames) {
-        first = frame;
-        break;
-      }
+  if (first < 0) first = firstMissed_;
+  if (first < 0)
+    if (const ReplayRecord* r = digests_->peek(); r && r->frame <= replay_.frames) first = r->frame;
   j["replay"] = {{"version", replay_.header.version},
                  {"frames", replay_.frames},
-                 {"digestsRecorded", expected_.size()},
+                 {"digestsRecorded", recorded_},
                  {"digestsChecked", checked_},
                  {"firstDifference", first < 0 ? nlohmann::json() : nlohmann::json(first)},
                  {"reproduced", first < 0}};

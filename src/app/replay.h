@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct Replay {
   std::vector<ReplayRecord> records;  // in file order, frames never going back
   long frames = 0;
   std::string exit;
+  // Read from this file as it plays (records stays empty then); how many digests it holds.
+  std::string path;
+  long digests = 0;
 };
 
 constexpr int kReplayFormat = 2;
@@ -80,6 +84,51 @@ const char* buildVersion();
 // Reads a replay file's text. False with one printable line in *why for anything damaged,
 // truncated or out of range; nothing in the text can make it crash or run for long.
 bool parseReplay(const std::string& text, Replay& out, std::string* why);
+
+// Checks a replay line by line, as parseReplay does, for reading one as a stream.
+class ReplayLines {
+ public:
+  // One line (its end cut off). Header and end lines go into `out`; a record goes into *rec with
+  // *isRecord set. False with one printable line in *why ("line N: ...").
+  bool take(std::string raw, Replay& out, ReplayRecord* rec, bool* isRecord, std::string* why);
+  // After the last line: false with *why for an empty text or one without its end line.
+  bool finish(std::string* why) const;
+
+ private:
+  int number_ = 0;
+  bool started_ = false, ended_ = false, sawFormat_ = false, sawVersion_ = false;
+  long lastFrame_ = 0;
+};
+
+// A replay file read a line at a time through a small buffer: no line longer than kMaxLine is
+// ever held, whatever the file is.
+class ReplayFile {
+ public:
+  static constexpr size_t kMaxLine = 1u << 20;
+  ReplayFile() = default;
+  ~ReplayFile();
+  ReplayFile(const ReplayFile&) = delete;
+  ReplayFile& operator=(const ReplayFile&) = delete;
+  bool open(const std::string& path, std::string* why);
+  // The next line without its end; false at the end of the file, or with *why set when reading
+  // failed or the line is too long.
+  bool next(std::string* line, std::string* why);
+  int lineNumber() const { return lines_; }
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::vector<char> buf_ = std::vector<char>(64u << 10);
+  size_t at_ = 0, end_ = 0;
+  int lines_ = 0;
+};
+
+// Reads a replay file through, checking every line, and keeps its header, frame count and
+// number of digests; the records are read again from the file as it plays (out.path). A
+// source that cannot be read twice (a pipe) is read into out.records instead, up to
+// `memoryLimit` bytes. *unreadable tells a file that could not be read from one that is not a
+// good replay.
+bool readReplay(const std::string& path, Replay& out, std::string* why, bool* unreadable,
+                size_t memoryLimit);
 
 // Keeps the replay of a session as it runs: in memory from the start (so the game-over panel can
 // save the session so far), up to kKeptBytes, and, when opened on a file (--record), in that
@@ -140,7 +189,7 @@ class ReplayRecorder {
 // compared with the recorded ones.
 class ReplayPlayer {
  public:
-  explicit ReplayPlayer(Replay r) : replay_(std::move(r)) {}
+  explicit ReplayPlayer(Replay r);
   ~ReplayPlayer();
   ReplayPlayer(const ReplayPlayer&) = delete;
   ReplayPlayer& operator=(const ReplayPlayer&) = delete;
@@ -153,11 +202,28 @@ class ReplayPlayer {
   void report(nlohmann::json& j) const;
 
  private:
+  // The records of one kind or a few, one at a time, from memory or from the replay's file;
+  // each use of them (input, clock, digests) reads on at its own pace.
+  class Cursor {
+   public:
+    Cursor(const Replay& r, const char* kinds);
+    const ReplayRecord* peek();
+    void pop() { have_ = false; }
+
+   private:
+    const Replay& r_;
+    std::string kinds_;
+    size_t next_ = 0;
+    ReplayFile file_;
+    ReplayLines lines_;
+    Replay scratch_;
+    ReplayRecord rec_;
+    bool have_ = false, done_ = false;
+  };
   Replay replay_;
-  size_t next_ = 0;
-  std::map<long, uint64_t> expected_;
-  std::vector<std::pair<long long, int64_t>> clock_;  // reading index, value
-  size_t nextClock_ = 0;
+  std::unique_ptr<Cursor> input_, clock_, digests_;
+  long recorded_ = 0;      // digests in the replay
+  long firstMissed_ = -1;  // a recorded digest whose frame went by without one
   long long clockReads_ = 0;
   int64_t clockNow_ = 0;
   bool ownsClock_ = false;
