@@ -93,6 +93,7 @@ class ReplayLines {
   bool take(std::string raw, Replay& out, ReplayRecord* rec, bool* isRecord, std::string* why);
   // After the last line: false with *why for an empty text or one without its end line.
   bool finish(std::string* why) const;
+  bool started() const { return started_; }
 
  private:
   int number_ = 0;
@@ -114,9 +115,12 @@ class ReplayFile {
   // failed or the line is too long.
   bool next(std::string* line, std::string* why);
   int lineNumber() const { return lines_; }
+  // The line just read was the file's last and had no end: a write was cut off.
+  bool lastLineCut() const { return cut_; }
 
  private:
   std::FILE* f_ = nullptr;
+  bool cut_ = false;
   std::vector<char> buf_ = std::vector<char>(64u << 10);
   size_t at_ = 0, end_ = 0;
   int lines_ = 0;
