@@ -48,9 +48,9 @@ TEST(LogFile, NeverGrowsPastTheCapAndKeepsThePreviousFileOnce) {
     for (int i = 0; i < 800; ++i) log.write(line, i);
   }
   namespace fs = std::filesystem;
-  EXPECT_LE(fs::file_size(path), static_cast<uintmax_t>(eng::LogFile::kMaxBytes + 2048));
+  EXPECT_LE(fs::file_size(path), static_cast<uintmax_t>(eng::LogFile::kMaxBytes));
   ASSERT_TRUE(fs::exists(path + ".1"));
-  EXPECT_LE(fs::file_size(path + ".1"), static_cast<uintmax_t>(eng::LogFile::kMaxBytes + 2048));
+  EXPECT_LE(fs::file_size(path + ".1"), static_cast<uintmax_t>(eng::LogFile::kMaxBytes));
   EXPECT_FALSE(fs::exists(path + ".2"));
   // The newest lines are the last session's.
   const auto lines = linesOf(path);
@@ -64,6 +64,9 @@ TEST(LogFile, AFolderThatCannotBeWrittenLeavesTheLogClosed) {
   EXPECT_FALSE(log.open(dir.path + "/no/such/folder/herorun.log", "s"));
   EXPECT_FALSE(log.isOpen());
   log.write("dropped", 1);  // no crash
+  // A place that opens but takes no bytes.
+  EXPECT_FALSE(log.open("/dev/full", "s"));
+  EXPECT_FALSE(log.isOpen());
 }
 
 }  // namespace

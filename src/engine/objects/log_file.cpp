@@ -35,19 +35,26 @@ bool LogFile::open(const std::string& path, const std::string& session) {
   file_ = std::fopen(path.c_str(), "a");
   if (!file_) return false;
   written_ = sizeOf(file_);
-  if (written_ >= kMaxBytes) {
-    // Keep the previous megabyte once; older lines go.
-    std::fclose(file_);
-    std::rename(path.c_str(), (path + ".1").c_str());
-    file_ = std::fopen(path.c_str(), "a");
-    if (!file_) return false;
-    written_ = 0;
-  }
   const std::string head = "=== " + utcNow() + " " + session + "\n";
-  std::fputs(head.c_str(), file_);
+  if (!makeRoom(static_cast<long>(head.size()))) return false;
+  // A place that takes no bytes (a full disk, /dev/full) is found out now, not in silence.
+  if (std::fputs(head.c_str(), file_) < 0 || std::fflush(file_) != 0) {
+    close();
+    return false;
+  }
   written_ += static_cast<long>(head.size());
-  std::fflush(file_);
   return true;
+}
+
+// The file never passes the cap: when the next bytes would take it past, the previous
+// megabyte is kept once as NAME.1 (older lines go) and a new file begins.
+bool LogFile::makeRoom(long bytes) {
+  if (written_ == 0 || written_ + bytes <= kMaxBytes) return true;
+  std::fclose(file_);
+  std::rename(path_.c_str(), (path_ + ".1").c_str());
+  file_ = std::fopen(path_.c_str(), "a");
+  written_ = 0;
+  return file_ != nullptr;
 }
 
 void LogFile::write(const std::string& line, double gameTime) {
@@ -57,16 +64,10 @@ void LogFile::write(const std::string& line, double gameTime) {
     std::fputc('\n', file_);
     return;
   }
-  if (written_ >= kMaxBytes) {
-    // A session that logs more than the cap starts the next file itself.
-    std::fclose(file_);
-    std::rename(path_.c_str(), (path_ + ".1").c_str());
-    file_ = std::fopen(path_.c_str(), "a");
-    written_ = 0;
-    if (!file_) return;
-  }
   char stamp[32];
   const int n = std::snprintf(stamp, sizeof stamp, "[%9.3f] ", gameTime);
+  // A session that logs more than the cap starts the next file itself.
+  if (!makeRoom(n + static_cast<long>(line.size()) + 1)) return;
   std::fputs(stamp, file_);
   std::fputs(line.c_str(), file_);
   std::fputc('\n', file_);

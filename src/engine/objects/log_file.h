@@ -26,6 +26,7 @@ class LogFile {
   bool toStderr() const { return file_ == stderr; }
 
  private:
+  bool makeRoom(long bytes);
   FILE* file_ = nullptr;
   std::string path_;
   long written_ = 0;
