@@ -105,6 +105,31 @@ TEST(Records, ARunEndsWithItsRecordsSavedANewBestMarkedAndItsGoldShown) {
   EXPECT_EQ(get(saved::best), 60);
 }
 
+// An achievement is earned in the frame its figure gets there, and a run that ends then or a
+// moment later keeps it.
+TEST(Records, AnAchievementIsEarnedInTheFrameItsGoalIsPassed) {
+  for (int framesBeforeDeath : {-1, 0, 2}) {  // -1: the run goes on
+    SCOPED_TRACE(framesBeforeDeath);
+    PlayRun run;
+    run.h.load("play");
+    run.silenceOpponents();
+    run.frames(3);
+    game::world().run.score = 499;
+    run.frames(1);
+    EXPECT_EQ(get("achRun500"), 0);
+    game::world().run.score = 523;
+    if (framesBeforeDeath == 0) game::world().run.heart = 0;
+    run.frames(1);
+    EXPECT_EQ(get("achRun500"), 1) << "in the frame 500 was passed";
+    if (framesBeforeDeath > 0) {
+      run.frames(framesBeforeDeath - 1);
+      game::world().run.heart = 0;
+    }
+    run.frames(2);
+    EXPECT_EQ(get("achRun500"), 1);
+  }
+}
+
 TEST(Records, NoNewBestWhenTheRunFallsShort) {
   PlayRun run;
   run.engine().settings().setInt(saved::best, 500);

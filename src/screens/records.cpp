@@ -132,8 +132,7 @@ Run RunRecords::current() const {
 void RunRecords::update() {
   if (over_) return;
   if (auto* s = shield.get(); s && s->activeInHierarchy()) shieldUsed_ = true;
-  // Twice a second is soon enough for a toast, and costs nothing.
-  if (++frames_ % 30 != 0) return;
+  // Earned in the frame its figure gets there: a run that ends a moment later keeps it.
   std::string title;
   if (const int n = unlockReached(withRun(saved(), current(), false), &title); n > 0)
     showToast(title, n - 1);
@@ -152,10 +151,12 @@ void RunRecords::runOver() {
   if (over_) return;
   over_ = true;
   const Run r = current();
+  // The figures with this run in them, its distance included (the best distance itself is
+  // saved by the game-over panel, later).
+  const Figures withThisRun = withRun(saved(), r, true);
   saveRun(r);
   std::string title;
-  if (const int n = unlockReached(withRun(saved(), Run{}, false), &title); n > 0)
-    showToast(title, n - 1);
+  if (const int n = unlockReached(withThisRun, &title); n > 0) showToast(title, n - 1);
   if (auto* nb = newBest.get()) nb->setActive(static_cast<int>(r.score) > bestAtStart_);
   if (auto* g = goldEarned.get())
     if (auto* lb = g->getComponent<eng::Label>())

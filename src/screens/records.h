@@ -67,7 +67,6 @@ class RunRecords : public eng::Behaviour {
   int bestAtStart_ = 0;
   bool shieldUsed_ = false;
   bool over_ = false;
-  int frames_ = 0;
 };
 
 // On the game-over panel: tells RunRecords the run is over, each time the panel comes up.
