@@ -297,6 +297,9 @@ void Harness::execute(const std::string& line) {
   auto& in = engine_->input;
   const std::string& v = w[0];
   if (onCommand && !replaying_ && replayedVerb(v)) onCommand(engine_->time.frameCount + 1, line);
+  // A command runs before the coming frame and counts in it, as a tap or a scene load does: what
+  // it asks of the ads (a `call` that shows one) is numbered so in their trace.
+  engine_->ads().beginFrame(static_cast<int>(engine_->time.frameCount + 1));
   if (v == "set") {
     std::string value;
     for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];

@@ -69,7 +69,8 @@ constexpr size_t kKeptTraceEntries = 256;  // ad trace lines kept for the report
 // "rewarded", "closed", "leaving", "hide", "destroy", plus "request-ignored" and "show-ignored"
 // (with the reason in `message`) for calls the SDK refused, e.g. showing an ad that isn't loaded.
 struct AdTraceEntry {
-  int frame = 0;  // frame of the update() before the call, or the one that delivered the event
+  int frame = 0;  // the frame a call counts in (a script's command: the coming one), or the one
+                  // that delivered the event
   std::string event;
   std::string kind;
   std::string adUnitId;
