@@ -44,6 +44,17 @@ const Case kCases[] = {
      "--headless --frames 100000000 --report /nonexistent-folder/r.json", 2,
      "--report: the folder /nonexistent-folder does not exist"},
     {"UnknownScene", "--headless --frames 1 --scene nowhere", 2, "no scene named \"nowhere\""},
+    // Places that exist but take nothing are found out at the start too, each in one line.
+    {"ReportIntoAFolderThatTakesNoFileStopsAtTheStart",
+     "--headless --frames 100000000 --report /proc/r.json", 2,
+     "--report: cannot write in the folder /proc"},
+    {"RecordOntoAPlaceThatTakesNothingSaysSoOnce", "--headless --frames 10 --record /dev/full", 2,
+     "herorun: cannot write the replay /dev/full: No space left on device\n"},
+    {"LogOntoAPlaceThatTakesNothingIsSaid", "--headless --frames 10 --log /dev/full", 0,
+     "log: cannot write /dev/full"},
+    {"ADataFolderThatCannotBeMadeIsInTheReport",
+     "--headless --frames 5 --data-dir /proc/nope/x --report -", 0,
+     "\"cannot use the data folder /proc/nope/x"},
 };
 
 class CommandLine : public testing::TestWithParam<Case> {};

@@ -5,9 +5,12 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -288,6 +291,26 @@ TEST_F(RecordedReplay, IsReadAsAStreamWithABoundedBuffer) {
   EXPECT_EQ(zero.status, 2);
   EXPECT_EQ(lines(zero.err), 1u) << zero.err;
   EXPECT_NE(zero.err.find("line 1 is longer than 1 MiB"), std::string::npos) << zero.err;
+}
+
+// Recording onto a volume that fills up: the session says so, ends with status 1 (an output
+// asked for is lost), and the cut file is later refused as cut short.
+TEST(ReplayRecording, ARecordingCutOffByAFullDiskIsSaidAndReadBackAsCutShort) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const TempDir disk;
+  if (mount("tmpfs", disk.path.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  const std::string file = disk.path + "/r.hrr";
+  const GameRun rec = runGame("--headless --monkey --seed 2 --frames 20000 --record " + file);
+  const GameRun play = runGame("--headless --replay " + file);
+  umount2(disk.path.c_str(), MNT_DETACH);
+  EXPECT_EQ(rec.status, 1) << rec.err;
+  EXPECT_EQ(lines(rec.err), 1u) << rec.err;
+  EXPECT_NE(rec.err.find("cannot write the replay " + file + ": No space left on device"),
+            std::string::npos)
+      << rec.err;
+  EXPECT_EQ(play.status, 2);
+  EXPECT_NE(play.err.find("the replay is cut short"), std::string::npos) << play.err;
 }
 
 TEST_F(RecordedReplay, AReplayThatPartsSaysWhere) {
