@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/cli.h"
+#include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 
@@ -242,6 +243,23 @@ TEST(HerorunBinary, ScreenshotIsExactlyTheRequestedSizeInRgb) {
   EXPECT_EQ(be32(20), 360);
   EXPECT_EQ(head[24], 8);  // bits per channel
   EXPECT_EQ(head[25], 2);  // colour type 2: RGB, no alpha
+}
+
+// A command runs before the frame it is given for and counts in it: a full-screen ad it asks
+// for is in the ad trace under that frame, as a tap's or a scene load's would be.
+TEST(HarnessScript, AnAdACallAsksForIsTracedInTheCallsFrame) {
+  app::Harness h(app::Harness::testConfig());
+  h.load("Menu");
+  h.commandAt(5, "call AdsManager LoadInterstitial");
+  h.commandAt(100, "call AdsManager ShowInterstitial");
+  h.runFrames(110);
+  int shows = 0;
+  for (const auto& t : h.engine().ads().trace())
+    if (t.event == "show" && t.kind == "interstitial") {
+      ++shows;
+      EXPECT_EQ(t.frame, 100);
+    }
+  EXPECT_EQ(shows, 1);
 }
 
 }  // namespace

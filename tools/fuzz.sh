@@ -16,7 +16,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHERORUN_FUZZ=ON \
   -DHERORUN_TESTS=OFF -DHERORUN_BENCH=OFF -DHERORUN_SERVER=ON >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target script_fuzz settings_fuzz replay_fuzz server_api_fuzz herorun
+cmake --build build-fuzz -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target script_fuzz settings_fuzz replay_fuzz server_api_fuzz herorun
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # A real, small settings file to start from: random bytes alone hardly ever get past the header.
 mkdir -p build-fuzz/corpus-settings_fuzz

@@ -1,11 +1,15 @@
 #include "app/cli.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -109,6 +113,15 @@ bool reportFolderUsable(const std::string& path, std::string* why) {
     *why = "--report: " + path + " is a folder; name a file";
     return false;
   }
+  // A folder that takes no new file is found out now, with a file made and taken away again.
+  std::string probe = (dir / ".herorun-report-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    *why = "--report: cannot write in the folder " + dir.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
   return true;
 }
 

@@ -79,7 +79,8 @@ bool writeReport(const Options& opt, const nlohmann::json& report) {
 }
 
 // The machine's part of the options: its back-end, and in a window its data folder and log.
-void settleOnPlatform(Options& opt, plat::Platform& platform, std::string* err) {
+// *problem gets a line to say and go on with (a data folder that cannot be made).
+void settleOnPlatform(Options& opt, plat::Platform& platform, std::string* problem) {
   auto& c = opt.engine;
   c.platform = &platform;
   if (c.dataDir.empty() && !c.headless) c.dataDir = platform.defaultDataDir();
@@ -87,8 +88,8 @@ void settleOnPlatform(Options& opt, plat::Platform& platform, std::string* err) 
   std::error_code ec;
   std::filesystem::create_directories(c.dataDir, ec);
   if (ec) {
-    *err = "herorun: cannot use the data folder " + c.dataDir + ": " + ec.message() +
-           "; settings are kept in memory only";
+    *problem = "cannot use the data folder " + c.dataDir + ": " + ec.message() +
+               "; settings are kept in memory only";
     c.dataDir.clear();
   }
   if (c.logPath.empty() && !c.headless && !c.dataDir.empty())
@@ -109,8 +110,10 @@ std::unique_ptr<Session> Session::open(Options opt, plat::Platform& platform, st
 }
 
 bool Session::start(plat::Platform& platform, std::string* err) {
-  settleOnPlatform(opt_, platform, err);
-  auto fail = [err](const std::string& line) {
+  std::string folderProblem;
+  settleOnPlatform(opt_, platform, &folderProblem);
+  auto fail = [&](const std::string& line) {
+    if (!folderProblem.empty() && !harness_) *err = "herorun: " + folderProblem;
     *err = err->empty() ? line : *err + "\n" + line;
     return false;
   };
@@ -123,11 +126,13 @@ bool Session::start(plat::Platform& platform, std::string* err) {
   Replay replay;
   const bool replaying = !opt_.replayPath.empty();
   if (replaying) {
-    std::string text, why;
-    if (!readScriptFile(opt_.replayPath, &text, &why, kMaxReplayBytes))
-      return fail("herorun: cannot read the replay " + opt_.replayPath + ": " + why);
-    if (!parseReplay(text, replay, &why))
-      return fail("herorun: " + opt_.replayPath + " is not a replay that can be played: " + why);
+    // Read as a stream: a huge replay, or something endless, never sits in memory whole.
+    std::string why;
+    bool unreadable = false;
+    if (!readReplay(opt_.replayPath, replay, &why, &unreadable, kMaxReplayBytes))
+      return fail(unreadable ? "herorun: cannot read the replay " + opt_.replayPath + ": " + why
+                             : "herorun: " + opt_.replayPath +
+                                   " is not a replay that can be played: " + why);
     std::map<std::string, std::string> given;
     const ReplayHeader now = sessionHeader(opt_);
     for (const std::string& name : opt_.givenPlay) given[name] = replayOption(now, name);
@@ -140,6 +145,8 @@ bool Session::start(plat::Platform& platform, std::string* err) {
   }
   harness_ = std::make_unique<Harness>(opt_.engine);
   Harness& h = *harness_;
+  // Said as the game's own problems are, so the report has it too.
+  if (!folderProblem.empty()) h.engine().problem(folderProblem);
   h.digestEvery = replaying ? replay.header.digestEvery : opt_.digestEvery;
   if (replaying) {
     // The recorded settings, never the player's own: a replay leaves the saves alone.
@@ -291,9 +298,10 @@ int Session::finish() {
   // the outbox for the next start. (A page cannot wait: its fetches answer between frames.)
   if (online_) online_->drain(10);
 #endif
-  // Whatever could not be saved during play gets its last try, and its line reaches the report.
-  h.engine().settings().flush();
+  // Whatever could not be saved during play gets its last try, and its line reaches the report:
+  // the WAL folded in first (on a full volume its space is what the last changes need).
   h.engine().settings().checkpoint();
+  h.engine().settings().flush();
   if (recorder_ && !opt_.recordPath.empty()) {
     recorder_->finish(h.framesRun(), h.exitReason());
     if (!recorder_->failure().empty())
@@ -301,7 +309,9 @@ int Session::finish() {
   }
   const nlohmann::json report = h.report();
   const bool wrote = writeReport(opt_, report);
-  int status = !h.scriptErrors().empty() ? 3 : wrote ? 0 : 1;
+  // A replay asked for and not written whole is an output lost, as a report is.
+  const bool recorded = !recorder_ || opt_.recordPath.empty() || recorder_->failure().empty();
+  int status = !h.scriptErrors().empty() ? 3 : wrote && recorded ? 0 : 1;
   if (player_) {
     nlohmann::json r;
     player_->report(r);
