@@ -53,10 +53,13 @@ class Cluster : public ::testing::Environment {
     while (!info.empty() && info.back() == '\n') info.pop_back();
     ASSERT_EQ(st, 0) << "PostgreSQL did not start (server/pg_local.sh)";
     base = info;
-    socketDir = dir.path + "/pg";
+    // The socket's folder is the one the conninfo names: not always DIR (pg_local.sh).
+    const size_t at = info.find("host="), end = info.find(' ', at);
+    ASSERT_TRUE(at != std::string::npos && end != std::string::npos) << info;
+    socketDir = info.substr(at + 5, end - at - 5);
   }
   void TearDown() override {
-    run(std::string(HERORUN_SOURCE_DIR) + "/server/pg_local.sh stop " + dir.path + "/pg");
+    run(std::string(HERORUN_SOURCE_DIR) + "/server/pg_local.sh drop " + dir.path + "/pg");
   }
   // A database of its own, with the server's tables.
   std::string freshDatabase() {

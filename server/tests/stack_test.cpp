@@ -72,6 +72,9 @@ TEST(Stack, StartSubmitSeeTheBoardStop) {
   }
   const std::string stopped = srvtest::run(env + script + " stop 2>&1", &st);
   EXPECT_EQ(st, 0) << stopped;
+  // The stack keeps its database over a stop; the test's goes with it.
+  srvtest::run(std::string(HERORUN_SOURCE_DIR) + "/server/pg_local.sh drop " + d.path +
+               "/stack/pg");
   for (const std::string& pid : {servePid, verifyPid}) {
     ASSERT_FALSE(pid.empty());
     EXPECT_NE(kill(std::stoi(pid), 0), 0) << "still running: " << pid;
