@@ -5,7 +5,9 @@
 #include <emscripten.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_cache.h"
 #include "engine/storage/settings_store.h"
+#include "engine/ui/ui.h"
 #include "platform/web/web_platform.h"
 
 // clang-format off
@@ -166,6 +169,35 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
     j["y"] = p.y;
   }
   game->text = j.dump();
+  return game->text.c_str();
+}
+
+// The touch targets on screen, in the page's CSS pixels: [{"name", "x", "y", "w", "h"}] (x, y
+// the top-left corner), each an active button or the joystick, for measuring them as a thumb
+// meets them.
+EMSCRIPTEN_KEEPALIVE const char* herorun_test_targets() {
+  if (!game || !game->testApi) return "";
+  nlohmann::json out = nlohmann::json::array();
+  eng::Renderer* r = game->harness->engine().rendering().renderer();
+  for (const auto& o : game->harness->engine().scene().objects()) {
+    const eng::GameObject& g = *o;
+    if (!g.activeInHierarchy() || (!g.getComponent<eng::Button>() && g.name != "Joystick"))
+      continue;
+    const auto* ui = g.getComponent<eng::UIElement>();
+    if (!ui) continue;
+    const eng::Rect rc = ui->screenRect();
+    eng::Vec2 a{rc.x, rc.y + rc.h}, b{rc.x + rc.w, rc.y};
+    if (r) {
+      a = r->screenToWindow(a);
+      b = r->screenToWindow(b);
+    }
+    out.push_back({{"name", g.name},
+                   {"x", std::min(a.x, b.x)},
+                   {"y", std::min(a.y, b.y)},
+                   {"w", std::abs(b.x - a.x)},
+                   {"h", std::abs(b.y - a.y)}});
+  }
+  game->text = out.dump();
   return game->text.c_str();
 }
 

@@ -409,6 +409,7 @@
     // (the next visit's art cache).
     artPainted: () => artPainted,
     artKept: (n) => artKept >= n,
+    targets: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_targets()) || "[]"),
     command: (line) => Module.ccall("herorun_test_command", "number", ["string"], [line]) === 1,
     work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "null"),
   };
