@@ -21,6 +21,7 @@
 #include "scenes/parts.h"
 #include "screens/button_control.h"
 #include "screens/panel_overcontrol.h"
+#include "screens/pause_control.h"
 #include "screens/records.h"
 #include "screens/replay_save.h"
 #include "screens/screen_build.h"
@@ -74,6 +75,7 @@ constexpr eng::Vec2 kOverSize{640, 470};
 // captions have room at full size.
 constexpr eng::Vec2 kOverShareAt{-330, -282};
 constexpr eng::Vec2 kOverSaveAt{330, -282};
+constexpr eng::Vec2 kPauseAt{1225, 625};
 
 void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at, const char* icon,
            const char* upright, const char* lying) {
@@ -196,6 +198,24 @@ void buildPlayHud(eng::Scene& s) {
   overCornerButton(s, over, "OverShareButton", kOverShareAt, "iconshare", "SHARE", tools, "fv");
   overCornerButton(s, over, "SaveReplayButton", kOverSaveAt, "iconarchive", "SAVE REPLAY", tools,
                    "SaveReplay");
+
+  // The run's pause: a button in the top corner, under the banner's strip and above the top
+  // lane, and the panel it opens over everything.
+  auto* pause = s.create("Pause");
+  auto* pc = pause->addComponent<PauseControl>();
+  auto* pb = button(s, "PauseButton", canvas, kPauseAt, "roundbutton", {72, 72}, pause, "Pause");
+  label(s, "PauseButtonMark", pb, {0, 2}, "II", 34, kWhite, eng::Align::Center, {60, 44});
+  auto* held = place(s, "PausePanel", canvas, {640, 360});
+  sprite(s, "PauseShade", held, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true);
+  sprite(s, "PauseBack", held, {0, 0}, "panel", {520, 380}, kWhite, true);
+  label(s, "PauseTitle", held, {0, 120}, "PAUSED", 52, kOrange, eng::Align::Center, {440, 66});
+  auto* resume = button(s, "PauseResume", held, {0, 10}, "buttongreen", {280, 90}, pause, "Resume");
+  label(s, "PauseResumeText", resume, {0, 0}, "RESUME", 38, kWhite, eng::Align::Center, {240, 56});
+  auto* menu = button(s, "PauseMenu", held, {0, -105}, "button", {280, 90}, pause, "ToMenu");
+  label(s, "PauseMenuText", menu, {0, 0}, "MENU", 38, kWhite, eng::Align::Center, {240, 56});
+  held->setActive(false);
+  pc->panel = held;
+  pc->button = pb;
 }
 
 namespace {
