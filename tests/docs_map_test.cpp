@@ -80,8 +80,12 @@ TEST(Notes, TheReadmeLayoutNamesEveryFolderOfSrc) {
   const std::string section = readme.substr(layout, readme.find("\n## ", layout + 1) - layout);
   for (const std::string& f : sourceFolders()) {
     const size_t slash = f.find('/');
-    const std::string named =
-        slash == std::string::npos ? "`src/" + f : "`" + f.substr(slash + 1) + "`";
+    // Appended, not "`" + text: g++ 12 misreads the prepend as an overlapping copy.
+    std::string named = "`";
+    if (slash == std::string::npos)
+      named.append("src/").append(f);
+    else
+      named.append(f.substr(slash + 1)).append("`");
     EXPECT_NE(section.find(named), std::string::npos)
         << "src/" << f << " (looked for " << named << ")";
   }

@@ -56,8 +56,13 @@ void DefenceCol::onTriggerEnter2D(eng::Collider2D& other) {
   // What the block cost, where it happened.
   const eng::Vec3 at = o->position();
   if (auto* cost = scene().instantiate("blockcost", {at.x, at.y + 0.6f, 0}))
-    if (auto* l = cost->getComponentInChildren<eng::Label>())
-      l->text = "-" + eng::numText(dame) + " HP";
+    if (auto* l = cost->getComponentInChildren<eng::Label>()) {
+      // Appended, not "-" + text: g++ 12 misreads the prepend as an overlapping copy.
+      std::string text = "-";
+      text += eng::numText(dame);
+      text += " HP";
+      l->text = std::move(text);
+    }
 }
 
 }  // namespace game
