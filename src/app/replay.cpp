@@ -317,8 +317,7 @@ bool ReplayLines::take(std::string raw, Replay& out, ReplayRecord* rec, bool* is
     return true;
   }
   ReplayRecord r;
-  if (w.size() < 2 || !whole(w[0], r.frame, 0L, kMaxFrames))
-    return bad("expected a frame number");
+  if (w.size() < 2 || !whole(w[0], r.frame, 0L, kMaxFrames)) return bad("expected a frame number");
   if (r.frame < lastFrame_) return bad("frames go back");
   lastFrame_ = r.frame;
   const std::string& kind = w[1];
