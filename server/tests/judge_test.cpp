@@ -160,7 +160,7 @@ TEST(Judge, TheDailyBoardAndTheChildsFailures) {
     srv::Job job;
     job.board = "all";
     job.claimed = score;
-    job.version = "1.0.0";
+    job.version = HERORUN_GAME_VERSION;
     job.receivedAt = kJan2 + 3600;
     srv::ChildResult child = played;
     c.edit(r, job, child);

@@ -17,11 +17,11 @@ TEST(Queue, ATakenSubmissionIsSkippedAndADeadWorkersIsTakenAgain) {
   srv::JobQueue a(s.db), b(s.db);
   bool otherTook = true;
   // Worker a takes it and, while it holds it, worker b finds nothing to do; then a dies.
-  EXPECT_THROW(a.takeOne({"1.0.0"},
+  EXPECT_THROW(a.takeOne({HERORUN_GAME_VERSION},
                          [&](const srv::Job& job, const std::string&) -> srv::Verdict {
                            EXPECT_EQ(job.id, 1);
                            otherTook = b.takeOne(
-                               {"1.0.0"},
+                               {HERORUN_GAME_VERSION},
                                [](const srv::Job&, const std::string&) { return srv::Verdict{}; });
                            throw std::runtime_error("the worker died");
                          }),
@@ -39,11 +39,13 @@ TEST(Queue, ABuildWithoutAVerifierWaitsForOne) {
   srvtest::Server s;
   const std::string t = s.registerPlayer();
   std::string later = rec.replay;
-  later.replace(later.find("version 1.0.0"), 13, "version 1.0.1");
+  const std::string own = std::string("version ") + HERORUN_GAME_VERSION + "\n";
+  ASSERT_NE(later.find(own), std::string::npos);
+  later.replace(later.find(own), own.size(), "version 1.0.1\n");
   auto res = s.submit(t, {{"board", "all"}, {"run", 0}, {"score", score}, {"replay", later}});
   ASSERT_EQ(res->status, 202);
   EXPECT_NE(res->body.find("no verifier has build 1.0.1"), std::string::npos) << res->body;
-  EXPECT_EQ(s.drain(), 0);  // the 1.0.0 verifier leaves it alone
+  EXPECT_EQ(s.drain(), 0);  // the verifier of the game's own build leaves it alone
   EXPECT_EQ(s.get("/v1/submissions/1", t)["status"], "queued");
   // A verifier of 1.0.1 comes (here the same binary under that name: it refuses the replay, as
   // its own version differs, which shows the submission reached it).

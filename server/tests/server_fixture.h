@@ -122,7 +122,7 @@ class Server {
     thread = std::thread([this] { front.run(); });
     client = std::make_unique<httplib::Client>("127.0.0.1", front.bound());
     client->set_read_timeout(30);
-    srv::JobQueue(db).announce({"1.0.0"});
+    srv::JobQueue(db).announce({HERORUN_GAME_VERSION});
   }
   ~Server() {
     front.stop();
@@ -156,7 +156,7 @@ class Server {
   }
 
   // Verifies every queued submission of a build the test's verifier has, in this thread.
-  int drain(int64_t grace = 3600, std::vector<std::string> versions = {"1.0.0"}) {
+  int drain(int64_t grace = 3600, std::vector<std::string> versions = {HERORUN_GAME_VERSION}) {
     srv::JobQueue q(db);
     int n = 0;
     TempDir work;

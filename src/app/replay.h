@@ -6,7 +6,7 @@
 //
 // The file is text, one record a line (the README has the whole format):
 //   herorun-replay 1                  format, always first
-//   version 1.0.0                     the build that wrote it
+//   version 1.1.0                     the build that wrote it
 //   seed 1 / fps 60 / size 1280x720 / scene Menu / dev 0 / autoplay 0
 //   ads 1 0.5 2                       fill, latency, close seconds (-1: never)
 //   clock 1766570000                  UTC seconds at the start (the video cooldown's clock)
