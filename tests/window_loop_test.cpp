@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/autoplay.h"
@@ -104,6 +105,43 @@ TEST(WindowLoop, StopsAtTheFrameLimitAndWhenTheGameQuits) {
   quitting.run();  // returns: the script's quit ends it
   EXPECT_EQ(q.exitReason(), "quit");
   EXPECT_EQ(q.framesRun(), 2);
+}
+
+// The menu's idle passes paint the whole catalogue ahead when asked, and only then: play keeps
+// its time, and a loop not asked (the page, tests) paints only what its frames show.
+TEST(WindowLoop, PaintsTheArtAheadInTheMenusPassesWhenAsked) {
+  struct Case {
+    const char* scene;
+    bool ahead;
+    bool allPainted;
+  };
+  const Case table[] = {{"Menu", true, true}, {"Menu", false, false}, {"play", true, false}};
+  std::vector<uint8_t> menuPixels;
+  for (const Case& c : table) {
+    app::Harness h(app::Harness::testConfig());
+    h.load(c.scene);
+    h.engine().rendering().capture();  // the first frame: the renderer is made for it
+    QuietWindow w;
+    plat::ManualClock clock;
+    app::WindowLoop loop(h, w, clock, -1);
+    loop.paintAhead = c.ahead;
+    for (int i = 0; i < 400; ++i) {
+      ASSERT_TRUE(loop.pass()) << c.scene;
+      clock.advance(1.0 / 60);
+    }
+    EXPECT_EQ(h.framesRun(), 400) << c.scene;  // painting ahead costs no step
+    eng::Renderer* r = h.engine().rendering().renderer();
+    ASSERT_NE(r, nullptr);
+    // With nothing left to paint it returns true at once; else it paints one and says false.
+    EXPECT_EQ(r->prepareSpritesFor(0), c.allPainted) << c.scene << " ahead " << c.ahead;
+    if (std::string(c.scene) != "Menu") continue;
+    // Art painted ahead is the art a frame paints on demand: the same picture either way.
+    std::vector<uint8_t> px = h.engine().rendering().capture();
+    if (menuPixels.empty())
+      menuPixels = std::move(px);
+    else
+      EXPECT_TRUE(px == menuPixels) << "the menu drawn after painting ahead differs";
+  }
 }
 
 // What runMain sets up for an autoplay run, in a window or headless.

@@ -240,6 +240,9 @@ void Session::openWindow(plat::Platform& platform) {
   window_ = platform.attachWindow(h.engine());
   if (!window_) return;  // played headless
   loop_ = std::make_unique<WindowLoop>(h, *window_, platform.clock(), opt_.frames);
+#ifndef __EMSCRIPTEN__
+  loop_->paintAhead = true;  // the page paints ahead on its own terms (web_main.cpp)
+#endif
   if (!opt_.frameTimesPath.empty()) {
     frameTimes_ = std::fopen(opt_.frameTimesPath.c_str(), "w");
     if (!frameTimes_)

@@ -81,6 +81,10 @@ bool WindowLoop::pass() {
                  (clock_.now() - start - wait) * 1000, e.rendering().lastDrawSeconds() * 1000,
                  wait * 1000, (threadCpuSeconds() - cpuStart) * 1000);
   }
+  if (paintAhead && !artReady_ && more && e.scene().name() == "Menu" &&
+      clock_.now() - start < kPaintAheadUnder) {
+    if (eng::Renderer* r = e.rendering().renderer()) artReady_ = r->prepareSpritesFor(kPaintAhead);
+  }
   return more;
 }
 

@@ -19,6 +19,10 @@ class WindowLoop {
  public:
   static constexpr int kMaxCatchUp = 5;
   static constexpr double kBackgroundNap = 0.05;  // seconds between looks while in the background
+  // Art is painted ahead only after a pass whose own work took under kPaintAheadUnder seconds,
+  // for about kPaintAhead seconds (one sprite at least).
+  static constexpr double kPaintAheadUnder = 0.008;
+  static constexpr double kPaintAhead = 0.004;
 
   // frameLimit < 0: until the game quits.
   WindowLoop(Harness& h, plat::Window& window, plat::Clock& clock, long frameLimit);
@@ -39,6 +43,10 @@ class WindowLoop {
   double speed = 1;
   // Called once a pass after the window's events, before any step (a replay's keys).
   std::function<void()> onPass;
+  // Paints the sprites not painted yet in the menu's idle time, a few milliseconds a pass, so
+  // neither the run's first frame nor a first showing later in it (a hit) paints its own art.
+  // Art painted ahead is the same art a frame would paint on demand.
+  bool paintAhead = false;
 
  private:
   Harness& h_;
@@ -49,6 +57,7 @@ class WindowLoop {
   double last_ = 0;
   double pending_ = 0;  // measured time not yet spent in steps
   bool running_ = false;
+  bool artReady_ = false;  // every sprite is painted
   long dropped_ = 0;
   std::FILE* frameTimes_ = nullptr;
 };
