@@ -270,7 +270,7 @@ void Session::openWindow(plat::Platform& platform) {
       std::snprintf(text, sizeof text, "REPLAY  frame %ld / %ld  x%g", f, total, loop_->speed);
     else
       std::snprintf(text, sizeof text, "REPLAY  frame %ld / %ld  paused", f, total);
-    const float k = static_cast<float>(e.config().height) / 720.0f;
+    const float k = e.config().referenceScale();
     // Under the heart and mana gauges, clear of the HUD.
     r.drawText(text, {16 * k, static_cast<float>(e.config().height) - 160 * k}, 22 * k,
                {1, 1, 1, 0.9f}, eng::Align::Left, true);

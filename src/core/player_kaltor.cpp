@@ -9,13 +9,14 @@
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
+#include "state/mana_costs.h"
 #include "state/run_limits.h"
 #include "state/world.h"
 
 namespace game {
 
 namespace {
-constexpr float kKaltorCost = 90;
+using mana::kKaltorCost;
 constexpr float kBigCoinPerBoss = 50;
 }  // namespace
 

@@ -9,16 +9,13 @@
 #include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
+#include "state/mana_costs.h"
 #include "state/world.h"
 
 namespace game {
 
 namespace {
-// Mana asked and taken in the normal mode.
-constexpr float kShotNeed = 8, kShotCost = 3;
-constexpr float kBurstCost = 35;
-constexpr float kBeamCost = 60;
-constexpr float kDragonCost = 100;
+using mana::kBeamCost, mana::kBurstCost, mana::kDragonCost, mana::kShotCost, mana::kShotNeed;
 constexpr float kShotSpeed = 20;
 
 void flyAt(eng::GameObject* o, eng::Vec2 v) {

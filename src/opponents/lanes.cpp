@@ -1,5 +1,6 @@
 #include "opponents/lanes.h"
 
+#include "engine/animation/tween.h"
 #include "engine/objects/engine.h"
 
 namespace game {
@@ -12,6 +13,17 @@ Pos otherLane(Pos current) {
   Pos p = current;
   while (p == current) p = anyLane();
   return p;
+}
+
+eng::Vec2 roamPoint(Pos lane, float xMin, float xMax) {
+  const float x = eng::E().random.range(xMin, xMax);
+  return {x, laneHeight(lane)};
+}
+
+void roamStep(eng::GameObject& o, Pos& lane, eng::Vec2& next, float xMin, float xMax) {
+  eng::moveTo(&o, {next.x, next.y, o.position().z}, 0.2f);
+  lane = otherLane(lane);
+  next = roamPoint(lane, xMin, xMax);
 }
 
 eng::GameObject* copyTemplate(eng::Scene& s, const std::string& name, eng::Vec3 at) {

@@ -28,6 +28,12 @@ inline float laneHeight(Pos p) {
 Pos otherLane(Pos current);
 Pos anyLane();
 
+// The roaming of the boss and the UFO, which differ only in how far right they go: the next
+// point is a random x in [xMin, xMax] at the lane's height; a step moves there (0.2 s), then
+// takes another lane and draws its point.
+eng::Vec2 roamPoint(Pos lane, float xMin, float xMax);
+void roamStep(eng::GameObject& o, Pos& lane, eng::Vec2& next, float xMin, float xMax);
+
 // Copies a template at a position with no rotation. A missing template is one log line and no
 // copy, so a data slip never stops the death steps or a spawner.
 eng::GameObject* copyTemplate(eng::Scene& s, const std::string& name, eng::Vec3 at);

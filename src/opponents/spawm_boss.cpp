@@ -84,9 +84,12 @@ void BossControl::update() {
   }
 }
 
+namespace {
+constexpr float kRoamFrom = 3.9f, kRoamTo = 6.0f;
+}
+
 void BossControl::getPos() {
-  const float x = eng::E().random.range(3.9f, 6.0f);
-  nextpoint = {x, laneHeight(_pos)};
+  nextpoint = roamPoint(_pos, kRoamFrom, kRoamTo);
 }
 
 eng::Routine BossControl::move() {
@@ -96,9 +99,7 @@ eng::Routine BossControl::move() {
       timemove = 1.3f;
     else if (world().countboss >= 4)
       timemove = 1.8f;
-    eng::moveTo(&obj(), {nextpoint.x, nextpoint.y, obj().position().z}, 0.2f);
-    _pos = otherLane(_pos);
-    getPos();
+    roamStep(obj(), _pos, nextpoint, kRoamFrom, kRoamTo);
     burstAt_ = eng::E().time.time + 1;
     co_await eng::WaitForSeconds(1);
     burstAt_ = -1;

@@ -37,17 +37,18 @@ void ufoControl::start() {
   startRoutine("move");
 }
 
+namespace {
+constexpr float kRoamFrom = 4.0f, kRoamTo = 6.3f;
+}
+
 void ufoControl::getPos() {
-  const float x = eng::E().random.range(4.0f, 6.3f);
-  nextpoint = {x, laneHeight(_pos)};
+  nextpoint = roamPoint(_pos, kRoamFrom, kRoamTo);
 }
 
 eng::Routine ufoControl::move() {
   auto& rnd = eng::E().random;
   while (true) {
-    eng::moveTo(&obj(), {nextpoint.x, nextpoint.y, obj().position().z}, 0.2f);
-    _pos = otherLane(_pos);
-    getPos();
+    roamStep(obj(), _pos, nextpoint, kRoamFrom, kRoamTo);
     co_await eng::WaitForSeconds(rnd.range(1.0f, 1.5f));
     const eng::Vec3 p = obj().position();
     if (auto* shot = copyTemplate(scene(), "skilufo", {p.x, p.y, 0})) shot->name = "skilufo";

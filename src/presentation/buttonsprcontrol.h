@@ -1,18 +1,12 @@
 #pragma once
 // Skill button sprite: faded while the hero lacks the mana for it (normal mode only).
-#include "engine/objects/game_object.h"
-#include "engine/ui/ui.h"
+#include "presentation/mana_tint.h"
 
 namespace game {
 
-class buttonsprcontrol : public eng::Behaviour {
+class buttonsprcontrol : public ManaTint {
  public:
-  eng::Ref<eng::Image> spr;
-  float ss = 0;  // mana the button's skill needs
-  buttonsprcontrol() = default;
-  explicit buttonsprcontrol(float threshold) : ss(threshold) {}
-  void start() override;
-  void update() override;
+  explicit buttonsprcontrol(float threshold = 0) : ManaTint(threshold, 0.7f, 1.0f) {}
 };
 
 }  // namespace game

@@ -1,18 +1,12 @@
 #pragma once
 // Dark cover over a skill button, shown while the hero lacks the mana for it (normal mode only).
-#include "engine/objects/game_object.h"
-#include "engine/ui/ui.h"
+#include "presentation/mana_tint.h"
 
 namespace game {
 
-class mokaltorcontrol : public eng::Behaviour {
+class mokaltorcontrol : public ManaTint {
  public:
-  eng::Ref<eng::Image> spr;
-  float ss = 0;  // mana the button's skill needs
-  mokaltorcontrol() = default;
-  explicit mokaltorcontrol(float threshold) : ss(threshold) {}
-  void start() override;
-  void update() override;
+  explicit mokaltorcontrol(float threshold = 0) : ManaTint(threshold, 0.3f, 0.0f) {}
 };
 
 }  // namespace game

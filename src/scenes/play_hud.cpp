@@ -25,6 +25,7 @@
 #include "screens/records.h"
 #include "screens/replay_save.h"
 #include "screens/screen_build.h"
+#include "state/mana_costs.h"
 
 namespace game {
 
@@ -43,14 +44,14 @@ struct SkillCost {
   const char* button;
   float mana;
 };
-constexpr SkillCost kSkillCosts[] = {{"Skill1Button", 8},
-                                     {"Skill2Button", 35},
-                                     {"SkillVexaButton", 60},
-                                     {"SkillUltimateButton", 100}};
+constexpr SkillCost kSkillCosts[] = {{"Skill1Button", mana::kShotNeed},
+                                     {"Skill2Button", mana::kBurstCost},
+                                     {"SkillVexaButton", mana::kBeamCost},
+                                     {"SkillUltimateButton", mana::kDragonCost}};
 
 // The transformation button's overlay: dark while it recharges and while the mode runs out.
 constexpr eng::Color kKaltorCover{0.05f, 0.05f, 0.12f, 0.62f};
-constexpr float kKaltorCost = 90;  // what the transformation takes; shown on its button
+using mana::kKaltorCost;  // shown on its button
 // Costs written at the foot of each button on a dark plate of their own: the button row is
 // see-through, the plate is not, so the figure reads over any background. Mana costs in the
 // mana gauge's blue, the shield's in the heart's red.

@@ -102,7 +102,8 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   ads_->configure(cfg_.adFill, cfg_.adLatency, cfg_.seed);
   // Ads are laid out in reference pixels, 720 high; a screen wider than 16:9 is wider than 1280.
   if (cfg_.height > 0)
-    ads_->setScreenWidth(static_cast<float>(cfg_.width) * 720.0f / static_cast<float>(cfg_.height));
+    ads_->setScreenWidth(static_cast<float>(cfg_.width) * EngineConfig::kReferenceHeight /
+                         static_cast<float>(cfg_.height));
   bridge_ = std::make_unique<BridgeRecorder>();
   urls_ = std::make_unique<UrlOpener>(cfg_.headless, cfg_.platform);
   ads_->makeCurrent();
@@ -326,7 +327,7 @@ void Engine::stillFrame() {
   time.unscaledDeltaTime = 0;
   input.beginFrame();
   // The ad is the screen now: fingers and the back key are its own.
-  const float k = static_cast<float>(cfg_.height) / 720.0f;
+  const float k = cfg_.referenceScale();
   for (const Touch& t : input.touches())
     if (t.phase == TouchPhase::Began) ads_->tap({t.position.x / k, t.position.y / k});
   if (input.getKeyDown(KeyCode::Escape)) ads_->back();

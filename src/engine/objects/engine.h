@@ -85,6 +85,11 @@ struct TimeState {
 };
 
 struct EngineConfig {
+  // Layouts are in reference pixels, those of a screen 720 high: a screen pixel is
+  // referenceScale() of them.
+  static constexpr float kReferenceHeight = 720;
+  float referenceScale() const { return static_cast<float>(height) / kReferenceHeight; }
+
   bool headless = true;
   int width = 1280, height = 720;
   int fps = 60;

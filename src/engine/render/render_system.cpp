@@ -250,7 +250,7 @@ void RenderSystem::drawWorld() {
 }
 
 void RenderSystem::drawUI() {
-  const float ref = static_cast<float>(E().config().height) / 720.0f;
+  const float ref = E().config().referenceScale();
   for (UIElement* e : E().events().drawList()) {
     if (!e->gameObject()->activeInHierarchy()) continue;
     Vec2 c = e->screenCenter();

@@ -12,7 +12,7 @@
 namespace eng {
 
 float UICanvas::referenceScale() {
-  return static_cast<float>(E().config().height) / 720.0f;
+  return E().config().referenceScale();
 }
 
 void UICanvas::awake() {

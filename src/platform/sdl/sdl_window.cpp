@@ -135,7 +135,7 @@ void SdlWindow::releaseAll(eng::Engine& e) {
 void SdlWindow::handle(eng::Engine& e, const SDL_Event& ev) {
   // A tap on an ad overlay belongs to the ad, not to the game underneath.
   auto adTakes = [&](eng::Vec2 p) {
-    const float refScale = static_cast<float>(e.config().height) / 720.0f;
+    const float refScale = e.config().referenceScale();
     return e.tapAd({p.x / refScale, p.y / refScale});
   };
   switch (ev.type) {
