@@ -18,6 +18,7 @@ eng::EngineConfig noAds() {
 TEST(Pause, TheButtonHoldsTheRunUntilResumeAndMenuLeavesIt) {
   app::Harness h(noAds());
   h.engine().settings().setFloat("hp", 100);
+  h.engine().settings().setFloat("mana", 200);
   h.load("play");
   h.runFrames(60);
   auto& sc = h.engine().scene();
@@ -31,6 +32,13 @@ TEST(Pause, TheButtonHoldsTheRunUntilResumeAndMenuLeavesIt) {
   h.runFrames(120);
   EXPECT_EQ(game::world().run.score, score);
   EXPECT_NEAR(h.engine().time.time, t, 1e-9);
+  // The attack key does nothing under the panel: no mana spent on an attack that cannot play.
+  const float mana = game::world().run.mana;
+  h.command("key down Space");
+  h.runFrames(2);
+  h.command("key up Space");
+  h.runFrames(2);
+  EXPECT_EQ(game::world().run.mana, mana);
   // Something handing the time back under the panel does not start the run again.
   eng::setTimeScale(1);
   h.runFrames(30);

@@ -122,7 +122,8 @@ void PlayerControl::update() {
     scene().destroy(gameObject());
   }
 
-  if (in.getKeyDown(eng::KeyCode::Space)) Skill1();
+  // Under the run's pause panel the attack key waits with everything else.
+  if (in.getKeyDown(eng::KeyCode::Space) && !world().paused) Skill1();
   playQueuedSkill();
 }
 

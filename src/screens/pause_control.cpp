@@ -14,6 +14,7 @@ PauseControl::PauseControl() {
 void PauseControl::Pause() {
   if (paused_ || world().run.die) return;
   paused_ = true;
+  world().paused = true;
   before_ = eng::E().time.timeScale;
   eng::setTimeScale(0);
   if (auto* p = panel.get()) p->setActive(true);
@@ -23,6 +24,7 @@ void PauseControl::Pause() {
 void PauseControl::Resume() {
   if (!paused_) return;
   paused_ = false;
+  world().paused = false;
   eng::setTimeScale(before_);
   if (auto* p = panel.get()) p->setActive(false);
   if (auto* b = button.get()) b->setActive(true);
@@ -30,7 +32,12 @@ void PauseControl::Resume() {
 
 void PauseControl::ToMenu() {
   paused_ = false;
+  world().paused = false;
   eng::E().loadScene("Menu");  // every scene starts with time scale 1
+}
+
+void PauseControl::start() {
+  world().paused = false;  // a new run is never paused
 }
 
 void PauseControl::update() {

@@ -17,6 +17,7 @@ class PauseControl : public eng::Behaviour {
   void Resume();
   void ToMenu();
   bool paused() const { return paused_; }
+  void start() override;
   void update() override;
 
  private:

@@ -39,6 +39,7 @@ struct World : eng::GameState {
   bool status = false;        // slideControl: the slide fills up (false: it drains)
   bool OpenBut = true;        // ButtonGrupucontrol: the menu's button group is open
   int countboss = 0;          // SpawmBoss: bosses created in this scene so far
+  bool paused = false;        // PauseControl: the run's pause panel is up
 
   // The one object of a kind that others reach.
   eng::Ref<JoystickMove> joystickMove;              // JoystickMove: the first one awake
