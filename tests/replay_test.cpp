@@ -4,16 +4,20 @@
 #include "app/replay.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "app/harness.h"
 #include "app/window_loop.h"
@@ -278,7 +282,30 @@ TEST_F(RecordedReplay, IsReadAsAStreamWithABoundedBuffer) {
   EXPECT_EQ(r.frames, whole.frames);
 
   const GameRun file = runGame("--headless --replay " + file_ + " --report -");
-  const GameRun pipe = runGame("--headless --replay /dev/stdin --report - < " + file_);
+  // A pipe of the test's own: a bare machine (a chroot) may have no /dev/stdin.
+  const TempDir fifoDir;
+  const std::string fifo = fifoDir.path + "/replay.pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The writer waits for the game to open the pipe, and gives up after ten seconds rather than
+  // hang the test if it never does.
+  signal(SIGPIPE, SIG_IGN);
+  std::thread feed([&] {
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0; ++i) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) usleep(10000);
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    for (size_t at = 0; at < text_.size();) {
+      const ssize_t n = write(fd, text_.data() + at, text_.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(fd);
+  });
+  const GameRun pipe = runGame("--headless --replay " + fifo + " --report -");
+  feed.join();
   for (const GameRun* g : {&file, &pipe}) {
     ASSERT_EQ(g->status, 0) << g->err;
     const json j = json::parse(g->out);
