@@ -61,10 +61,12 @@ constexpr eng::Color kCostPlate{0.03f, 0.04f, 0.09f, 0.95f};
 constexpr eng::Vec2 kCostPlateSize{92, 36};
 constexpr float kCostFont = 28;
 
-// First-run hints: above the stick, the attack buttons and the shield.
+// First-run hints: above the stick, the attack buttons and the shield. At 28 px the two
+// right-hand hints are each about as wide as the gap between their centres, so the shield's
+// stands a row higher instead of running into the attack's.
 constexpr eng::Vec2 kHintStickAt{180, 312};
 constexpr eng::Vec2 kHintAttackAt{880, 128};
-constexpr eng::Vec2 kHintShieldAt{1132, 128};
+constexpr eng::Vec2 kHintShieldAt{1132, 170};
 constexpr float kHintFont = 28;
 constexpr eng::Color kHintInk{1, 1, 0.75f, 1};
 
