@@ -24,14 +24,36 @@ using nlohmann::json;
 
 struct Session {
   const char* name;
-  const char* args;  // after --headless, with a fresh --data-dir added
+  const char* args;              // after --headless, with a fresh --data-dir added
+  const char* script = nullptr;  // given as --script when set
 };
 
+// The stick pushed all the way right, up, left and down, then part way, with shots between:
+// the hero's speed and the stick's travel go into every digest from frame 400 on, whether or
+// not the autoplay player steers at all. (The first run's ad has closed by frame 400; a finger
+// down while it closes is let go with everything else.)
+constexpr const char* kStickScript =
+    "1 scene play\n"
+    "400 drag Joystick 300 20 10\n"
+    "460 release Joystick\n"
+    "470 tap Skill1Button\n"
+    "480 drag Joystick 20 300 10\n"
+    "510 release Joystick\n"
+    "520 drag Joystick -260 20 10\n"
+    "580 release Joystick\n"
+    "590 tap Skill1Button\n"
+    "600 drag Joystick 20 -260 10\n"
+    "660 release Joystick\n"
+    "680 drag Joystick 80 100 10\n"
+    "760 release Joystick\n"
+    "770 tap Skill1Button\n";
+
 // Autoplay sessions from the menu: bosses, UFOs, pickups, deaths, the game-over panel and the
-// next run, on two seeds.
+// next run, on two seeds; and the stick's own session.
 constexpr Session kSessions[] = {
     {"autoplay-seed1", "--autoplay --seed 1 --frames 36000"},
     {"autoplay-seed4", "--autoplay --seed 4 --frames 18000"},
+    {"stick-each-way", "--seed 2 --frames 1200", kStickScript},
 };
 
 std::string version() {
@@ -45,8 +67,13 @@ std::string version() {
 // second): what two builds of the same rules must agree on.
 std::string fingerprint(const Session& s) {
   const TempDir d;
-  const GameRun r =
-      runGame(std::string("--headless ") + s.args + " --data-dir " + d.path + " --report -");
+  std::string args = std::string("--headless ") + s.args + " --data-dir " + d.path;
+  if (s.script) {
+    const std::string path = d.path + "/session.txt";
+    writeFile(path, s.script);
+    args += " --script " + path;
+  }
+  const GameRun r = runGame(args + " --report -");
   EXPECT_EQ(r.status, 0) << r.err;
   const json rep = json::parse(r.out, nullptr, false);
   if (rep.is_discarded() || rep["digests"].empty()) return "no report";
