@@ -2,6 +2,7 @@
 // named by date, and that file replays headless with the same digests and the same game.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,33 @@ TEST(SaveReplay, WithoutADataFolderOrAKeptReplayItSaysSoInOneLine) {
     noted = noted || (o["name"] == "OverSavedNote" &&
                       o["text"] == "replay: no data folder, the replay is not saved");
   EXPECT_TRUE(noted);
+}
+
+TEST(SaveReplay, TheNoteWritesTheHomeFolderAsATilde) {
+  const char* was = std::getenv("HOME");
+  const std::string kept = was ? was : "";
+  struct Case {
+    const char* home;
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"/home/ann", "Replay saved: /home/ann/.local/share/herorun/a.hrr",
+       "Replay saved: ~/.local/share/herorun/a.hrr"},
+      {"/home/ann/", "Screenshot saved: /home/ann/x.png", "Screenshot saved: ~/x.png"},
+      {"/home/ann", "Replay saved: /home/anna/x.hrr", "Replay saved: /home/anna/x.hrr"},
+      {"/home/ann", "Replay saved: /data/home/ann/x.hrr", "Replay saved: /data/home/ann/x.hrr"},
+      {"/", "Replay saved: /x.hrr", "Replay saved: /x.hrr"},
+      {"", "replay: no data folder, the replay is not saved",
+       "replay: no data folder, the replay is not saved"},
+  };
+  for (const Case& c : cases) {
+    setenv("HOME", c.home, 1);
+    EXPECT_EQ(game::shownOnScreen(c.line), c.shown) << c.home << " " << c.line;
+  }
+  if (was)
+    setenv("HOME", kept.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 TEST(SaveReplay, TheWallClockIsReadBackReadingByReading) {

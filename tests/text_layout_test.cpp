@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/harness.h"
+#include "engine/objects/camera.h"
 #include "engine/objects/engine.h"
+#include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/storage/settings_store.h"
@@ -71,16 +73,30 @@ eng::EngineConfig noAds() {
   return c;
 }
 
-struct PlayScene {
+// Where a world sprite is drawn, in screen pixels.
+eng::Rect spriteBox(const eng::SpriteRenderer& r) {
+  const eng::Camera* cam = eng::Camera::main();
+  const eng::Vec3 p = r.gameObject()->position();
+  const eng::Vec3 k = r.gameObject()->lossyScale();
+  const float hw = r.size.x * std::fabs(k.x) / 2, hh = r.size.y * std::fabs(k.y) / 2;
+  const eng::Vec3 a = cam->worldToScreenPoint({p.x - hw, p.y - hh, 0});
+  const eng::Vec3 b = cam->worldToScreenPoint({p.x + hw, p.y + hh, 0});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+// A scene as the player meets it, its art drawn.
+struct SceneView {
   app::Harness h{noAds()};
-  PlayScene() {
+  explicit SceneView(const char* scene, long frames = 30) {
     auto& st = h.engine().settings();
     st.setFloat("hp", 100);
     st.setFloat("mana", 200);
     st.setFloat("kaltor", 10);
-    h.load("play");
+    st.setInt("gdprok", 1);
+    st.setInt("howtoSeen", 1);
+    h.load(scene);
     h.engine().rendering().requestFrame();
-    h.runFrames(30);
+    h.runFrames(frames);
   }
   eng::GameObject* find(const char* n) { return h.engine().scene().findAny(n); }
   std::vector<eng::UIElement*> drawn() {
@@ -88,6 +104,13 @@ struct PlayScene {
     for (eng::UIElement* e : h.engine().events().drawList())
       if (visible(e) && e->canvas() && e->canvas()->space == eng::CanvasSpace::Pixels)
         out.push_back(e);
+    return out;
+  }
+  std::vector<eng::Label*> labels(const eng::GameObject* within) {
+    std::vector<eng::Label*> out;
+    for (eng::UIElement* e : drawn())
+      if (auto* l = dynamic_cast<eng::Label*>(e); l && isUnder(l->gameObject(), within))
+        out.push_back(l);
     return out;
   }
   // No picture drawn after a label (so over it) covers its text, unless it is the label's own
@@ -108,6 +131,33 @@ struct PlayScene {
       }
     }
   }
+  // No sprite of the world that stays where it is (the backdrop aside) lies across a label's
+  // text: drawn over it, it hides the text; under it, the text is lost in the picture.
+  void noSpriteAcrossALabel(const eng::GameObject* within) {
+    for (eng::Label* l : labels(within)) {
+      const eng::Rect t = textBox(*l);
+      for (const auto& o : h.engine().scene().objects()) {
+        if (!o->activeInHierarchy() || o->getComponent<eng::Rigidbody2D>()) continue;
+        auto* r = o->getComponent<eng::SpriteRenderer>();
+        if (!r || r->sortingLayer == "Background" || r->color.a < 0.3f) continue;
+        EXPECT_FALSE(overlaps(t, spriteBox(*r)))
+            << o->name << " lies across the label " << l->gameObject()->name << " (\"" << l->text
+            << "\")";
+      }
+    }
+  }
+  // Every label's text lies on the screen.
+  void onScreen(const eng::GameObject* within) {
+    const eng::Rect screen{0, 0, 1280, 720};
+    for (eng::Label* l : labels(within))
+      EXPECT_TRUE(inside(textBox(*l), screen, 0))
+          << l->gameObject()->name << " (\"" << l->text
+          << "\") runs off the screen: " << textBox(*l).x << "," << textBox(*l).y << " "
+          << textBox(*l).w << "x" << textBox(*l).h;
+  }
+};
+struct PlayScene : SceneView {
+  PlayScene() : SceneView("play") {}
 };
 
 TEST(TextLayout, EverythingReadDuringARunIsAtLeast28PxAndNoPictureCoversIt) {
@@ -122,6 +172,7 @@ TEST(TextLayout, EverythingReadDuringARunIsAtLeast28PxAndNoPictureCoversIt) {
   }
   EXPECT_GE(labels, 8);  // costs, hints, distance, gold, the transformation's countdown
   r.noPictureOverALabel(r.find("Canvas"));
+  r.onScreen(r.find("Canvas"));
 }
 
 TEST(TextLayout, CostFiguresStandOutFromTheirPlatesOverAnySky) {
@@ -152,6 +203,10 @@ TEST(TextLayout, NoCaptionOfTheGameOverPanelCrossesItsBorder) {
   r.h.runFrames(120);  // the panel's labels have popped in
   eng::GameObject* panel = r.find("PanelOver");
   ASSERT_TRUE(panel && panel->activeInHierarchy());
+  // The line saying where the replay went (here: that it could not go anywhere).
+  ASSERT_TRUE(r.h.command("tap SaveReplayButton"));
+  r.h.runFrames(2);
+  ASSERT_TRUE(r.find("OverSavedNote")->activeInHierarchy());
   const eng::Rect border = panel->getComponent<eng::Image>()->screenRect();
   int checked = 0;
   for (eng::UIElement* e : r.drawn()) {
@@ -161,12 +216,25 @@ TEST(TextLayout, NoCaptionOfTheGameOverPanelCrossesItsBorder) {
     const bool in = inside(t, border, 14), out = !overlaps(t, border);
     EXPECT_TRUE(in || out) << l->gameObject()->name << " (\"" << l->text
                            << "\") lies across the panel's border";
-    EXPECT_GE(l->fontSize * std::fabs(l->gameObject()->lossyScale().y), 24 - 1e-3)
+    EXPECT_GE(l->fontSize * std::fabs(l->gameObject()->lossyScale().y), 28 - 1e-3)
         << l->gameObject()->name;
     ++checked;
   }
-  EXPECT_GE(checked, 10);
+  EXPECT_GE(checked, 11);
   r.noPictureOverALabel(panel);
+  r.onScreen(panel);
+}
+
+TEST(TextLayout, OnTheMenuNoPictureOrToyCoversALabel) {
+  SceneView m("Menu", 240);  // the entrance is over
+  eng::GameObject* canvas = m.find("Canvas");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_GE(m.labels(canvas).size(), 2u);  // the gold and the best distance
+  ASSERT_NE(m.find("MenuBest"), nullptr);
+  EXPECT_FALSE(m.find("MenuBest")->getComponent<eng::Label>()->text.empty());
+  m.noPictureOverALabel(canvas);
+  m.noSpriteAcrossALabel(canvas);
+  m.onScreen(canvas);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The play scene's HUD (heart and mana gauges, skill-button dimming, the transformation
 // button's overlay) and the game-over panel.
+#include <algorithm>
+
 #include "core/deffence_controller.h"
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
@@ -101,7 +103,8 @@ eng::GameObject* costLabel(eng::Scene& s, eng::GameObject* b, const std::string&
   auto* panel = s.findAny("PanelPlay");
   auto* costs = s.findAny("CostRow");
   if (!costs) costs = place(s, "CostRow", panel, {0, 0});
-  const eng::Vec2 at = onPanel(b, panel) + eng::Vec2{0, -buttonSize / 2 + 14};
+  eng::Vec2 at = onPanel(b, panel) + eng::Vec2{0, -buttonSize / 2 + 14};
+  at.y = std::max(at.y, kCostPlateSize.y / 2);  // a bigger button's plate stays on the screen
   auto* plate = sprite(s, b->name + "CostPlate", costs, at, "", kCostPlateSize, kCostPlate);
   return label(s, b->name + "Cost", plate, {0, 0}, text, kCostFont, ink, eng::Align::Center,
                kCostPlateSize);
@@ -189,9 +192,9 @@ void buildPlayHud(eng::Scene& s) {
   // Beside the video button: share a screenshot of the panel, save the replay of the session.
   // Set aside from the game's objects: they move no id and no digest of a run.
   eng::Scene::Aside aside(s);
-  // Where a replay or a screenshot went, over the panel's top edge.
-  auto* note = label(s, "OverSavedNote", over, {0, 262}, "", 20, kPale, eng::Align::Center,
-                     {900, 28}, false);
+  // Where a replay or a screenshot went, over the panel's top edge, at the size of the rest.
+  auto* note = label(s, "OverSavedNote", over, {0, 262}, "", 28, kPale, eng::Align::Center,
+                     {1240, 40}, false);
   note->setActive(false);
   auto* tools = s.create("OverTools", over);
   auto* share = tools->addComponent<ButtonControl>();

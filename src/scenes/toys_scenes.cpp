@@ -12,8 +12,8 @@ namespace game {
 
 namespace {
 // Menu toys, in world units (the view spans -6.4..6.4 by -3.6..3.6), on the left, clear of the
-// logo and the buttons on the right.
-constexpr eng::Vec3 kStarToyPos{-5.2f, 2.3f, 0};
+// logo and the buttons on the right, and below the gold and the best distance in the corner.
+constexpr eng::Vec3 kStarToyPos{-5.2f, 1.3f, 0};
 constexpr eng::Vec3 kFingerToyPos{-5.2f, 0.2f, 0};
 constexpr eng::Vec3 kBallPos{-4.6f, -2.2f, 0};
 constexpr eng::Vec3 kBall2Pos{4.6f, -2.2f, 0};

@@ -63,6 +63,17 @@ std::string datedFileName(const std::tm& t, const char* extension) {
   return buf + std::string(extension);
 }
 
+std::string shownOnScreen(const std::string& line) {
+  const char* home = std::getenv("HOME");
+  std::string h = home ? home : "";
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  if (h.size() < 2) return line;  // no home, or "/": nothing to shorten
+  const std::string at = h + "/";
+  const size_t i = line.find(at);
+  if (i == std::string::npos || (i > 0 && line[i - 1] != ' ')) return line;
+  return line.substr(0, i) + "~/" + line.substr(i + at.size());
+}
+
 bool placeAsNew(const std::string& tmp, const std::string& wanted, std::string* placed,
                 std::string* why) {
   const std::filesystem::path w(wanted);
@@ -146,7 +157,7 @@ eng::Routine ButtonControl::ShareScreenshot() {
     co_return;
   }
   if (placed != path) e.log("share: " + path + " is there already; this one is " + placed);
-  if (savedNote) savedNote->text = "Screenshot saved: " + placed;
+  if (savedNote) savedNote->text = shownOnScreen("Screenshot saved: " + placed);
   sendShareIntent(placed);
   // Where the machine has a share sheet of its own (a browser), the file goes there too.
   if (plat::Platform* p = e.platform()) p->shareFile(placed, "image/png");

@@ -13,6 +13,10 @@ namespace game {
 // "yyyy-MM-dd-HHmmss" and the extension (".png"), for files the player saves.
 std::string datedFileName(const std::tm& local, const char* extension);
 
+// A line for the screen: a place under the home folder (HOME) written from "~", so the note
+// that says where a saved file went fits on one line at the size read during a run.
+std::string shownOnScreen(const std::string& line);
+
 // Gives the finished file `tmp` the name `wanted`, or when a file of that name is there already
 // (two saves in one second, something planted), the first free "<name>-2<ext>", "-3"...: a file
 // the player saved is never replaced. *placed gets the name used; false with one line in *why

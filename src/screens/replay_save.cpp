@@ -76,7 +76,7 @@ ReplaySaveControl::ReplaySaveControl() {
 void ReplaySaveControl::tell(const std::string& line) {
   eng::log(line);
   if (auto* n = note.get()) {
-    n->text = line;
+    n->text = shownOnScreen(line);
     n->gameObject()->setActive(true);
   }
 }
