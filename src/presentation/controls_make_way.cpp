@@ -43,10 +43,10 @@ bool overlaps(const eng::Rect& a, const eng::Rect& b) {
 
 }  // namespace
 
-bool ControlsMakeWay::covered(const eng::GameObject& root) const {
+void ControlsMakeWay::threatBoxes(std::vector<eng::Rect>& out) const {
+  out.clear();
   eng::Camera* cam = eng::Camera::main();
-  eng::Rect box;
-  if (!cam || !groupBox(root, box)) return false;
+  if (!cam) return;
   const float ppu = cam->pixelsPerUnit();
   for (auto* t : scene().findAllWithTag("enemy")) {
     if (!t->activeInHierarchy() || t->pendingRemoval()) continue;
@@ -55,20 +55,37 @@ bool ControlsMakeWay::covered(const eng::GameObject& root) const {
     const eng::Vec3 c = cam->worldToScreenPoint(t->position());
     const eng::Vec3 s = t->lossyScale();
     const float w = spr->size.x * std::fabs(s.x) * ppu, h = spr->size.y * std::fabs(s.y) * ppu;
-    if (overlaps(box, {c.x - w / 2, c.y - h / 2, w, h})) return true;
+    out.push_back({c.x - w / 2, c.y - h / 2, w, h});
   }
+}
+
+bool ControlsMakeWay::coveredBy(const eng::GameObject& root,
+                                const std::vector<eng::Rect>& threats) {
+  // The group's box walks all its pictures: not worth it over an empty field.
+  eng::Rect box;
+  if (threats.empty() || !groupBox(root, box)) return false;
+  for (const eng::Rect& r : threats)
+    if (overlaps(box, r)) return true;
   return false;
+}
+
+bool ControlsMakeWay::covered(const eng::GameObject& root) const {
+  std::vector<eng::Rect> threats;
+  threatBoxes(threats);
+  return coveredBy(root, threats);
 }
 
 void ControlsMakeWay::update() {
   // On unscaled time: the boss announcement holds the game, not the controls.
   const float step = perSecond * eng::unscaledDeltaTime();
+  // The field is the same for every group: looked at once.
+  threatBoxes(threats_);
   for (Group& g : groups) {
     eng::GameObject* root = g.root.get();
     if (!root) continue;
     auto* cg = root->getComponent<eng::CanvasGroup>();
     if (!cg) continue;
-    const float target = covered(*root) ? fadedAlpha : g.alpha;
+    const float target = coveredBy(*root, threats_) ? fadedAlpha : g.alpha;
     if (cg->alpha < target)
       cg->alpha = std::min(target, cg->alpha + step);
     else

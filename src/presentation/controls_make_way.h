@@ -26,6 +26,12 @@ class ControlsMakeWay : public eng::Behaviour {
   void update() override;
   // Whether something that hurts is drawn over this group now.
   bool covered(const eng::GameObject& root) const;
+
+ private:
+  // The screen boxes of everything that hurts, as drawn now.
+  void threatBoxes(std::vector<eng::Rect>& out) const;
+  static bool coveredBy(const eng::GameObject& root, const std::vector<eng::Rect>& threats);
+  std::vector<eng::Rect> threats_;  // update()'s scratch
 };
 
 }  // namespace game

@@ -45,27 +45,36 @@ UICanvas* UIElement::canvas() const {
   return nullptr;
 }
 
+namespace {
+// The camera a world canvas's element is placed by; none for a pixel canvas.
+Camera* worldCamera(const UICanvas* c) {
+  return c && c->space == CanvasSpace::World ? Camera::main() : nullptr;
+}
+
+Vec2 centerOn(const GameObject& o, Camera* cam) {
+  const Vec3 p = o.position();
+  return cam ? cam->worldToScreenPoint(p).xy() : p.xy();
+}
+
+Vec2 sizeOn(const GameObject& o, Vec2 size, Camera* cam) {
+  const Vec3 s = o.lossyScale();
+  const Vec2 px{size.x * std::fabs(s.x), size.y * std::fabs(s.y)};
+  return cam ? px * cam->pixelsPerUnit() : px;
+}
+}  // namespace
+
 Vec2 UIElement::screenCenter() const {
-  Vec3 p = gameObject()->position();
-  UICanvas* c = canvas();
-  if (c && c->space == CanvasSpace::World) {
-    if (Camera* cam = Camera::main()) return cam->worldToScreenPoint(p).xy();
-  }
-  return p.xy();
+  return centerOn(*gameObject(), worldCamera(canvas()));
 }
 
 Vec2 UIElement::screenSize() const {
-  Vec3 s = gameObject()->lossyScale();
-  Vec2 px{size.x * std::fabs(s.x), size.y * std::fabs(s.y)};
-  UICanvas* c = canvas();
-  if (c && c->space == CanvasSpace::World) {
-    if (Camera* cam = Camera::main()) px = px * cam->pixelsPerUnit();
-  }
-  return px;
+  return sizeOn(*gameObject(), size, worldCamera(canvas()));
 }
 
 Rect UIElement::screenRect() const {
-  Vec2 c = screenCenter(), s = screenSize();
+  // One walk up to the root canvas for both halves: the controls' layout asks for many a frame.
+  Camera* cam = worldCamera(canvas());
+  const Vec2 c = centerOn(*gameObject(), cam), s = sizeOn(*gameObject(), size, cam);
   return {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
 }
 
