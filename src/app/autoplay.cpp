@@ -439,11 +439,34 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
   // of neighbouring heights: a few tests find its ends, where trying every height ran the test
   // for each. A height takes only the first touch of each thing, in the order the steps and
   // their entries come, and adds the prices in that order, as one height's pass over the steps
-  // would.
+  // would: each height's cost is summed as its touches are found, which keeps that order.
   const size_t nthings = nt + pickups_.size();
   planDone_.assign(nthings * static_cast<size_t>(nc), 0);
-  planHits_.resize(static_cast<size_t>(nc));
-  for (auto& hits : planHits_) hits.clear();
+  planCost_.resize(static_cast<size_t>(nc));
+  planFirstHit_.assign(static_cast<size_t>(nc), 99);
+  for (int k = 0; k < nc; ++k) {
+    const float c = planHeights_[k];
+    float cost = 0.35f * std::fabs(c - hp.y);
+    if (std::fabs(c - targetY_) < 0.2f) cost -= 0.4f;  // keep to a plan rather than dither
+    planCost_[k] = cost;
+  }
+  auto take = [&](const PlanNear& near, int k) {
+    const size_t slot = static_cast<size_t>(near.index) * nc + k;
+    if (planDone_[slot]) return;
+    planDone_[slot] = 1;
+    switch (near.kind) {
+      case PlanNear::Pickup:
+        planCost_[k] -= near.price;
+        break;
+      case PlanNear::Shielded:
+        planCost_[k] += near.price;
+        break;
+      case PlanNear::Threat:
+        planFirstHit_[k] = std::min(planFirstHit_[k], near.t);
+        planCost_[k] += near.price;
+        break;
+    }
+  };
   // Every place below is then a number too (a clamp of a height between numbers).
   const bool finite = std::isfinite(hp.y) && std::isfinite(heroRun_) && std::isfinite(heroBoxY_) &&
                       std::isfinite(lo) && std::isfinite(hi);
@@ -480,12 +503,7 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
       if (!plain) {
         // Not numbers somewhere: no order to rely on; every height in turn.
         for (int k = 0; k < nc; ++k)
-          if (touches(k)) {
-            const size_t slot = static_cast<size_t>(near.index) * nc + k;
-            if (planDone_[slot]) continue;
-            planDone_[slot] = 1;
-            planHits_[k].push_back(n);
-          }
+          if (touches(k)) take(near, k);
         continue;
       }
       if (near.kind == PlanNear::Shielded) {
@@ -497,34 +515,13 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
         k1 = firstOf(0, nc, [&](int k) { return near.y - (yAt(k) + heroBoxY_) <= near.reach; });
         k2 = firstOf(0, nc, [&](int k) { return near.y - (yAt(k) + heroBoxY_) < -near.reach; }) - 1;
       }
-      for (int k = k1; k <= k2; ++k) {
-        const size_t slot = static_cast<size_t>(near.index) * nc + k;
-        if (planDone_[slot]) continue;
-        planDone_[slot] = 1;
-        planHits_[k].push_back(n);
-      }
+      for (int k = k1; k <= k2; ++k) take(near, k);
     }
   }
   for (int k = 0; k < nc; ++k) {
     const float c = planHeights_[k];
-    float cost = 0.35f * std::fabs(c - hp.y);
-    if (std::fabs(c - targetY_) < 0.2f) cost -= 0.4f;  // keep to a plan rather than dither
-    float firstHit = 99;
-    for (const int n : planHits_[k]) {
-      const PlanNear& near = planNear_[n];
-      switch (near.kind) {
-        case PlanNear::Pickup:
-          cost -= near.price;
-          break;
-        case PlanNear::Shielded:
-          cost += near.price;
-          break;
-        case PlanNear::Threat:
-          firstHit = std::min(firstHit, near.t);
-          cost += near.price;
-          break;
-      }
-    }
+    float cost = planCost_[k];
+    const float firstHit = planFirstHit_[k];
     // A line of fire: an opponent ahead level with the hand is worth standing for.
     const float handY = c + hand_.y;
     for (const Thing* th : planAim_) {

@@ -142,7 +142,8 @@ class AutoPlayer {
   std::vector<PlanNear> planNear_;
   std::vector<char> planDone_;  // by thing and height: its first touch is taken
   std::vector<float> planHeights_;
-  std::vector<std::vector<int>> planHits_;  // by height: the entries it takes, in order
+  std::vector<float> planCost_;      // by height: its cost so far
+  std::vector<float> planFirstHit_;  // by height: the time of its first touch (99: none)
   std::vector<const Thing*> planAim_;
   std::vector<std::vector<eng::GameObject*>> tagged_;  // look()'s scan, by tag
 

@@ -1,5 +1,6 @@
 // How much of the threats the player must see is drawn under the play scene's controls,
 // sampled while the built-in player plays: the figure the controls' layout is judged by.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,17 +25,37 @@ void AutoPlayer::measureCover(Harness& h) {
     bool round, opaque;
   };
   std::vector<Area> controls;
-  std::vector<eng::GameObject*> stack{panel};
+  // The walk down carries what each picture would find walking up: that its parents are active,
+  // and its root canvas (the topmost one above it).
+  const eng::UICanvas* panelCanvas = nullptr;
+  for (const eng::GameObject* o = panel; o; o = o->parent())
+    if (auto* c = o->getComponent<eng::UICanvas>()) panelCanvas = c;
+  struct Visit {
+    eng::GameObject* o;
+    const eng::UICanvas* canvas;
+  };
+  std::vector<Visit> stack;
+  if (panel->activeInHierarchy()) stack.push_back({panel, panelCanvas});
   while (!stack.empty()) {
-    eng::GameObject* o = stack.back();
+    const Visit v = stack.back();
     stack.pop_back();
-    if (!o->activeInHierarchy()) continue;
-    for (eng::GameObject* k : o->children()) stack.push_back(k);
-    auto* img = o->getComponent<eng::Image>();
-    if (!img || img->color.a * img->groupAlpha() <= 0.05f) continue;
+    for (eng::GameObject* k : v.o->children())
+      if (k->activeSelf())  // under an active parent: active in the hierarchy
+        stack.push_back({k, v.canvas ? v.canvas : k->getComponent<eng::UICanvas>()});
+    auto* img = v.o->getComponent<eng::Image>();
+    if (!img) continue;
+    const float alpha = img->color.a * img->groupAlpha();
+    if (alpha <= 0.05f) continue;
     if (img->fillMethod != eng::FillMethod::None && img->fillAmount() <= 0) continue;
     const bool round = img->sprite.rfind("btn", 0) == 0 || img->sprite.rfind("joy", 0) == 0;
-    controls.push_back({img->screenRect(), round, img->color.a * img->groupAlpha() >= kOpaque});
+    controls.push_back({img->screenRectOn(v.canvas), round, alpha >= kOpaque});
+  }
+  // The box around all of them: a point outside it is under none.
+  float x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const eng::Rect& r = controls[i].r;
+    x0 = i ? std::min(x0, r.x) : r.x, x1 = i ? std::max(x1, r.x + r.w) : r.x + r.w;
+    y0 = i ? std::min(y0, r.y) : r.y, y1 = i ? std::max(y1, r.y + r.h) : r.y + r.h;
   }
   const float ppu = cam->pixelsPerUnit();
   for (auto* t : sc.findAllWithTag("enemy")) {
@@ -53,6 +74,7 @@ void AutoPlayer::measureCover(Harness& h) {
             p.y > h.engine().config().height)
           continue;  // not on screen: not hidden by anything
         ++coverSamples_;
+        if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
         bool any = false, opaque = false;
         for (const Area& a : controls) {
           bool in = a.r.contains(p);

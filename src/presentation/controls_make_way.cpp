@@ -12,19 +12,31 @@ namespace game {
 
 namespace {
 
-// The screen box around every picture of a group, with a little margin.
+// The screen box around every picture of a group, with a little margin. The walk down carries
+// what each picture would otherwise find walking up: that its parents are active, and its root
+// canvas (the topmost one above it).
 bool groupBox(const eng::GameObject& root, eng::Rect& out) {
+  if (!root.activeInHierarchy()) return false;
+  const eng::UICanvas* rootCanvas = nullptr;
+  for (const eng::GameObject* o = &root; o; o = o->parent())
+    if (auto* c = o->getComponent<eng::UICanvas>()) rootCanvas = c;
   bool any = false;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  std::vector<const eng::GameObject*> stack{&root};
+  struct Visit {
+    const eng::GameObject* o;
+    const eng::UICanvas* canvas;
+  };
+  std::vector<Visit> stack{{&root, rootCanvas}};
   while (!stack.empty()) {
-    const eng::GameObject* o = stack.back();
+    const Visit v = stack.back();
     stack.pop_back();
-    if (!o->activeInHierarchy()) continue;
-    for (const eng::GameObject* k : o->children()) stack.push_back(k);
-    const auto* img = o->getComponent<eng::Image>();
+    for (const eng::GameObject* k : v.o->children()) {
+      if (!k->activeSelf()) continue;
+      stack.push_back({k, v.canvas ? v.canvas : k->getComponent<eng::UICanvas>()});
+    }
+    const auto* img = v.o->getComponent<eng::Image>();
     if (!img) continue;
-    const eng::Rect r = img->screenRect();
+    const eng::Rect r = img->screenRectOn(v.canvas);
     if (!any) {
       x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
       any = true;

@@ -71,9 +71,10 @@ Vec2 UIElement::screenSize() const {
   return sizeOn(*gameObject(), size, worldCamera(canvas()));
 }
 
-Rect UIElement::screenRect() const {
-  // One walk up to the root canvas for both halves: the controls' layout asks for many a frame.
-  Camera* cam = worldCamera(canvas());
+Rect UIElement::screenRect() const { return screenRectOn(canvas()); }
+
+Rect UIElement::screenRectOn(const UICanvas* rootCanvas) const {
+  Camera* cam = worldCamera(rootCanvas);
   const Vec2 c = centerOn(*gameObject(), cam), s = sizeOn(*gameObject(), size, cam);
   return {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
 }

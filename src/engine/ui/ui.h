@@ -44,6 +44,9 @@ class UIElement : public Component {
   Vec2 screenCenter() const;
   Vec2 screenSize() const;
   Rect screenRect() const;
+  // screenRect() for an element whose root canvas (canvas()) the caller already knows, as a
+  // walk down a tree of elements does: it spares the walk up to the root.
+  Rect screenRectOn(const UICanvas* rootCanvas) const;
   float screenRotation() const;
   // The alphas of every CanvasGroup on its object and above it, multiplied (1 with none).
   float groupAlpha() const;
