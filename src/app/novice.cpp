@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/field.h"
 #include "app/harness.h"
 #include "core/player_control.h"
 #include "engine/objects/engine.h"
@@ -24,17 +25,6 @@ constexpr float kHomeY = -0.3f;    // where the newcomer drifts back to when not
 constexpr float kWatchAhead = 6;   // world units ahead in which a threat is noticed
 constexpr float kShieldAt = 1.7f;  // centre distance at which the shield goes up
 constexpr long kShieldHold = 30;   // frames the shield is held
-
-Vec2 halfOf(eng::GameObject& o) {
-  if (auto* c = o.getComponent<eng::CircleCollider2D>()) {
-    const float r = c->radius * std::fabs(o.lossyScale().x);
-    return {r, r};
-  }
-  if (auto* b = o.getComponent<eng::BoxCollider2D>())
-    return {b->size.x * 0.5f * std::fabs(o.lossyScale().x),
-            b->size.y * 0.5f * std::fabs(o.lossyScale().y)};
-  return {0.4f, 0.4f};
-}
 
 }  // namespace
 
@@ -148,7 +138,7 @@ void Novice::play(Harness& h) {
   for (auto* t : e.scene().findAllWithTag("enemy")) {
     auto* ec = t->getComponent<game::enemyControl>();
     if (ec && ec->dead()) continue;
-    now.push_back({t->position().xy(), halfOf(*t)});
+    now.push_back({t->position().xy(), halfExtents(*t)});
   }
   seen_.push_back(std::move(now));
   if (seen_.size() <= static_cast<size_t>(kReactionFrames)) return;

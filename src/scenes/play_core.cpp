@@ -18,6 +18,7 @@
 #include "presentation/joystick_move.h"
 #include "presentation/music_player.h"
 #include "scenes/parts.h"
+#include "state/attack_figures.h"
 
 namespace game {
 
@@ -44,13 +45,14 @@ constexpr float kShieldRadius = 1.15f;
 constexpr float kShieldDamage = 2;  // heart points per enemy the shield stops
 
 // ---- attacks ----
-constexpr float kShotDamage = 10;
-constexpr float kKaltorShotDamage = 20;
-constexpr float kBeamDamage = 25;  // per enemy entering the beam
-constexpr float kKaltorBeamDamage = 50;
-constexpr float kDragonDamage = 80;
+// Damages and the beam's length: state/attack_figures.h, shared with the built-in player.
+using attacks::kBeamDamage;
+using attacks::kBeamLength;
+using attacks::kDragonDamage;
+using attacks::kKaltorBeamDamage;
+using attacks::kKaltorShotDamage;
+using attacks::kShotDamage;
 constexpr float kDragonSpeed = 5;
-constexpr float kBeamLength = 9;
 
 // ---- controls (reference pixels of the 1280x720 layout, origin bottom-left) ----
 // The lanes run at 150, 330 and 510 px and everything enters from the right, the boss hopping

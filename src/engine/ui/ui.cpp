@@ -71,7 +71,9 @@ Vec2 UIElement::screenSize() const {
   return sizeOn(*gameObject(), size, worldCamera(canvas()));
 }
 
-Rect UIElement::screenRect() const { return screenRectOn(canvas()); }
+Rect UIElement::screenRect() const {
+  return screenRectOn(canvas());
+}
 
 Rect UIElement::screenRectOn(const UICanvas* rootCanvas) const {
   Camera* cam = worldCamera(rootCanvas);
