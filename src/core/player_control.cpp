@@ -71,15 +71,19 @@ void PlayerControl::start() {
     eng::Rect b = box->bounds();
     playerSize = {b.w, b.h, 0};
   }
+  readView();
+  outside::showBanner("TOP");
+  outside::showInterstitial();
+  eng::log(std::string("Can Move In Start = ") + eng::boolText(outside::dragCanMove()));
+}
+
+void PlayerControl::readView() {
   if (eng::Camera* cam = eng::Camera::main()) {
     eng::Vec3 a = cam->screenToWorldPoint({0, 0, 0});
     eng::Vec3 b = cam->screenToWorldPoint(
         {static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight()), 0});
     cameraRect = {a.x, a.y, b.x - a.x, b.y - a.y};
   }
-  outside::showBanner("TOP");
-  outside::showInterstitial();
-  eng::log(std::string("Can Move In Start = ") + eng::boolText(outside::dragCanMove()));
 }
 
 void PlayerControl::update() {

@@ -91,9 +91,12 @@ class PlayerControl : public Hero {
   void start() override;
   void update() override;
   void onTriggerEnter2D(eng::Collider2D& other) override;
+  // The hero is kept inside the view that is shown, whatever the screen's shape.
+  void screenChanged() override { readView(); }
 
  private:
   void MakeSingleton();
+  void readView();
   eng::Routine PushScore();
   void BackToRun();
   void stopani();

@@ -1,9 +1,11 @@
 #include "presentation/joystick_move.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
+#include "engine/ui/ui.h"
 #include "state/world.h"
 
 namespace game {
@@ -30,10 +32,34 @@ float JoystickMove::travel(float R, int screenWidth) {
   return R * (static_cast<float>(screenWidth) / 960.0f);
 }
 
+float JoystickMove::travel(float R) {
+  const auto& cfg = eng::E().config();
+  return travel(
+      R, static_cast<int>(std::lround(cfg.referenceScale() * eng::EngineConfig::kReferenceWidth)));
+}
+
+namespace {
+eng::Vec2 anchorShift(const eng::GameObject& o) {
+  const auto* a = o.getComponent<eng::ScreenAnchor>();
+  return a ? a->shift() : eng::Vec2{0, 0};
+}
+}  // namespace
+
 void JoystickMove::start() {
   if (duplicate_) return;
-  _r = travel(R, eng::E().config().width);
+  _r = travel(R);
   centerPos = obj().position().xy();
+  const eng::Vec2 shift = anchorShift(obj());
+  laidOut_ = obj().localPosition - eng::Vec3{shift.x, shift.y, 0};
+}
+
+void JoystickMove::screenChanged() {
+  if (duplicate_ || _r == 0) return;  // not started yet: start() reads the screen
+  _r = travel(R);
+  const eng::Vec2 shift = anchorShift(obj());
+  obj().localPosition = laidOut_ + eng::Vec3{shift.x, shift.y, 0};
+  centerPos = obj().position().xy();
+  _h = _v = 0;
 }
 
 void JoystickMove::SetHAndF(eng::Vec2 pos) {

@@ -12,6 +12,9 @@ class JoystickMove : public eng::Behaviour {
   float R = 90;  // travel radius in reference pixels, for a screen 960 pixels wide
   // The knob's travel in screen pixels for a radius R on a screen this many pixels wide.
   static float travel(float R, int screenWidth);
+  // The same on this screen, whose 1280 reference pixels count as its width: a wider screen
+  // does not ask the thumb to travel further.
+  static float travel(float R);
 
   float H() const { return _h; }
   float V() const { return _v; }
@@ -21,6 +24,8 @@ class JoystickMove : public eng::Behaviour {
   void reportState(nlohmann::json& out) const override;  // "H", "V"
   void awake() override;
   void start() override;
+  // Back at rest where the screen's anchor (a component before this one) put the stick.
+  void screenChanged() override;
   bool onDrag(const eng::PointerEvent& e) override;
   bool onEndDrag(const eng::PointerEvent& e) override;
 
@@ -29,6 +34,7 @@ class JoystickMove : public eng::Behaviour {
 
   float _r = 0;
   eng::Vec2 centerPos;
+  eng::Vec3 laidOut_;  // the rest place as laid out, before any anchor moved it
   float _h = 0, _v = 0;
   bool duplicate_ = false;
 };

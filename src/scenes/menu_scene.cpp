@@ -10,6 +10,7 @@
 #include "presentation/goldtext_control.h"
 #include "presentation/music_player.h"
 #include "presentation/slide_control.h"
+#include "presentation/view_fit.h"
 #include "scenes/game_scenes.h"
 #include "scenes/parts.h"
 #include "screens/button_control.h"
@@ -79,8 +80,10 @@ eng::GameObject* bigButton(eng::Scene& s, const char* name, eng::GameObject* par
 void buildMenu(eng::Scene& s) {
   auto* bg = s.create("MenuBackground");
   bg->addComponent<eng::SpriteRenderer>("bgfar", eng::Vec2{12.8f, 7.2f}, "Background", 0);
+  bg->addComponent<ViewFit>(ViewFit::Kind::Backdrop);
   auto* hills = s.create("MenuHills");
   hills->addComponent<eng::SpriteRenderer>("bgtile", eng::Vec2{12.8f, 7.2f}, "Background", 1);
+  hills->addComponent<ViewFit>(ViewFit::Kind::Backdrop);
 
   // World canvas, drawn under the pixel canvas so the dialogs cover it.
   auto* world = s.create("MenuPanel");
@@ -204,7 +207,8 @@ void buildMenu(eng::Scene& s) {
       ->addComponent<RecordLabel>(std::vector<std::string>{saved::best}, K::Int, " m", "BEST ");
 
   auto* dialog = place(s, "GDPRDialog", canvas, {640, 360});
-  sprite(s, "GDPRShade", dialog, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true);
+  anchored(sprite(s, "GDPRShade", dialog, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true),
+           kMiddle, true);
   sprite(s, "GDPRBack", dialog, {0, 0}, "dialog", {800, 450}, kWhite, true);
   label(s, "GDPRTitle", dialog, {0, 160}, "YOUR PRIVACY", 44, kOrange, eng::Align::Center,
         {700, 60});
@@ -214,6 +218,13 @@ void buildMenu(eng::Scene& s) {
   ok->addComponent<eng::Button>();
   label(s, "GDPROkText", ok, {0, 0}, "OK", 42, kWhite, eng::Align::Center, {200, 60});
   dialog->setActive(false);
+
+  // On a screen of another shape the gold and the best keep to the top left corner; the panels
+  // stay in the middle, as the world canvas's buttons do.
+  for (const char* name : {"MenuGoldIcon", "MenuGold", "MenuBest"})
+    anchored(s.findAny(name), kTopLeft);
+  anchored(s.findAny("ShareNote"), kBottom);
+  anchorRest(canvas, kMiddle);
 
   auto* controller = s.create("MenuController");
   auto* mc = controller->addComponent<MenuControl>();

@@ -243,7 +243,7 @@ void buildPlayCore(eng::Scene& s) {
   ske->state.setAnimation(0, "norrun", true);
   auto* step = hero->addComponent<eng::AudioSource>("tele", 0.8f);
   auto* pc = hero->addComponent<PlayerControl>();
-  pc->speed = kHeroFullSpeed / JoystickMove::travel(kJoystickR, eng::E().config().width);
+  pc->speed = kHeroFullSpeed / JoystickMove::travel(kJoystickR);
   pc->_ske = ske;
   pc->audiS = step;
 
@@ -296,16 +296,21 @@ void buildPlayCore(eng::Scene& s) {
   GameObject* panel = child(*canvas, "PanelPlay");
   pc->PanelPlay = panel;
 
+  // On a screen of another shape the stick keeps to the bottom left corner and the buttons to
+  // the bottom right one; the distance and gold stay centred at the top.
   GameObject* base = uiImage(*panel, "JoystickBase", "joybase", {220, 220}, kJoystickAt,
                              {1, 1, 1, kJoystickBaseAlpha});
   base->getComponent<eng::Image>()->raycastTarget = false;
+  base->addComponent<eng::ScreenAnchor>(Vec2{-1, -1});
   GameObject* knob = uiImage(*panel, "Joystick", "joyknob", {110, 110}, kJoystickAt,
                              {1, 1, 1, kJoystickKnobAlpha});
+  knob->addComponent<eng::ScreenAnchor>(Vec2{-1, -1});
   knob->addComponent<JoystickMove>()->R = kJoystickR;
 
   // The buttons' row fades as one: the skill buttons set their own alpha by mana.
   GameObject* row = child(*panel, "ButtonRow");
   row->addComponent<eng::CanvasGroup>(kButtonRowAlpha);
+  row->addComponent<eng::ScreenAnchor>(Vec2{1, -1});
 
   skillButton(*row, "Skill1Button", "btnskill1", kSkill1At)
       ->getComponent<eng::Button>()
@@ -337,14 +342,16 @@ void buildPlayCore(eng::Scene& s) {
   lb->bold = true;
   lb->size = {360, 60};
   pc->lb = lb;
-  uiImage(*canvas, "GoldIcon", "icongold", {40, 40}, kGoldIconAt)
-      ->getComponent<eng::Image>()
-      ->raycastTarget = false;
+  dist->addComponent<eng::ScreenAnchor>(Vec2{0, 1});
+  GameObject* goldIcon = uiImage(*canvas, "GoldIcon", "icongold", {40, 40}, kGoldIconAt);
+  goldIcon->getComponent<eng::Image>()->raycastTarget = false;
+  goldIcon->addComponent<eng::ScreenAnchor>(Vec2{0, 1});
   GameObject* gold = child(*canvas, "GoldLabel", {kGoldAt.x + 70, kGoldAt.y, 0});
   auto* lg =
       gold->addComponent<eng::Label>("0", 32, Color{1, 0.88f, 0.35f, 1}, eng::TextAlign::Left);
   lg->size = {140, 44};
   pc->lbGold = lg;
+  gold->addComponent<eng::ScreenAnchor>(Vec2{0, 1});
   {
     // The scene's music; set aside, so no id of the game's objects moves.
     eng::Scene::Aside aside(s);

@@ -84,9 +84,10 @@ constexpr eng::Vec2 kPauseAt{1225, 625};
 
 void gauge(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at, const char* icon,
            const char* upright, const char* lying) {
-  sprite(s, std::string(name) + "Frame", panel, at, "gaugeframe", kGaugeFrame);
-  sideFill(s, name, panel, at, upright, lying, kGaugeFill);
-  sprite(s, std::string(name) + "Icon", panel, {kGaugeIconX, at.y}, icon, {44, 44});
+  anchored(sprite(s, std::string(name) + "Frame", panel, at, "gaugeframe", kGaugeFrame), kTopLeft);
+  anchored(sideFill(s, name, panel, at, upright, lying, kGaugeFill), kTopLeft);
+  anchored(sprite(s, std::string(name) + "Icon", panel, {kGaugeIconX, at.y}, icon, {44, 44}),
+           kTopLeft);
 }
 
 // Where an object of the in-run controls sits on their panel, in reference pixels.
@@ -102,7 +103,7 @@ eng::GameObject* costLabel(eng::Scene& s, eng::GameObject* b, const std::string&
                            float buttonSize, eng::Color ink = kCostInk) {
   auto* panel = s.findAny("PanelPlay");
   auto* costs = s.findAny("CostRow");
-  if (!costs) costs = place(s, "CostRow", panel, {0, 0});
+  if (!costs) costs = anchored(place(s, "CostRow", panel, {0, 0}), kBottomRight);
   eng::Vec2 at = onPanel(b, panel) + eng::Vec2{0, -buttonSize / 2 + 14};
   at.y = std::max(at.y, kCostPlateSize.y / 2);  // a bigger button's plate stays on the screen
   auto* plate = sprite(s, b->name + "CostPlate", costs, at, "", kCostPlateSize, kCostPlate);
@@ -151,9 +152,10 @@ void buildPlayHud(eng::Scene& s) {
   // A hit: sound, vignette, shake and buzz.
   auto* hurt = place(s, "HurtFeedback", canvas, {640, 360});
   auto* vignette = sprite(s, "HurtVignette", hurt, {0, 0}, "vignette", {1280, 720});
+  anchored(vignette, kMiddle, true);
   hurt->addComponent<HitFeedback>()->vignette = vignette;
 
-  auto* over = place(s, "PanelOver", canvas, kOverPanel);
+  auto* over = anchored(place(s, "PanelOver", canvas, kOverPanel), kMiddle);
   over->addComponent<panelOvercontrol>();
   over->addComponent<soundOnEnable>("gameover");
   // The panel itself catches taps, so nothing behind it reacts while it is up.
@@ -183,6 +185,7 @@ void buildPlayHud(eng::Scene& s) {
                       {900, 44});
   toast->addComponent<lbeffgift>();
   toast->addComponent<gifteffControl>();
+  anchored(toast, kTop);
   auto* rr = s.create("RunRecords")->addComponent<records::RunRecords>();
   rr->toast = toast;
   rr->newBest = newBest;
@@ -211,8 +214,10 @@ void buildPlayHud(eng::Scene& s) {
   auto* pc = pause->addComponent<PauseControl>();
   auto* pb = button(s, "PauseButton", canvas, kPauseAt, "roundbutton", {72, 72}, pause, "Pause");
   label(s, "PauseButtonMark", pb, {0, 2}, "II", 34, kWhite, eng::Align::Center, {60, 44});
-  auto* held = place(s, "PausePanel", canvas, {640, 360});
-  sprite(s, "PauseShade", held, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true);
+  anchored(pb, kTopRight);
+  auto* held = anchored(place(s, "PausePanel", canvas, {640, 360}), kMiddle);
+  anchored(sprite(s, "PauseShade", held, {0, 0}, "white", {1280, 720}, {0, 0, 0, 0.55f}, true),
+           kMiddle, true);
   sprite(s, "PauseBack", held, {0, 0}, "panel", {520, 380}, kWhite, true);
   label(s, "PauseTitle", held, {0, 120}, "PAUSED", 52, kOrange, eng::Align::Center, {440, 66});
   auto* resume = button(s, "PauseResume", held, {0, 10}, "buttongreen", {280, 90}, pause, "Resume");
@@ -249,9 +254,9 @@ void linkPlayHud(eng::Scene& s) {
       return o;
     };
     auto* hints = s.create("FirstRunHints")->addComponent<FirstRunHints>();
-    hints->stickHint = hint("HintStick", kHintStickAt, "DRAG TO MOVE");
-    hints->attackHint = hint("HintAttack", kHintAttackAt, "TAP TO ATTACK");
-    hints->shieldHint = hint("HintShield", kHintShieldAt, "HOLD TO SHIELD");
+    hints->stickHint = anchored(hint("HintStick", kHintStickAt, "DRAG TO MOVE"), kBottomLeft);
+    hints->attackHint = anchored(hint("HintAttack", kHintAttackAt, "TAP TO ATTACK"), kBottomRight);
+    hints->shieldHint = anchored(hint("HintShield", kHintShieldAt, "HOLD TO SHIELD"), kBottomRight);
     for (const auto& [name, mana] : kSkillCosts)
       if (auto* b = s.findAny(name)) hints->attacks.emplace_back(b->getComponent<eng::Button>());
     hints->shield = s.findAny("Deffence");

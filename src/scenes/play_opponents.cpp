@@ -20,6 +20,7 @@
 #include "presentation/effect_behaviours.h"
 #include "presentation/hit_feedback.h"
 #include "presentation/panel_eff_control.h"
+#include "presentation/view_fit.h"
 #include "scenes/parts.h"
 
 namespace game {
@@ -33,7 +34,8 @@ using eng::Vec3;
 
 // ---- values of the scene --------------------------------------------------------------------
 
-// Everything enters just right of the view (which ends at x 6.4) and leaves left of it.
+// Everything enters just right of the view (which ends at x 6.4 on a 16:9 screen, further on a
+// wider one: the spawners follow its edge) and leaves left of it.
 constexpr float kEntryX = 7.4f;
 // The camera's area: a little larger than the view so copies appear and go off screen.
 constexpr Vec2 kCameraArea{16.4f, 9.6f};
@@ -242,6 +244,7 @@ GameObject* waveSpawner(eng::Scene& s, const std::string& name,
   for (int i = 0; i < 3; ++i)
     s.create(name + "Point" + std::to_string(i), sp)->localPosition = {0, lanes[i], 0};
   sp->addComponent<SpawmEnemy>(kinds);
+  sp->addComponent<ViewFit>(ViewFit::Kind::RightEdge);
   return sp;
 }
 
@@ -261,17 +264,20 @@ void buildPlayOpponents(eng::Scene& s) {
   // The camera's area (copies leave when they pass it) and its shaker.
   auto* cam = s.findAny("Main Camera");
   cam->addComponent<eng::WideArea2D>(kCameraArea);
+  cam->addComponent<ViewFit>(ViewFit::Kind::Area);
   cam->addComponent<CameraEffect>();
 
   // Background: the far sky stands, two near tiles scroll side by side.
   auto* far = s.create("BackgroundFar");
   far->localPosition = {0, 0, 5};
   sprite(*far, "bgfar", 12.8f, 7.2f, "Background");
+  far->addComponent<ViewFit>(ViewFit::Kind::Backdrop);
   for (int i = 0; i < 2; ++i) {
     auto* tile = s.create("BackgroundTile" + std::to_string(i));
     tile->localPosition = {kTileSize * i, 0, 0};
     sprite(*tile, "bgtile", kTileSize + 0.02f, 7.2f, "Far");  // a hair wider: no seam at any scale
     tile->addComponent<bgMove>(kTileSpeed, kTileSize);
+    tile->addComponent<ViewFit>(ViewFit::Kind::Backdrop);
   }
 
   waveSpawner(s, "SpawmEnemy", kWave1);
@@ -280,13 +286,16 @@ void buildPlayOpponents(eng::Scene& s) {
   auto* gold = s.create("SpawmGold");
   gold->localPosition = {kEntryX, 0, 0};
   gold->addComponent<spawmgold>("coin");
+  gold->addComponent<ViewFit>(ViewFit::Kind::RightEdge);
   auto* beans = s.create("SpawmDau");
   beans->localPosition = {kEntryX, 0, 0};
   beans->addComponent<SpawmDau>(std::vector<std::string>{"daumau", "daumana", "dau"});
+  beans->addComponent<ViewFit>(ViewFit::Kind::RightEdge);
 
   auto* ufo = s.create("UFOSpawm");
   ufo->localPosition = kUfoSpawnPos;
   ufo->addComponent<UFOSpawm>()->ufo = "ufo1";
+  ufo->addComponent<ViewFit>(ViewFit::Kind::RightEdge);
 
   // Canvas pieces: the boss bar and the announcement panel.
   auto* canvas = s.findAny("Canvas");
@@ -303,6 +312,7 @@ void buildPlayOpponents(eng::Scene& s) {
   fill->addComponent<bossbarcontrol>();
   auto* frame = s.create("BossBarFrame", bar);
   frame->addComponent<eng::Image>("bossbarframe", Vec2{520, 50})->raycastTarget = false;
+  bar->addComponent<eng::ScreenAnchor>(Vec2{0, 1});
   bar->setActive(false);
 
   auto* panelEff = s.create("PanelEff", canvas);
@@ -329,10 +339,12 @@ void buildPlayOpponents(eng::Scene& s) {
   pc->efff = glow;
   panelEff->addComponent<soundOnEnable>("boss");  // the sting with the announcement
   board->localPosition = {kPanelStart.x, kPanelStart.y, 0};
+  panelEff->addComponent<eng::ScreenAnchor>(Vec2{0, 0});
   panelEff->setActive(false);
 
   auto* bossSpawner = s.create("SpawmBoss");
   bossSpawner->localPosition = kBossSpawnPos;
+  bossSpawner->addComponent<ViewFit>(ViewFit::Kind::RightEdge);
   auto* sb = bossSpawner->addComponent<SpawmBoss>();
   sb->Boss = "boss1";
   sb->PanelEff = panelEff;

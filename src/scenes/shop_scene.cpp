@@ -7,6 +7,7 @@
 #include "presentation/heart_control.h"
 #include "presentation/music_player.h"
 #include "presentation/text_value_control.h"
+#include "presentation/view_fit.h"
 #include "scenes/parts.h"
 #include "screens/buy_button_look.h"
 #include "screens/eff_shop_control.h"
@@ -133,8 +134,9 @@ void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int 
 }  // namespace
 
 void buildShop(eng::Scene& s) {
-  s.create("ShopBackground")
-      ->addComponent<eng::SpriteRenderer>("bgfar", eng::Vec2{12.8f, 7.2f}, "Background", 0);
+  auto* bg = s.create("ShopBackground");
+  bg->addComponent<eng::SpriteRenderer>("bgfar", eng::Vec2{12.8f, 7.2f}, "Background", 0);
+  bg->addComponent<ViewFit>(ViewFit::Kind::Backdrop);
 
   auto* canvas = s.findAny("Canvas");
   label(s, "ShopTitle", canvas, {640, 655}, "UPGRADES", 60, kOrange, eng::Align::Center, {600, 76});
@@ -148,6 +150,12 @@ void buildShop(eng::Scene& s) {
   label(s, "BackHint", canvas, {125, 655}, "MENU", 26, kPale, eng::Align::Left, {160, 40});
 
   for (int i = 0; i < 3; ++i) row(s, canvas, kUpgrades[i], kRowY[i], i);
+  // On a screen of another shape the way back and the gold keep to their corners, the title to
+  // the top; the rows stay together in the middle, level with their glitter in the world.
+  for (const char* name : {"BackButton", "BackHint"}) anchored(s.findAny(name), kTopLeft);
+  for (const char* name : {"ShopGoldIcon", "ShopGold"}) anchored(s.findAny(name), kTopRight);
+  anchored(s.findAny("ShopTitle"), kTop);
+  anchorRest(canvas, kMiddle);
 
   s.create("ShopController")->addComponent<ShopControl>();
   {

@@ -13,6 +13,17 @@ eng::GameObject* place(eng::Scene& s, const std::string& name, eng::GameObject* 
   return o;
 }
 
+eng::GameObject* anchored(eng::GameObject* o, eng::Vec2 side, bool cover) {
+  if (o) o->addComponent<eng::ScreenAnchor>(side, cover);
+  return o;
+}
+
+void anchorRest(eng::GameObject* canvas, eng::Vec2 side) {
+  if (!canvas) return;
+  for (eng::GameObject* o : canvas->children())
+    if (!o->getComponent<eng::ScreenAnchor>()) anchored(o, side);
+}
+
 eng::GameObject* sprite(eng::Scene& s, const std::string& name, eng::GameObject* parent,
                         eng::Vec2 pos, const std::string& art, eng::Vec2 size, eng::Color tint,
                         bool hit) {

@@ -37,6 +37,14 @@ eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject*
 eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject* parent,
                         eng::Vec2 pos, const std::string& art, eng::Vec2 size,
                         std::function<void()> fn);
+// Keeps o by the screen's edges on a screen of another shape (see eng::ScreenAnchor): side -1
+// left (bottom), 1 right (top), 0 centred; `cover`: it grows to cover the screen. Returns o.
+eng::GameObject* anchored(eng::GameObject* o, eng::Vec2 side, bool cover = false);
+inline constexpr eng::Vec2 kTopLeft{-1, 1}, kTop{0, 1}, kTopRight{1, 1}, kMiddle{0, 0};
+inline constexpr eng::Vec2 kBottomLeft{-1, -1}, kBottom{0, -1}, kBottomRight{1, -1};
+// Anchors what is on `canvas` and not anchored yet to `side`.
+void anchorRest(eng::GameObject* canvas, eng::Vec2 side);
+
 // A bar that fills from its left end. The engine fills upwards, so an upright fill sprite is
 // laid on its side; without the upright art the lying one is turned instead.
 eng::GameObject* sideFill(eng::Scene& s, const std::string& name, eng::GameObject* parent,

@@ -31,7 +31,12 @@ int Camera::pixelHeight() const {
   return E().config().height;
 }
 float Camera::pixelsPerUnit() const {
-  return static_cast<float>(pixelHeight()) / (2.0f * orthographicSize);
+  // The view keeps its height in world units on a screen wider than 16:9 and its width on a
+  // taller one, so it always shows at least what a 16:9 screen does.
+  if (EngineConfig::wideScreen(pixelWidth(), pixelHeight()))
+    return static_cast<float>(pixelHeight()) / (2.0f * orthographicSize);
+  return static_cast<float>(pixelWidth()) /
+         (2.0f * orthographicSize * EngineConfig::kReferenceWidth / EngineConfig::kReferenceHeight);
 }
 
 Vec3 Camera::worldToScreenPoint(Vec3 w) const {

@@ -314,6 +314,27 @@ void Engine::setFocused(bool focused) {
   holdStill(focusLost_ || ads_->overlayOpen());
 }
 
+void Engine::setScreen(int width, int height, ScreenInsets safe) {
+  makeCurrent();
+  if (width <= 0 || height <= 0) return;
+  if (width == cfg_.width && height == cfg_.height && safe == insets_) return;
+  cfg_.width = width;
+  cfg_.height = height;
+  insets_ = safe;
+  ++screenChanges_;
+  ads_->setScreenWidth(static_cast<float>(width) * EngineConfig::kReferenceHeight /
+                       static_cast<float>(height));
+  if (Renderer* r = rendering_->renderer()) r->resizeFrame(width, height);
+  std::vector<Ref<Component>> told;
+  for (const auto& o : scene_.objects())
+    if (o && !o->isDestroyed() && o->activeInHierarchy())
+      for (const auto& c : o->components())
+        if (c->enabled()) told.emplace_back(c.get());
+  for (auto& c : told)
+    if (Component* live = c.get())
+      guarded("screen", live->gameObject(), [live] { live->screenChanged(); });
+}
+
 void Engine::holdStill(bool still) {
   if (still == still_) return;
   still_ = still;

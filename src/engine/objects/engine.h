@@ -84,14 +84,33 @@ struct TimeState {
   long frameCount = -1;  // the frame being run; 0 is the first
 };
 
+// What a notch, rounded corners or a home strip cover at each edge, in screen pixels.
+struct ScreenInsets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const ScreenInsets&) const = default;
+};
+
 struct EngineConfig {
-  // Layouts are in reference pixels, those of a screen 720 high: a screen pixel is
-  // referenceScale() of them.
-  static constexpr float kReferenceHeight = 720;
-  float referenceScale() const { return static_cast<float>(height) / kReferenceHeight; }
+  // Layouts are in reference pixels, those of a 1280x720 screen. A screen of another shape
+  // shows all of that layout and more along its longer side: a wider one is 720 of them high
+  // (and more than 1280 wide), a taller one 1280 wide. One of them is referenceScale() screen
+  // pixels.
+  static constexpr float kReferenceWidth = 1280, kReferenceHeight = 720;
+  static bool wideScreen(int w, int h) {
+    return static_cast<long>(w) * 720 >= static_cast<long>(h) * 1280;
+  }
+  float referenceScale() const {
+    return wideScreen(width, height) ? static_cast<float>(height) / kReferenceHeight
+                                     : static_cast<float>(width) / kReferenceWidth;
+  }
+  // The screen in reference pixels: 1280x720 or more along one side.
+  Vec2 referenceSize() const {
+    const float k = referenceScale();
+    return {static_cast<float>(width) / k, static_cast<float>(height) / k};
+  }
 
   bool headless = true;
-  int width = 1280, height = 720;
+  int width = 1280, height = 720;  // the screen now (Engine::setScreen changes it)
   int fps = 60;
   uint64_t seed = 1;
   std::string dataDir;         // settings, screenshots, log; empty = in memory, nothing written
@@ -156,6 +175,13 @@ class Engine {
 
   // The window lost (false) or got back (true) the focus.
   void setFocused(bool focused);
+
+  // The screen took another size (a window resized, a phone turned) or its safe area changed
+  // (insets in screen pixels that a notch or a home strip covers). The frame takes the new
+  // size; cameras, canvases and every component's screenChanged() follow at once.
+  void setScreen(int width, int height, ScreenInsets safe = {});
+  const ScreenInsets& safeInsets() const { return insets_; }
+  long screenChanges() const { return screenChanges_; }
   // The game stands still this frame (see the top of this file).
   bool standingStill() const { return still_; }
 
@@ -231,6 +257,8 @@ class Engine {
   long invokeSeq_ = 0;
 
   EngineConfig cfg_;
+  ScreenInsets insets_;
+  long screenChanges_ = 0;
   Scene scene_;
   std::map<std::string, SceneBuilder> scenes_;
   std::map<std::string, TemplateFactory> templates_;

@@ -44,6 +44,8 @@ class Component : public Object {
   virtual void onDestroy() {}
   virtual void onTriggerEnter2D(Collider2D& other) {}
   virtual void onTriggerExit2D(Collider2D& other) {}
+  // The screen changed size or safe area (Engine::setScreen), on active objects.
+  virtual void screenChanged() {}
   // UI handlers: return true when this component handles the event.
   virtual bool onPointerDown(const PointerEvent&) { return false; }
   virtual bool onPointerUp(const PointerEvent&) { return false; }

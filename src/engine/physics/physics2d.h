@@ -9,6 +9,7 @@
 // Rigidbody2D fields written after the component is enabled take effect at the next step.
 //
 // May use the objects module and the physics world; nothing of the machine.
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,8 @@ class Collider2D : public Component {
   void onDisable() override;
   bool wantsUpdate() const override { return false; }
   ShapeId shapeId() const { return shape_; }
+  // Its size or radius was changed after it was enabled: the next step reshapes it.
+  void reshape() { syncedScale_.x = std::numeric_limits<float>::quiet_NaN(); }
 
  protected:
   friend class Physics2D;

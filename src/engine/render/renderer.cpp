@@ -95,6 +95,50 @@ bool Renderer::init(int width, int height, bool window, const std::string& title
   return true;
 }
 
+bool Renderer::resizeFrame(int width, int height) {
+  if (!soft_) return false;
+  if (width == width_ && height == height_) return true;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    warnOnce("resize", "bad screen size " + std::to_string(width) + "x" + std::to_string(height));
+    return false;
+  }
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* soft = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  SDL_Texture* stream = nullptr;
+  if (soft && windowRenderer_)
+    stream = SDL_CreateTexture(windowRenderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               width, height);
+  if (!soft || (windowRenderer_ && !stream)) {
+    warnOnce("resize", std::string("cannot resize the frame: ") + SDL_GetError());
+    if (soft) SDL_DestroyRenderer(soft);
+    if (surface) SDL_FreeSurface(surface);
+    return false;
+  }
+  // Textures belong to the renderer that made them: the few made for partial fills go with it
+  // and are made again on their next use.
+  for (auto& [name, sp] : sprites_)
+    if (sp.tex) {
+      SDL_DestroyTexture(sp.tex);
+      sp.tex = nullptr;
+    }
+  SDL_DestroyRenderer(soft_);
+  SDL_FreeSurface(surface_);
+  surface_ = surface;
+  soft_ = soft;
+  SDL_SetRenderDrawBlendMode(soft_, SDL_BLENDMODE_BLEND);
+  if (stream) {
+    SDL_DestroyTexture(stream_);
+    stream_ = stream;
+    SDL_SetTextureScaleMode(stream_, smooth_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  }
+  width_ = width;
+  height_ = height;
+  clipOn_ = false;
+  beginFrame({0, 0, 0, 1});
+  return true;
+}
+
 void Renderer::shutdown() {
   variants_.clear();
   for (auto& [name, s] : sprites_) {

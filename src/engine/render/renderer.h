@@ -117,6 +117,9 @@ class Renderer {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // The frame takes another size (the screen's shape changed). The art stays painted; the
+  // window, if any, shows the new frame. False (with the old frame kept) on a bad size.
+  bool resizeFrame(int width, int height);
 
   // ---- sprites
   // Registers (or replaces) art painted by `draw` on a w x h canvas. Painted lazily, once.

@@ -21,6 +21,57 @@ void UICanvas::awake() {
   gameObject()->localScale = {s, s, 1};
 }
 
+void UICanvas::screenChanged() {
+  awake();
+}
+
+void ScreenAnchor::awake() {
+  if (auto* ui = getComponent<UIElement>()) laidOutSize_ = ui->size;
+  place();
+}
+
+void ScreenAnchor::onEnable() {
+  if (placedFor_ != E().screenChanges()) place();
+}
+
+Vec2 ScreenAnchor::wanted() const {
+  const EngineConfig& cfg = E().config();
+  const float k = cfg.referenceScale();
+  const Vec2 extra =
+      cfg.referenceSize() - Vec2{EngineConfig::kReferenceWidth, EngineConfig::kReferenceHeight};
+  const ScreenInsets& in = E().safeInsets();
+  auto along = [](float s, float more, float low, float high) {
+    if (s < 0) return low;
+    if (s > 0) return more - high;
+    return (more + low - high) * 0.5f;
+  };
+  return {along(side.x, extra.x, in.left / k, in.right / k),
+          along(side.y, extra.y, in.bottom / k, in.top / k)};
+}
+
+void ScreenAnchor::place() {
+  placedFor_ = E().screenChanges();
+  const EngineConfig& cfg = E().config();
+  const Vec2 extra =
+      cfg.referenceSize() - Vec2{EngineConfig::kReferenceWidth, EngineConfig::kReferenceHeight};
+  Vec2 shift = wanted();
+  // An anchored object above has moved this one with it already.
+  for (GameObject* o = gameObject()->parent(); o; o = o->parent())
+    if (auto* above = o->getComponent<ScreenAnchor>()) shift = shift - above->wanted();
+  // Moved by the difference only, so whatever else moves the object (a slide) keeps its part;
+  // on a 1280x720 screen with no insets nothing is written at all.
+  if (shift.x != shifted_.x || shift.y != shifted_.y) {
+    Vec3& p = gameObject()->localPosition;
+    p = {p.x + shift.x - shifted_.x, p.y + shift.y - shifted_.y, p.z};
+    shifted_ = shift;
+  }
+  if (cover)
+    if (auto* ui = getComponent<UIElement>()) {
+      const Vec2 size{laidOutSize_.x + extra.x, laidOutSize_.y + extra.y};
+      if (size.x != ui->size.x || size.y != ui->size.y) ui->size = size;
+    }
+}
+
 void Image::reportState(nlohmann::json& out) const {
   if (fillMethod != FillMethod::None) out["fill"] = reportNumber(fill_);
 }

@@ -27,9 +27,34 @@ class UICanvas : public Component {
   explicit UICanvas(CanvasSpace s = CanvasSpace::Pixels, int order = 0)
       : space(s), sortingOrder(order) {}
   void awake() override;
+  void screenChanged() override;
   bool wantsUpdate() const override { return false; }
   // Screen-space scale of one reference pixel.
   static float referenceScale();
+};
+
+// Keeps an object of a Pixels canvas where it was laid out relative to an edge of the screen,
+// inside the safe area, when the screen is not 1280x720 (see EngineConfig): `side` -1 keeps its
+// distance to the left (bottom) edge, 1 to the right (top) edge, 0 keeps it centred. `cover`: its
+// element grows with the screen, for shades over the whole of it. Nothing above it is scaled
+// apart from the canvas itself; an anchored object above it carries it along.
+class ScreenAnchor : public Component {
+ public:
+  Vec2 side{0, 0};
+  bool cover = false;
+  ScreenAnchor() = default;
+  explicit ScreenAnchor(Vec2 s, bool c = false) : side(s), cover(c) {}
+  void awake() override;
+  void onEnable() override;
+  void screenChanged() override { place(); }
+  bool wantsUpdate() const override { return false; }
+  Vec2 shift() const { return shifted_; }  // how far it stands from where it was laid out
+
+ private:
+  void place();
+  Vec2 wanted() const;  // its shift from where it was laid out, relative to the canvas
+  Vec2 laidOutSize_, shifted_;
+  long placedFor_ = -1;
 };
 
 using TextAlign = Align;
