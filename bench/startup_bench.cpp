@@ -5,8 +5,8 @@
 //
 // The two are launched in turns (ours first in one pair, the baseline first in the next), so a
 // change in the machine's load falls on both alike; the figures are the medians of the pairs.
-// One launch of ours before the pairs lets it paint its art into the disk cache: the figure is
-// a start of an installed game, not its very first start (that one is measured on its own).
+// One launch of ours before the pairs lets it paint into the disk cache what the art pack lacks:
+// the figure is a start of a game played before; its very first start is measured on its own.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -110,8 +110,20 @@ void BM_StartupPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupPairs)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// The very first start of a build: every picture is painted and written to a fresh cache.
-void BM_FirstStartPaintingEverything(benchmark::State& state) {
+// A first start of a build: an empty art cache (each launch its own), beside the minimal program,
+// launched in turns. The art its menu shows first comes from the pack the build made; beside them
+// the same start with the pack off, painting everything (as every first start did before there
+// was a pack). The data folder is one all launches share, made by a launch before the pairs: a
+// brand-new player's start also creates the settings database, a dozen synced writes that are
+// the disk's time, not the art's.
+struct FirstFigures {
+  double ours = 0, painting = 0, base = 0, oursCpu = 0, paintingCpu = 0, baseCpu = 0;
+  double oursKb = 0, paintingKb = 0, baseKb = 0;
+  bool ok = false;
+};
+FirstFigures gFirst;
+
+void BM_FirstStartPairs(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   char dir[] = "/tmp/herorun_startup_cache_XXXXXX";
@@ -119,23 +131,57 @@ void BM_FirstStartPaintingEverything(benchmark::State& state) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  std::vector<double> ms;
+  const std::string data = std::string(dir) + "/data";
+  setenv("XDG_CACHE_HOME", (std::string(dir) + "/first").c_str(), 1);
+  if (launch({HERORUN_BINARY, "--headless", "--frames", "1", "--data-dir", data}).peakKb == 0) {
+    state.SkipWithError("herorun failed");
+    return;
+  }
+  std::vector<double> ms[3], cpu[3];
+  long kb[3] = {0, 0, 0};
+  int round = 0;
   for (auto _ : state) {
-    const std::string sub = std::string(dir) + "/" + std::to_string(ms.size());
-    setenv("XDG_CACHE_HOME", sub.c_str(), 1);
-    const Launch a = launch(kOurs);
-    if (a.peakKb == 0) {
-      state.SkipWithError("herorun failed");
+    Launch got[3];
+    for (int k = 0; k < 3; ++k) {
+      const int i = round % 2 ? 2 - k : k;  // the order turns every round
+      const std::string fresh =
+          std::string(dir) + "/" + std::to_string(round) + "-" + std::to_string(i);
+      setenv("XDG_CACHE_HOME", (fresh + "/cache").c_str(), 1);
+      if (i == 1) setenv("HERORUN_ART_PACK", "0", 1);
+      got[i] = i == 2 ? launch(kBaseline)
+                      : launch({HERORUN_BINARY, "--headless", "--frames", "1", "--data-dir", data});
+      unsetenv("HERORUN_ART_PACK");
+    }
+    ++round;
+    if (got[0].peakKb == 0 || got[1].peakKb == 0 || got[2].peakKb == 0) {
+      state.SkipWithError(got[2].peakKb == 0 ? "minimal_sdl failed" : "herorun failed");
       break;
     }
-    ms.push_back(a.ms);
+    for (int i = 0; i < 3; ++i) {
+      ms[i].push_back(got[i].ms);
+      cpu[i].push_back(got[i].cpuMs);
+      kb[i] = std::max(kb[i], got[i].peakKb);
+    }
   }
   unsetenv("XDG_CACHE_HOME");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  state.counters["herorun_ms"] = median(ms);
+  if (ms[0].empty()) return;
+  gFirst = {median(ms[0]),
+            median(ms[1]),
+            median(ms[2]),
+            median(cpu[0]),
+            median(cpu[1]),
+            median(cpu[2]),
+            static_cast<double>(kb[0]),
+            static_cast<double>(kb[1]),
+            static_cast<double>(kb[2])};
+  gFirst.ok = true;
+  state.counters["herorun_ms"] = gFirst.ours;
+  state.counters["painting_ms"] = gFirst.painting;
+  state.counters["minimal_ms"] = gFirst.base;
 }
-BENCHMARK(BM_FirstStartPaintingEverything)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstStartPairs)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // An hour of game time played headless by the autoplay player (216,000 frames at 60 per
 // second): how many times faster than real time a soak or a balance run goes.
@@ -178,14 +224,26 @@ int main(int argc, char** argv) {
     std::printf(
         "headless --autoplay, 216,000 frames: %.2f s = %.0fx real time (target >= 500) %s\n",
         gHourSeconds, 3600 / gHourSeconds, 3600 / gHourSeconds >= 500 ? "ok" : "UNDER");
-  if (!gFigures.ok) return 0;
-  auto line = [](const char* what, double ours, double base, const char* unit) {
+  auto line = [](const char* what, double ours, double base, const char* unit, double target) {
     const double r = ours / base;
-    std::printf("ratio herorun / minimal_sdl %s = %.1f %s / %.1f %s = %.2f (target <= 1.20) %s\n",
-                what, ours, unit, base, unit, r, r <= 1.2 ? "ok" : "OVER");
+    std::printf("ratio herorun / minimal_sdl %s = %.1f %s / %.1f %s = %.2f (target <= %.2f) %s\n",
+                what, ours, unit, base, unit, r, target, r <= target ? "ok" : "OVER");
   };
-  line("[start-up, median of pairs]", gFigures.ours, gFigures.base, "ms");
-  line("[peak memory]", gFigures.oursKb / 1024, gFigures.baseKb / 1024, "MB");
-  line("[processor time, median of pairs]", gFigures.oursCpu, gFigures.baseCpu, "ms");
+  if (gFigures.ok) {
+    line("[start-up, median of pairs]", gFigures.ours, gFigures.base, "ms", 1.15);
+    line("[peak memory]", gFigures.oursKb / 1024, gFigures.baseKb / 1024, "MB", 1.2);
+    line("[processor time, median of pairs]", gFigures.oursCpu, gFigures.baseCpu, "ms", 1.15);
+  }
+  if (gFirst.ok) {
+    line("[first start, median]", gFirst.ours, gFirst.base, "ms", 1.5);
+    line("[first start, peak memory]", gFirst.oursKb / 1024, gFirst.baseKb / 1024, "MB", 1.5);
+    line("[first start, processor time, median]", gFirst.oursCpu, gFirst.baseCpu, "ms", 1.5);
+    std::printf(
+        "first start painting everything (art pack off): %.1f ms, processor %.1f ms, %.1f MB = "
+        "%.2f / %.2f / %.2f of minimal_sdl\n",
+        gFirst.painting, gFirst.paintingCpu, gFirst.paintingKb / 1024,
+        gFirst.painting / gFirst.base, gFirst.paintingCpu / gFirst.baseCpu,
+        gFirst.paintingKb / gFirst.baseKb);
+  }
   return 0;
 }

@@ -122,7 +122,13 @@ void pruneOldBuilds(const std::string& root, const std::string& keep) {
 
 }  // namespace
 
-SpriteCache::SpriteCache(std::string dir, const std::string& build) {
+uint32_t SpriteCache::checksum(const uint8_t* p, size_t n) {
+  return pixelSum(p, n);
+}
+
+SpriteCache::SpriteCache(std::string dir, const std::string& build,
+                         std::shared_ptr<const ArtPack> pack) {
+  if (pack && pack->usable()) pack_ = std::move(pack);
   if (dir.empty() || build.empty()) return;
   root_ = std::move(dir);
   dir_ = root_ + "/" + fileSafe(build);
@@ -132,7 +138,9 @@ SpriteCache& SpriteCache::shared() {
   static SpriteCache cache = [] {
     const char* off = std::getenv("HERORUN_SPRITE_CACHE");
     if (off && std::strcmp(off, "0") == 0) return SpriteCache("", "");
-    return SpriteCache(defaultDir(), executableBuild());
+    SpriteCache c(defaultDir(), executableBuild());
+    c.packLater_ = true;  // only a process that draws from the cache looks for the pack
+    return c;
   }();
   return cache;
 }
@@ -159,11 +167,15 @@ std::string SpriteCache::executableBuild() {
   return buf;
 }
 
-std::string SpriteCache::path(const std::string& name, int w, int h, uint32_t format) const {
-  std::string p = dir_ + "/" + fileSafe(name) + "-" + std::to_string(w) + "x" + std::to_string(h);
+std::string SpriteCache::fileName(const std::string& name, int w, int h, uint32_t format) {
+  std::string p = fileSafe(name) + "-" + std::to_string(w) + "x" + std::to_string(h);
   // Appended piece by piece: g++ 12 warns (-Wrestrict, falsely) on "literal" + temporary.
   if (format != 0) p.append("-").append(std::to_string(format));
   return p + ".px";
+}
+
+std::string SpriteCache::path(const std::string& name, int w, int h, uint32_t format) const {
+  return dir_ + "/" + fileName(name, w, h, format);
 }
 
 namespace {
@@ -187,7 +199,7 @@ bool headerMatches(const uint8_t* head, int w, int h, uint32_t format) {
 }  // namespace
 
 bool SpriteCache::load(const std::string& name, Canvas& canvas) const {
-  if (!enabled() || canvas.empty()) return false;
+  if (dir_.empty() || canvas.empty()) return false;
   const int w = canvas.width(), h = canvas.height();
   const int fd = openRegular(path(name, w, h, 0));
   if (fd < 0) return false;
@@ -214,6 +226,7 @@ SpriteCache::Mapped& SpriteCache::Mapped::operator=(Mapped&& o) noexcept {
     length_ = o.length_;
     data_ = o.data_;
     size_ = o.size_;
+    pack_ = std::move(o.pack_);
     o.base_ = nullptr;
     o.data_ = nullptr;
     o.length_ = o.size_ = 0;
@@ -225,10 +238,38 @@ SpriteCache::Mapped::~Mapped() {
   if (base_) ::munmap(base_, length_);
 }
 
+const ArtPack* SpriteCache::pack() const {
+  if (packLater_) {
+    packLater_ = false;
+    pack_ = ArtPack::shipped();
+  }
+  return pack_.get();
+}
+
+SpriteCache::Mapped SpriteCache::fromPack(const std::string& name, int w, int h, uint32_t format,
+                                          size_t bytes) const {
+  Mapped m;
+  const std::string key = fileName(name, w, h, format);
+  const auto [p, size] = pack_->find(key);
+  if (!p || size <= kHeader || (bytes != 0 && size != kHeader + bytes)) return m;
+  if (!headerMatches(p, w, h, format) || pixelSum(p + kHeader, size - kHeader) != getU32(p + 20)) {
+    pack_->reportDamaged(key);
+    return m;
+  }
+  m.data_ = p + kHeader;
+  m.size_ = size - kHeader;
+  m.pack_ = pack_;
+  return m;
+}
+
 SpriteCache::Mapped SpriteCache::map(const std::string& name, int w, int h, uint32_t format,
                                      size_t bytes) const {
   Mapped m;
   if (!enabled() || w <= 0 || h <= 0) return m;
+  if (pack()) {
+    m = fromPack(name, w, h, format, bytes);
+    if (m || dir_.empty()) return m;
+  }
   const int fd = openRegular(path(name, w, h, format));
   if (fd < 0) return m;
   struct stat st {};
@@ -284,7 +325,7 @@ void SpriteCache::store(const std::string& name, const Canvas& canvas) const {
 
 void SpriteCache::store(const std::string& name, int w, int h, uint32_t format, const uint8_t* data,
                         size_t bytes) const {
-  if (!enabled() || w <= 0 || h <= 0 || !data || bytes == 0 || !prepareDir()) return;
+  if (dir_.empty() || w <= 0 || h <= 0 || !data || bytes == 0 || !prepareDir()) return;
   static std::atomic<unsigned> counter{0};
   const std::string final = path(name, w, h, format);
   const std::string tmp = final + "." + std::to_string(::getpid()) + "." +

@@ -8,7 +8,10 @@
 // that is renamed into place, so processes running at once only ever read whole files. Anything
 // missing, unreadable, of the wrong size or whose pixels no longer match the sum stored with
 // them is a miss (paint as usual, and the fresh picture replaces the file); a cache that cannot
-// be written is simply not used. HERORUN_SPRITE_CACHE=0 turns it off.
+// be written is simply not used. HERORUN_SPRITE_CACHE=0 turns it off (and the art pack with it).
+//
+// The shared cache looks in the art pack shipped with the game (art_pack.h) before its files:
+// the pictures a start shows first were painted when the game was built.
 //
 // Only art that depends on nothing but its name and size belongs here (the game's catalogue),
 // not pictures a test or a scene re-registers with different code under the same name.
@@ -27,9 +30,11 @@
 //   * h * 4); }
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "engine/render/art_pack.h"
 #include "engine/render/raster.h"
 
 namespace eng {
@@ -40,10 +45,14 @@ class SpriteCache {
   static SpriteCache& shared();
   // Points the shared cache somewhere else from now on (tests and tools use their own folder).
   static void replaceShared(SpriteCache cache) { shared() = std::move(cache); }
-  // A cache in `dir` for build `build` (tests use a temporary dir); empty dir = disabled.
-  SpriteCache(std::string dir, const std::string& build);
+  // A cache in `dir` for build `build` (tests use a temporary dir); empty dir = disabled. A
+  // usable `pack` is looked in first.
+  SpriteCache(std::string dir, const std::string& build,
+              std::shared_ptr<const ArtPack> pack = nullptr);
 
-  bool enabled() const { return !dir_.empty(); }
+  bool enabled() const { return !dir_.empty() || pack_ || packLater_; }
+  // The art pack looked in first (the shipped one is opened at the first look), or null.
+  const ArtPack* pack() const;
   // Fills `canvas` (its size is the sprite's) with the stored pixels. False on any miss.
   bool load(const std::string& name, Canvas& canvas) const;
   // Stores the canvas under `name`; failures are ignored (the next run paints again).
@@ -68,6 +77,7 @@ class SpriteCache {
     size_t length_ = 0;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    std::shared_ptr<const ArtPack> pack_;  // keeps the pack mapped while its bytes are in use
   };
   // Bytes of any pixel layout, told apart by `format` (0 is the Canvas's RGBA). map() hits only
   // when the stored name, size and format match and the file holds exactly `bytes` (any number
@@ -85,13 +95,20 @@ class SpriteCache {
   static std::string defaultDir();
   // "<size>-<mtime>" of the running executable ("" if it cannot be told).
   static std::string executableBuild();
+  // The sum kept with each picture (cheap, for spoiled files, not for tampering).
+  static uint32_t checksum(const uint8_t* p, size_t n);
+  // The name of the file (and of the art pack's entry) a picture is kept under.
+  static std::string fileName(const std::string& name, int w, int h, uint32_t format);
 
  private:
   std::string path(const std::string& name, int w, int h, uint32_t format) const;
+  Mapped fromPack(const std::string& name, int w, int h, uint32_t format, size_t bytes) const;
   bool prepareDir() const;
   std::string dir_;  // <root>/<build>
   std::string root_;
-  mutable int dirState_ = 0;  // 0 unknown, 1 ready, -1 cannot be written
+  mutable std::shared_ptr<const ArtPack> pack_;
+  mutable bool packLater_ = false;  // open the shipped pack when first needed
+  mutable int dirState_ = 0;        // 0 unknown, 1 ready, -1 cannot be written
 };
 
 }  // namespace eng
