@@ -37,6 +37,7 @@ DEV=(
   postgresql
   clang-14
   libclang-rt-14-dev
+  valgrind
 )
 # The browser build (tools/web_setup.sh): the compiler, the browser its tests drive, node and
 # npm for playwright-core, what the libraries' builds use (dpkg-source, tcl for SQLite), and

@@ -254,8 +254,8 @@ std::pair<const uint8_t*, size_t> ArtPack::find(const std::string& name) const {
 }
 
 std::string ArtPack::reportDamaged(const std::string& name) const {
-  const std::string line = "art pack " + path_ + ": picture " + name +
-                           " is damaged; it and any other damaged one are painted instead";
+  std::string line = "art pack " + path_ + ": picture " + name +
+                     " is damaged; it and any other damaged one are painted instead";
   if (!damagedTold_) {
     damagedTold_ = true;
     std::fprintf(stderr, "%s\n", line.c_str());
