@@ -38,6 +38,11 @@ shoot gameover 1500 "0 set hintsDone int 1" "0 set hp float 30" "0 set mana floa
   "0 set gold float 57" "1 scene play" "1490 screenshot $out/gameover.png"
 # The very first run: the hints by the stick, the attack buttons and the shield.
 shoot hints 150 "${maxima[@]}" "1 scene play" "140 screenshot $out/hints.png"
+# The run's pause panel (its corner button; Escape or Back in a browser), then its count-in.
+shoot pause 200 "0 set hintsDone int 1" "${maxima[@]}" "1 scene play" "150 tap PauseButton" \
+  "190 screenshot $out/pause.png"
+shoot countin 240 "0 set hintsDone int 1" "${maxima[@]}" "1 scene play" "150 tap PauseButton" \
+  "190 tap PauseResume" "220 screenshot $out/countin.png"
 # A full screen ad holds the run still; its close control counts down first.
 ADS=fill=1,latency=0.2,close=never shoot ad 190 "${maxima[@]}" "0 set gdprok int 1" \
   "60 scene play" "180 screenshot $out/ad.png"

@@ -23,6 +23,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "platform/web/web_platform.h"
+#include "screens/pause_control.h"
 
 // clang-format off
 EM_JS(void, hr_js_persist, (), {
@@ -46,7 +47,6 @@ struct WebGame {
   bool testApi = false;             // the page asked for the test hooks (?test=1)
   bool shown = false;
   bool artReady = false;  // every sprite of the catalogue is painted
-  long escapeLift = 0;    // the frame after which the page's back key lets go of Escape; 0: up
   // Each pass, for the figures of the test page: its milliseconds, the steps it ran, the
   // drawing's and the hand-over's milliseconds; and what the game was doing in the long ones.
   std::vector<std::array<float, 4>> work;
@@ -54,7 +54,7 @@ struct WebGame {
   std::string text;  // the last answer handed to the page
 };
 
-WebGame* game = nullptr;
+WebGame* webGame = nullptr;
 
 // A session on the browser's back-end; false (said on the console) when it cannot start.
 bool start(WebGame& g) {
@@ -99,10 +99,6 @@ void frame(void* arg) {
                               {"steps", steps},
                               {"drawMs", draw}});
   }
-  if (g.escapeLift > 0 && g.harness->framesRun() > g.escapeLift) {
-    g.harness->engine().input.keyEvent(eng::KeyCode::Escape, false);
-    g.escapeLift = 0;
-  }
   if (!g.shown && g.harness->framesRun() > 0) {
     g.shown = true;
     hr_js_first_frame();
@@ -127,8 +123,16 @@ void fixFontTimes(const std::string& dir) {
 // The settings' WAL is folded back into the file after each change, so the saves the page
 // journals at once stay a few pages, however long the session.
 void persist(const std::string&) {
-  if (game && game->harness) game->harness->engine().settings().checkpoint();
+  if (webGame && webGame->harness) webGame->harness->engine().settings().checkpoint();
   hr_js_persist();
+}
+
+// The run's pause, when a run is on screen.
+game::PauseControl* runPause() {
+  if (!webGame || !webGame->harness || webGame->harness->engine().scene().name() != "play")
+    return nullptr;
+  auto* o = webGame->harness->engine().scene().findAny("Pause");
+  return o ? o->getComponent<game::PauseControl>() : nullptr;
 }
 
 }  // namespace
@@ -139,47 +143,49 @@ EMSCRIPTEN_KEEPALIVE void herorun_set_paused(int paused) {
   plat::web().setPaused(paused != 0);
 }
 
-// 1 while a run is on screen: there the page's back key pauses instead of going to the menu.
-EMSCRIPTEN_KEEPALIVE int herorun_in_run() {
-  return game && game->harness && game->harness->engine().scene().name() == "play" ? 1 : 0;
+// The page's back key in a run (the browser's Back, Escape): the run's own pause panel, the one
+// its corner button opens, and pressed again the menu. 0 when no run is on screen.
+EMSCRIPTEN_KEEPALIVE int herorun_back_in_run() {
+  game::PauseControl* p = runPause();
+  if (!p) return 0;
+  p->Back();
+  return 1;
 }
 
-// The game's own back key (Escape), pressed for one frame: the page's way back to the menu.
-EMSCRIPTEN_KEEPALIVE void herorun_back() {
-  if (!game || !game->harness || game->escapeLift > 0) return;
-  game->harness->engine().input.keyEvent(eng::KeyCode::Escape, true);
-  game->escapeLift = game->harness->framesRun() + 1;
+// A run the page held (hidden, held upright) comes back after the run's count-in.
+EMSCRIPTEN_KEEPALIVE void herorun_count_in() {
+  if (game::PauseControl* p = runPause()) p->CountIn();
 }
 
 // The hooks below answer only when the page was opened for tests.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_report() {
-  if (!game || !game->testApi || !game->harness) return "";
-  game->text = game->harness->report().dump();
-  return game->text.c_str();
+  if (!webGame || !webGame->testApi || !webGame->harness) return "";
+  webGame->text = webGame->harness->report().dump();
+  return webGame->text.c_str();
 }
 
 // Where a control is, in the page's CSS pixels: {"x":..,"y":..}, or {} when it is not shown.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
-  if (!game || !game->testApi || !game->harness) return "";
+  if (!webGame || !webGame->testApi || !webGame->harness) return "";
   nlohmann::json j = nlohmann::json::object();
-  if (auto c = game->harness->controlCenter(name ? name : "")) {
-    eng::Renderer* r = game->harness->engine().rendering().renderer();
+  if (auto c = webGame->harness->controlCenter(name ? name : "")) {
+    eng::Renderer* r = webGame->harness->engine().rendering().renderer();
     const eng::Vec2 p = r ? r->screenToWindow(*c) : *c;
     j["x"] = p.x;
     j["y"] = p.y;
   }
-  game->text = j.dump();
-  return game->text.c_str();
+  webGame->text = j.dump();
+  return webGame->text.c_str();
 }
 
 // The touch targets on screen, in the page's CSS pixels: [{"name", "x", "y", "w", "h"}] (x, y
 // the top-left corner), each an active button or the joystick, for measuring them as a thumb
 // meets them.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_targets() {
-  if (!game || !game->testApi) return "";
+  if (!webGame || !webGame->testApi) return "";
   nlohmann::json out = nlohmann::json::array();
-  eng::Renderer* r = game->harness->engine().rendering().renderer();
-  for (const auto& o : game->harness->engine().scene().objects()) {
+  eng::Renderer* r = webGame->harness->engine().rendering().renderer();
+  for (const auto& o : webGame->harness->engine().scene().objects()) {
     const eng::GameObject& g = *o;
     if (!g.activeInHierarchy() || (!g.getComponent<eng::Button>() && g.name != "Joystick"))
       continue;
@@ -197,24 +203,24 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_targets() {
                    {"w", std::abs(b.x - a.x)},
                    {"h", std::abs(b.y - a.y)}});
   }
-  game->text = out.dump();
-  return game->text.c_str();
+  webGame->text = out.dump();
+  return webGame->text.c_str();
 }
 
 // A script command (see the README), run at the start of the next frame: 1 if it was taken.
 EMSCRIPTEN_KEEPALIVE int herorun_test_command(const char* line) {
-  if (!game || !game->testApi || !game->harness || !line) return 0;
-  return game->harness->command(line) ? 1 : 0;
+  if (!webGame || !webGame->testApi || !webGame->harness || !line) return 0;
+  return webGame->harness->command(line) ? 1 : 0;
 }
 
 // Each pass since the last call, as [work ms, steps, draw ms, hand-over ms], and the passes
 // over 33 ms: {"passes": [...], "long": [{frame, scene, ms, steps, drawMs}]}.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_work() {
-  if (!game || !game->testApi || !game->harness) return "";
-  game->text = nlohmann::json{{"passes", game->work}, {"long", game->longPasses}}.dump();
-  game->work.clear();
-  game->longPasses = nlohmann::json::array();
-  return game->text.c_str();
+  if (!webGame || !webGame->testApi || !webGame->harness) return "";
+  webGame->text = nlohmann::json{{"passes", webGame->work}, {"long", webGame->longPasses}}.dump();
+  webGame->work.clear();
+  webGame->longPasses = nlohmann::json::array();
+  return webGame->text.c_str();
 }
 
 }  // extern "C"
@@ -245,7 +251,7 @@ int main(int argc, char** argv) {
   eng::SettingsStore::setCommitHook(persist);
   eng::SpriteCache::setStoreHook(hr_js_art_stored);
   eng::Renderer::useDiskCache(true);
-  game = g;
+  webGame = g;
   if (!start(*g)) return 2;
   emscripten_set_main_loop_arg(frame, g, 0, 1);
   return 0;

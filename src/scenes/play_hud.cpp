@@ -225,8 +225,14 @@ void buildPlayHud(eng::Scene& s) {
   auto* menu = button(s, "PauseMenu", held, {0, -105}, "button", {280, 90}, pause, "ToMenu");
   label(s, "PauseMenuText", menu, {0, 0}, "MENU", 38, kWhite, eng::Align::Center, {240, 56});
   held->setActive(false);
+  // The count-in before the run goes on, over everything and catching no taps.
+  auto* count = anchored(
+      label(s, "PauseCount", canvas, {640, 380}, "", 150, kWhite, eng::Align::Center, {300, 180}),
+      kMiddle);
+  count->setActive(false);
   pc->panel = held;
   pc->button = pb;
+  pc->count = count->getComponent<eng::Label>();
 }
 
 namespace {

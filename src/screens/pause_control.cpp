@@ -1,5 +1,7 @@
 #include "screens/pause_control.h"
 
+#include <cmath>
+
 #include "engine/objects/engine.h"
 #include "state/world.h"
 
@@ -11,29 +13,58 @@ PauseControl::PauseControl() {
   expose("ToMenu", [this] { ToMenu(); });
 }
 
-void PauseControl::Pause() {
-  if (paused_ || world().run.die) return;
+void PauseControl::hold() {
+  if (paused_) return;
   paused_ = true;
   world().paused = true;
   before_ = eng::E().time.timeScale;
   eng::setTimeScale(0);
-  if (auto* p = panel.get()) p->setActive(true);
   if (auto* b = button.get()) b->setActive(false);
 }
 
+void PauseControl::Pause() {
+  if (world().run.die || panelUp()) return;
+  hold();
+  left_ = 0;  // a count-in under way stops: the panel is back
+  if (auto* c = count.get()) c->gameObject()->setActive(false);
+  if (auto* p = panel.get()) p->setActive(true);
+}
+
 void PauseControl::Resume() {
-  if (!paused_) return;
-  paused_ = false;
-  world().paused = false;
-  eng::setTimeScale(before_);
+  if (!panelUp()) return;
   if (auto* p = panel.get()) p->setActive(false);
-  if (auto* b = button.get()) b->setActive(true);
+  left_ = kCount * kCountStep;
+  showCount();
+}
+
+void PauseControl::CountIn() {
+  if (world().run.die || panelUp()) return;
+  hold();
+  left_ = kCount * kCountStep;
+  showCount();
+}
+
+void PauseControl::Back() {
+  if (panelUp() || world().run.die)
+    ToMenu();
+  else
+    Pause();
 }
 
 void PauseControl::ToMenu() {
   paused_ = false;
+  left_ = 0;
   world().paused = false;
   eng::E().loadScene("Menu");  // every scene starts with time scale 1
+}
+
+void PauseControl::showCount() {
+  auto* c = count.get();
+  if (!c) return;
+  const int n = std::max(1, static_cast<int>(std::ceil(left_ / kCountStep - 1e-4f)));
+  const std::string text = std::to_string(n);
+  if (c->text != text) c->text = text;
+  if (!c->gameObject()->activeSelf()) c->gameObject()->setActive(true);
 }
 
 void PauseControl::start() {
@@ -47,6 +78,19 @@ void PauseControl::update() {
     if (eng::E().time.timeScale != 0) {
       before_ = eng::E().time.timeScale;
       eng::setTimeScale(0);
+    }
+    if (counting()) {
+      left_ -= eng::unscaledDeltaTime();
+      if (left_ > 0) {
+        showCount();
+        return;
+      }
+      left_ = 0;
+      paused_ = false;
+      world().paused = false;
+      eng::setTimeScale(before_);
+      if (auto* c = count.get()) c->gameObject()->setActive(false);
+      if (auto* b = button.get(); b && !world().run.die) b->setActive(true);
     }
   } else if (auto* b = button.get(); b && world().run.die && b->activeSelf()) {
     b->setActive(false);  // nothing to pause after the run

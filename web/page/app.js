@@ -37,72 +37,24 @@
   const portrait = matchMedia("(orientation: portrait)");
   let running = false;
 
-  // The game waits while nobody can see it, as the desktop window does when it loses focus,
-  // while the pause panel is up, and while a count-in runs. A run that was held comes back
-  // after a short count-in, so it does not start again under the player's thumbs.
-  const panel = document.getElementById("pause");
-  const countIn = document.getElementById("countin");
-  let panelUp = false;
-  let counting = null;  // the count-in's timer
+  // The game waits while nobody can see it, as the desktop window does when it loses focus. A
+  // run that was held comes back after the run's own count-in, so it does not start again under
+  // the player's thumbs.
   let wasHeld = false;
-  const inRun = () => running && Module._herorun_in_run() === 1;
   function syncPause() {
     if (!running) return;
-    const held = document.hidden || portrait.matches || panelUp;
-    if (held && counting !== null) {
-      clearTimeout(counting);
-      counting = null;
-      countIn.classList.remove("shown");
-    }
-    if (!held && wasHeld && inRun()) startCountIn();
+    const held = document.hidden || portrait.matches;
+    Module._herorun_set_paused(held ? 1 : 0);
+    if (!held && wasHeld) Module._herorun_count_in();
     wasHeld = held;
-    Module._herorun_set_paused(held || counting !== null ? 1 : 0);
-  }
-  function startCountIn() {
-    let n = 3;
-    countIn.textContent = n;
-    countIn.classList.add("shown");
-    const tick = () => {
-      if (--n > 0) {
-        countIn.textContent = n;
-        counting = setTimeout(tick, 400);
-        return;
-      }
-      counting = null;
-      countIn.classList.remove("shown");
-      syncPause();
-    };
-    counting = setTimeout(tick, 400);
   }
   document.addEventListener("visibilitychange", syncPause);
   portrait.addEventListener("change", syncPause);
 
-  // Back (the browser's, or a phone's) and Escape in a run pause it under a panel; pressed
-  // again, or the panel's menu button, they go to the menu as the game's own back key does.
+  // Back (the browser's, or a phone's) and Escape in a run open the run's own pause panel, the
+  // one its corner button opens; pressed again, they go to the menu as the panel's MENU does.
   // The page is never left by Back: an entry of its own stays on top of the page's history.
-  function showPanel(up) {
-    panelUp = up;
-    panel.classList.toggle("shown", up);
-    syncPause();
-  }
-  function toMenu() {
-    showPanel(false);
-    if (counting !== null) {
-      clearTimeout(counting);
-      counting = null;
-      countIn.classList.remove("shown");
-    }
-    Module._herorun_set_paused(0);
-    Module._herorun_back();
-  }
-  function back() {
-    if (panelUp) toMenu();
-    else if (inRun()) showPanel(true);
-    else return false;
-    return true;
-  }
-  document.getElementById("resume").addEventListener("click", () => showPanel(false));
-  document.getElementById("tomenu").addEventListener("click", toMenu);
+  const back = () => running && Module._herorun_back_in_run() === 1;
   addEventListener("keydown", (e) => {
     if (e.key !== "Escape" || !running) return;
     if (!e.repeat && !back()) return;  // on the menu and in the shop the game has its own

@@ -195,65 +195,77 @@ async function startRun(x) {
   await B.until(x.page, (r) => r.scene === "play" && r.objects.Hero, "the run");
   await B.closeAd(x);
 }
-const centre = async (page, sel) => {
-  const r = await page.locator(sel).boundingBox();
-  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-};
 // Whether the game's frames go on over `ms`.
 const advancing = async (page, ms = 400) => {
   const a = (await B.report(page)).frames;
   await page.waitForTimeout(ms);
   return (await B.report(page)).frames > a;
 };
+// Whether the run's clock goes on over `ms` (under the pause panel the frames go on, the clock
+// stands).
+const playing = async (page, ms = 400) => {
+  const a = (await B.report(page)).time;
+  await page.waitForTimeout(ms);
+  return (await B.report(page)).time > a;
+};
+// The run's count-in: shown, the run waiting under it, then gone and the run going on.
+async function countIn(page) {
+  await B.until(page, (r) => r.objects.PauseCount && !r.objects.PausePanel, "the count-in");
+  assert.equal(await playing(page, 300), false, "the run waits for its count-in");
+  await B.until(page, (r) => !r.objects.PauseCount, "the end of the count-in", 5000);
+  assert.ok(await playing(page), "the run goes on after the count-in");
+}
 
-test("Back and Escape in a run pause it under a panel, pressed again go to the menu, and never leave the page",
+test("Back and Escape in a run open the run's own pause panel, pressed again go to the menu, and never leave the page",
   async () => {
     await startRun(b);
     const url = b.page.url();
     await b.page.keyboard.press("Escape");
-    await b.page.waitForSelector("#pause", { state: "visible" });
+    await B.until(b.page, (r) => r.objects.PausePanel, "the run's pause panel");
     assert.equal((await B.report(b.page)).scene, "play", "Escape pauses the run");
-    assert.equal(await advancing(b.page), false, "the run waits under the panel");
-    // Resume by touch: a short count-in, then the run goes on.
-    await B.tapAt(b, await centre(b.page, "#resume"));
-    assert.equal(await b.page.isVisible("#pause"), false);
-    assert.equal(await b.page.isVisible("#countin"), true, "a count-in before the run goes on");
-    await b.page.waitForSelector("#countin", { state: "hidden", timeout: 5000 });
-    assert.ok(await advancing(b.page), "the run goes on after the count-in");
-    // The browser's Back: the same panel, and a second Back goes to the menu.
-    await b.page.goBack();
-    await b.page.waitForSelector("#pause", { state: "visible" });
-    assert.equal((await B.report(b.page)).scene, "play");
+    assert.equal(await playing(b.page), false, "the run waits under the panel");
+    // Resume by touch: the count-in, then the run goes on.
+    await B.tap(b, "PauseResume");
+    await countIn(b.page);
+    // The corner button opens the same panel, and Back over it goes to the menu.
+    await B.tap(b, "PauseButton");
+    await B.until(b.page, (r) => r.objects.PausePanel, "the panel from the corner button");
     await b.page.goBack();
     await B.until(b.page, (r) => r.scene === "Menu", "the menu");
-    assert.equal(await b.page.isVisible("#pause"), false);
     assert.equal(b.page.url(), url, "still the game's page");
-    // Back on the menu stays in the game; Escape twice from a run goes to the menu too.
+    // Back on the menu stays in the game.
     await b.page.goBack();
     await b.page.waitForTimeout(300);
     assert.equal(b.page.url(), url, "Back on the menu left the page");
     assert.ok(await advancing(b.page), "the menu goes on");
+    // The browser's Back in a second run: the same panel, and a second Back goes to the menu.
     await B.tap(b, "PlayButton");
     await B.until(b.page, (r) => r.scene === "play" && r.objects.Hero, "a second run");
     await B.closeAd(b);
+    await b.page.goBack();
+    await B.until(b.page, (r) => r.objects.PausePanel, "the panel from Back");
+    assert.equal((await B.report(b.page)).scene, "play");
+    await b.page.goBack();
+    await B.until(b.page, (r) => r.scene === "Menu", "the menu from the second Back");
+    // Escape twice from a third run goes to the menu once.
+    await B.tap(b, "PlayButton");
+    await B.until(b.page, (r) => r.scene === "play" && r.objects.Hero, "a third run");
+    await B.closeAd(b);
     await b.page.keyboard.press("Escape");
-    await b.page.waitForSelector("#pause", { state: "visible" });
+    await B.until(b.page, (r) => r.objects.PausePanel, "the panel from Escape");
     await b.page.keyboard.press("Escape");
     await B.until(b.page, (r) => r.scene === "Menu", "the menu from the second Escape");
     await b.page.waitForTimeout(300);
     assert.equal((await B.report(b.page)).scene, "Menu", "one menu, no restart");
   });
 
-test("a run held upright comes back after a count-in; a stalled page does not catch up", async () => {
+test("a run held upright comes back after the run's count-in; a stalled page does not catch up", async () => {
   await startRun(b);
   await b.page.setViewportSize({ width: 390, height: 844 });
   await b.page.waitForFunction(() => matchMedia("(orientation: portrait)").matches);
   await b.page.waitForTimeout(300);
   await b.page.setViewportSize({ width: 844, height: 390 });
-  await b.page.waitForSelector("#countin", { state: "visible", timeout: 2000 });
-  assert.equal(await advancing(b.page, 300), false, "the run waits for its count-in");
-  await b.page.waitForSelector("#countin", { state: "hidden", timeout: 5000 });
-  assert.ok(await advancing(b.page), "the run goes on after the count-in");
+  await countIn(b.page);
   // The page stalled for three seconds (its main thread busy, as when a phone starves it),
   // then 200 ms of play.
   const { stalled, after } = await b.page.evaluate(() => new Promise((ok) => {
