@@ -429,9 +429,11 @@ size_t Online::drain(double seconds) {
 
 // ---- reading the boards -------------------------------------------------------------------
 
-void Online::get(const std::string& path, const Answer& done) {
+// The server's answer goes to `done`; a server out of reach (no answer, or one of its own
+// failures) counts as an outage, as for the outbox, and `done` has the error instead.
+void Online::fetch(plat::HttpRequest r, const Reply& done) {
   std::weak_ptr<bool> alive = alive_;
-  http_.send(request("GET", path), [this, alive, done](const plat::HttpResponse& res) {
+  http_.send(std::move(r), [this, alive, done](const plat::HttpResponse& res) {
     if (alive.expired()) return;
     if (res.status == 0 || res.status >= 500) {
       unreachable(reason(res));
@@ -439,9 +441,19 @@ void Online::get(const std::string& path, const Answer& done) {
       return;
     }
     reached();
-    const auto j = nlohmann::json::parse(res.body, nullptr, false);
-    if (res.status != 200 || !j.is_object()) {
-      done(nullptr, reason(res));
+    done(&res, "");
+  });
+}
+
+void Online::get(const std::string& path, const Answer& done) {
+  fetch(request("GET", path), [done](const plat::HttpResponse* res, const std::string& error) {
+    if (!res) {
+      done(nullptr, error);
+      return;
+    }
+    const auto j = nlohmann::json::parse(res->body, nullptr, false);
+    if (res->status != 200 || !j.is_object()) {
+      done(nullptr, reason(*res));
       return;
     }
     done(&j, "");
@@ -481,22 +493,14 @@ void Online::around(const std::string& board, int span, const Answer& done) {
 void Online::entryReplay(
     long entry,
     const std::function<void(const std::string* text, const std::string& error)>& done) {
-  std::weak_ptr<bool> alive = alive_;
   plat::HttpRequest r = request("GET", "/v1/entries/" + std::to_string(entry) + "/replay");
   r.timeoutSeconds = 60;
-  http_.send(std::move(r), [this, alive, done](const plat::HttpResponse& res) {
-    if (alive.expired()) return;
-    if (res.status == 0 || res.status >= 500) {
-      unreachable(reason(res));
-      done(nullptr, "cannot reach the server (" + reason(res) + ")");
+  fetch(std::move(r), [done](const plat::HttpResponse* res, const std::string& error) {
+    if (!res || res->status != 200) {
+      done(nullptr, res ? reason(*res) : error);
       return;
     }
-    reached();
-    if (res.status != 200) {
-      done(nullptr, reason(res));
-      return;
-    }
-    done(&res.body, "");
+    done(&res->body, "");
   });
 }
 

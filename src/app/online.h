@@ -98,6 +98,8 @@ class Online : public game::BoardsService {
   void say(const std::string& line);
   void setStatus(const std::string& line);
   plat::HttpRequest request(const std::string& method, const std::string& path) const;
+  using Reply = std::function<void(const plat::HttpResponse* res, const std::string& error)>;
+  void fetch(plat::HttpRequest r, const Reply& done);
   void get(const std::string& path, const Answer& done);
 
   plat::Http& http_;
