@@ -4,46 +4,14 @@
 // SQLite, Box2D, emscripten and SDL outside their modules, and pass a tree that keeps to the
 // rules.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "temp_dir.h"
+#include "check_tree.h"
 
 namespace {
-
-struct Result {
-  int status;
-  std::string out;
-};
-
-Result runCheck(const std::vector<std::pair<std::string, std::string>>& files,
-                const std::string& env) {
-  TempDir dir;
-  namespace fs = std::filesystem;
-  fs::create_directories(dir.path + "/tools");
-  fs::copy_file(std::string(HERORUN_SOURCE_DIR) + "/tools/check_layers.sh",
-                dir.path + "/tools/check_layers.sh");
-  for (const auto& [path, text] : files) {
-    fs::create_directories(fs::path(dir.path + "/" + path).parent_path());
-    std::ofstream(dir.path + "/" + path) << text;
-  }
-  const std::string cmd =
-      "cd " + dir.path + " && git init -q . && " + env + " bash tools/check_layers.sh 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) r.out += buf;
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
 
 TEST(LayersCheck, CatchesCirclesEngineReachingUpAndStraySdl) {
   const std::pair<std::string, std::string> ground{"src/state/run_state.h",
@@ -151,7 +119,7 @@ TEST(LayersCheck, CatchesCirclesEngineReachingUpAndStraySdl) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Result r = runCheck(c.files, c.env);
+    const checktree::Result r = checktree::runCheck("check_layers.sh", c.files, c.env);
     EXPECT_EQ(r.status, c.status) << r.out;
     for (const auto& s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }

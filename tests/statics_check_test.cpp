@@ -2,47 +2,15 @@
 // file must be caught (and said where), while constants, static functions and the statics the
 // allowed list names pass.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "temp_dir.h"
+#include "check_tree.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-Result runCheck(const Files& files) {
-  TempDir dir;
-  namespace fs = std::filesystem;
-  fs::create_directories(dir.path + "/tools");
-  fs::copy_file(std::string(HERORUN_SOURCE_DIR) + "/tools/check_statics.sh",
-                dir.path + "/tools/check_statics.sh");
-  for (const auto& [path, text] : files) {
-    fs::create_directories(fs::path(dir.path + "/" + path).parent_path());
-    std::ofstream(dir.path + "/" + path) << text;
-  }
-  const std::string cmd =
-      "cd " + dir.path + " && git init -q . && bash tools/check_statics.sh 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) r.out += buf;
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using checktree::Files;
 
 // Everything here is constant or behaviour: no state.
 const char* kClean =
@@ -129,7 +97,7 @@ TEST(StaticsCheck, CatchesEachKindOfMutableStaticAndPassesConstants) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Result r = runCheck(c.files);
+    const checktree::Result r = checktree::runCheck("check_statics.sh", c.files);
     EXPECT_EQ(r.status, c.status) << r.out;
     for (const auto& s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }
