@@ -1,5 +1,6 @@
 // Figures of the browser build in headless chromium (not a test: nothing here passes or fails).
-//   node bench/web_figures.mjs [SECONDS=60] [VISITS=5] [RATES=4,6]   (after tools/web_build.sh)
+//   node bench/web_figures.mjs [SECONDS=60] [VISITS=5] [RATES=1,4,6] [--slowed-only]
+//   (after tools/web_build.sh; --slowed-only: only the last part, the game beside the bare page)
 // Prints file sizes raw and as sent (gzip, brotli); for each viewport, navigation to the first
 // frame on VISITS first visits (a fresh profile each: art cache and offline copy cold) and on
 // two later visits after each (warm), medians; and over SECONDS of autoplay: frames per second
@@ -11,9 +12,11 @@ import { join } from "node:path";
 import * as B from "../web/tests/browser.mjs";
 import { serve } from "../web/serve.mjs";
 
-const seconds = Number(process.argv[2] || 60);
-const visits = Number(process.argv[3] || 5);
-const rates = (process.argv[4] || "4,6").split(",").map(Number).filter((x) => x > 1);
+const argv = process.argv.slice(2).filter((a) => !a.startsWith("--"));
+const slowedOnly = process.argv.includes("--slowed-only");
+const seconds = Number(argv[0] || 60);
+const visits = Number(argv[1] || 5);
+const rates = (argv[2] || "1,4,6").split(",").map(Number).filter((x) => x >= 1);
 const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
 const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
 const sorted = (xs) => xs.slice().sort((a, b) => a - b);
@@ -129,7 +132,7 @@ async function bare(kind, rate = 1, frame = false) {
   }
 }
 
-for (const kind of ["desktop", "phone"]) {
+for (const kind of slowedOnly ? [] : ["desktop", "phone"]) {
   const cold = [], warm = [];
   for (let v = 0; v < visits; v++) {
     const b = await B.openBrowser(kind);

@@ -357,3 +357,42 @@ TEST_F(RenderCache, SteadyTintsAreCopiedOnceChangingOnesAreNot) {
 }
 
 }  // namespace
+
+// A tile drawn a pixel or two larger than painted (so no seam shows between tiles) takes each
+// pixel from the nearest of the sprite's: the two halves of the bar stay pure red and pure
+// green, with no blend where they meet. Larger sizes are still filtered.
+TEST_F(RenderCache, ACopyAHairLargerKeepsThePaintedPixels) {
+  const Vec2 sizes[] = {{41, 10}, {42, 10}, {40, 11}, {42, 12}};
+  for (const Vec2 size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    frame();
+    DrawSprite d;
+    d.sprite = "bar";
+    d.center = {100, 60};
+    d.size = size;
+    r.draw(d);
+    int red = 0, green = 0, other = 0;
+    for (int y = 40; y < 80; ++y)
+      for (int x = 60; x < 140; ++x) {
+        const Px p = at(x, y);
+        if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+        if (p.r == 255 && p.g == 0 && p.b == 0)
+          ++red;
+        else if (p.r == 0 && p.g == 255 && p.b == 0)
+          ++green;
+        else
+          ++other;
+      }
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(red + green, static_cast<int>(size.x * size.y));
+    EXPECT_LE(std::abs(red - green), static_cast<int>(size.y));
+  }
+  frame();
+  DrawSprite d;
+  d.sprite = "bar";
+  d.center = {100, 60};
+  d.size = {50, 10};
+  r.draw(d);
+  const Px mid = at(100, 60);
+  EXPECT_TRUE(mid.r > 0 && mid.g > 0) << "a quarter wider is resampled, blending where halves meet";
+}

@@ -176,3 +176,28 @@ TEST(SpriteCache, APipeInTheCacheIsAMissNotAWait) {
 }
 
 }  // namespace
+
+// Held writes stay in memory (a miss until written) and reach their files when written, oldest
+// first; turning holding off writes what is left.
+TEST(SpriteCache, HeldPicturesAreWrittenLater) {
+  const TempDir tmp;
+  eng::SpriteCache cache(tmp, "b");
+  const eng::Canvas c = picture(16, 16);
+  eng::SpriteCache::holdWrites(true);
+  cache.store("first", c);
+  cache.store("second", c);
+  eng::Canvas back(16, 16);
+  EXPECT_FALSE(cache.load("first", back));
+  EXPECT_EQ(eng::SpriteCache::heldCount(), 2u);
+  EXPECT_FALSE(eng::SpriteCache::writeHeld(0));  // one at least, and the time is up
+  EXPECT_TRUE(cache.load("first", back));
+  EXPECT_FALSE(cache.load("second", back));
+  cache.store("third", c);
+  eng::SpriteCache::holdWrites(false);
+  EXPECT_EQ(eng::SpriteCache::heldCount(), 0u);
+  EXPECT_TRUE(cache.load("second", back));
+  EXPECT_TRUE(cache.load("third", back));
+  EXPECT_TRUE(std::equal(c.data(), c.data() + 16 * 16 * 4, back.data()));
+  cache.store("fourth", c);  // not held any more
+  EXPECT_TRUE(cache.load("fourth", back));
+}

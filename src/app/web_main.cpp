@@ -48,8 +48,10 @@ struct WebGame {
   bool shown = false;
   bool artReady = false;  // every sprite of the catalogue is painted
   // Each pass, for the figures of the test page: its milliseconds, the steps it ran, the
-  // drawing's and the hand-over's milliseconds; and what the game was doing in the long ones.
-  std::vector<std::array<float, 4>> work;
+  // drawing's and the hand-over's milliseconds, the pictures it wrote to the cache folder, and 1
+  // in a run; and what the game was doing in the long ones.
+  std::vector<std::array<float, 6>> work;
+  long stored = 0;  // pictures written to the cache folder so far
   nlohmann::json longPasses = nlohmann::json::array();
   std::string text;  // the last answer handed to the page
 };
@@ -73,6 +75,7 @@ void frame(void* arg) {
   WebGame& g = *static_cast<WebGame*>(arg);
   const double t0 = emscripten_get_now();
   const long before = g.harness->framesRun();
+  const long storedBefore = g.stored;
   const bool going = g.session->pass();
   // The menu's idle time paints the art a run will show, a few milliseconds a frame, so the
   // run's first frame does not paint it all at once.
@@ -81,6 +84,10 @@ void frame(void* arg) {
     if (eng::Renderer* r = g.harness->engine().rendering().renderer())
       g.artReady = r->prepareSpritesFor(0.004);
   }
+  // Pictures painted for the first time go to the cache folder in quiet frames, a few
+  // milliseconds at a time: a run's first frame paints dozens and would wait for their files.
+  if (eng::SpriteCache::heldCount() > 0 && emscripten_get_now() - t0 < 8)
+    eng::SpriteCache::writeHeld(0.004);
   if (g.testApi && !plat::web().paused()) {
     const double ms = emscripten_get_now() - t0;
     const long steps = g.harness->framesRun() - before;
@@ -90,8 +97,10 @@ void frame(void* arg) {
     const eng::Renderer* r = rs.renderer();
     const double present = drawn && r ? r->lastPresentWait() * 1000 : 0;
     if (g.work.size() >= 20000) g.work.erase(g.work.begin(), g.work.begin() + 10000);
+    const bool inRun = g.harness->engine().scene().name() == "play";
     g.work.push_back({static_cast<float>(ms), static_cast<float>(steps), static_cast<float>(draw),
-                      static_cast<float>(present)});
+                      static_cast<float>(present), static_cast<float>(g.stored - storedBefore),
+                      inRun ? 1.0f : 0.0f});
     if (ms > 33 && g.longPasses.size() < 200)
       g.longPasses.push_back({{"frame", g.harness->framesRun()},
                               {"scene", g.harness->engine().scene().name()},
@@ -213,7 +222,8 @@ EMSCRIPTEN_KEEPALIVE int herorun_test_command(const char* line) {
   return webGame->harness->command(line) ? 1 : 0;
 }
 
-// Each pass since the last call, as [work ms, steps, draw ms, hand-over ms], and the passes
+// Each pass since the last call, as [work ms, steps, draw ms, hand-over ms, pictures written to
+// the cache folder, 1 in a run], and the passes
 // over 33 ms: {"passes": [...], "long": [{frame, scene, ms, steps, drawMs}]}.
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_work() {
   if (!webGame || !webGame->testApi || !webGame->harness) return "";
@@ -249,7 +259,11 @@ int main(int argc, char** argv) {
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
   fixFontTimes("/fonts");
   eng::SettingsStore::setCommitHook(persist);
-  eng::SpriteCache::setStoreHook(hr_js_art_stored);
+  eng::SpriteCache::setStoreHook([] {
+    if (game) ++game->stored;
+    hr_js_art_stored();
+  });
+  eng::SpriteCache::holdWrites(true);
   eng::Renderer::useDiskCache(true);
   webGame = g;
   if (!start(*g)) return 2;

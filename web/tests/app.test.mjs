@@ -315,3 +315,20 @@ test("the menu's idle frames paint the art a run shows, so the run paints no spr
     const sprites = (await files()).filter((f) => !had.has(f) && !/^(text|font)-|--copy-/.test(f));
     assert.deepEqual(sprites, [], "sprites first painted in the run");
   });
+
+test("a run's first frame leaves the files of what it painted to the frames after it", async () => {
+  // A first visit in autoplay: the run's first frame makes its resized copies and text lines.
+  await B.openGame(b, "&autoplay=1");
+  const passes = [];
+  const firstInRun = () => passes.findIndex((p) => p[5] === 1);
+  const end = Date.now() + 30000;
+  while (Date.now() < end && (firstInRun() < 0 || passes.length - firstInRun() < 120)) {
+    passes.push(...(await b.page.evaluate(() => window.herorunTest.work())).passes);
+    await b.page.waitForTimeout(200);
+  }
+  const first = firstInRun();
+  assert.ok(first >= 0, "the run began");
+  assert.equal(passes[first][4], 0, "pictures written to the cache folder in the run's first frame");
+  const later = passes.slice(first + 1).reduce((a, p) => a + p[4], 0);
+  assert.ok(later > 0, "the run's new pictures reach the cache folder in the frames after");
+});

@@ -217,8 +217,13 @@ void Canvas::rasterize(const std::vector<std::vector<Vec2>>& contours, const Pai
   int row0 = std::max(0, static_cast<int>(std::floor(minY)));
   int row1 = std::min(h_, static_cast<int>(std::ceil(maxY)));
   // Kept between calls: every row puts the entries it used back to zero, and art paints many
-  // small shapes onto wide canvases.
+  // small shapes onto wide canvases. The browser build has one thread, and its linker takes no
+  // thread-local storage once bulk memory instructions are on.
+#ifdef __EMSCRIPTEN__
+  static std::vector<float> partial, run, rowCov;
+#else
   static thread_local std::vector<float> partial, run, rowCov;
+#endif
   if (partial.size() < static_cast<size_t>(w_) + 2) {
     partial.assign(w_ + 2, 0);
     run.assign(w_ + 2, 0);

@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <utility>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -323,11 +326,58 @@ void SpriteCache::store(const std::string& name, const Canvas& canvas) const {
         static_cast<size_t>(canvas.width()) * canvas.height() * 4);
 }
 
+namespace {
+struct Held {
+  SpriteCache cache;
+  std::string final;
+  int w, h;
+  uint32_t format;
+  std::vector<uint8_t> data;
+};
+bool holding = false;
+std::deque<Held>& held() {
+  static std::deque<Held> q;
+  return q;
+}
+}  // namespace
+
+void SpriteCache::holdWrites(bool on) {
+  holding = on;
+  if (!on) writeHeld(1e9);
+}
+
+bool SpriteCache::writeHeld(double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  auto& q = held();
+  while (!q.empty()) {
+    const Held h = std::move(q.front());
+    q.pop_front();
+    h.cache.write(h.final, h.w, h.h, h.format, h.data.data(), h.data.size());
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
+      break;
+  }
+  return q.empty();
+}
+
+size_t SpriteCache::heldCount() {
+  return held().size();
+}
+
 void SpriteCache::store(const std::string& name, int w, int h, uint32_t format, const uint8_t* data,
                         size_t bytes) const {
-  if (dir_.empty() || w <= 0 || h <= 0 || !data || bytes == 0 || !prepareDir()) return;
-  static std::atomic<unsigned> counter{0};
+  if (dir_.empty() || w <= 0 || h <= 0 || !data || bytes == 0) return;
   const std::string final = path(name, w, h, format);
+  if (holding) {
+    held().push_back({*this, final, w, h, format, std::vector<uint8_t>(data, data + bytes)});
+    return;
+  }
+  write(final, w, h, format, data, bytes);
+}
+
+void SpriteCache::write(const std::string& final, int w, int h, uint32_t format,
+                        const uint8_t* data, size_t bytes) const {
+  if (!prepareDir()) return;
+  static std::atomic<unsigned> counter{0};
   const std::string tmp = final + "." + std::to_string(::getpid()) + "." +
                           std::to_string(counter.fetch_add(1)) + ".tmp";
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -91,6 +91,15 @@ class SpriteCache {
   using StoreHook = void (*)();
   static void setStoreHook(StoreHook hook);
 
+  // Held writes: store() keeps the picture in memory and writeHeld() writes it later, so a frame
+  // that paints much for the first time does not also wait for the files. Off by default (the
+  // browser holds them for its quiet frames). A picture still held is a miss for map() and load().
+  static void holdWrites(bool on);
+  // Writes held pictures, oldest first, until `seconds` have gone (at least one). True once none
+  // is left.
+  static bool writeHeld(double seconds);
+  static size_t heldCount();
+
   // $XDG_CACHE_HOME/herorun or $HOME/.cache/herorun ("" if neither is set).
   static std::string defaultDir();
   // "<size>-<mtime>" of the running executable ("" if it cannot be told).
@@ -104,6 +113,8 @@ class SpriteCache {
   std::string path(const std::string& name, int w, int h, uint32_t format) const;
   Mapped fromPack(const std::string& name, int w, int h, uint32_t format, size_t bytes) const;
   bool prepareDir() const;
+  void write(const std::string& final, int w, int h, uint32_t format, const uint8_t* data,
+             size_t bytes) const;
   std::string dir_;  // <root>/<build>
   std::string root_;
   mutable std::shared_ptr<const ArtPack> pack_;

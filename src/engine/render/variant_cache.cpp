@@ -128,6 +128,36 @@ void VariantCache::trim(uint64_t frame) {
   }
 }
 
+namespace {
+
+// Grown by a hair (a tile drawn a pixel or two wider, so no seam shows between tiles): each
+// pixel taken from the nearest source pixel, which repeats a column or row here and there. A
+// filtered resample of a full-screen backdrop for two pixels took longer than the rest of the
+// frame, and blurred every pixel of it by a fraction.
+bool nearlyItsSize(int sw, int sh, int w, int h) {
+  auto near = [](int from, int to) { return to >= from && to - from <= std::max(2, from / 200); };
+  return near(sw, w) && near(sh, h);
+}
+
+std::vector<uint32_t> growByAHair(const uint32_t* src, int pitch, int sw, int sh, int w, int h,
+                                  bool fx, bool fy, uint32_t orMask) {
+  std::vector<int> cols(w);
+  for (int x = 0; x < w; ++x) {
+    const int from = static_cast<int>((static_cast<int64_t>(x) * 2 + 1) * sw / (2 * w));
+    cols[x] = fx ? sw - 1 - from : from;
+  }
+  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const int from = static_cast<int>((static_cast<int64_t>(y) * 2 + 1) * sh / (2 * h));
+    const uint32_t* row = src + static_cast<size_t>(fy ? sh - 1 - from : from) * pitch;
+    uint32_t* o = &out[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; ++x) o[x] = row[cols[x]] | orMask;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool VariantCache::render(const Picture& base, bool opaque, int w, int h, int turn, int flip,
                           std::vector<uint32_t>* out, int* tw, int* th) {
   const float deg = static_cast<float>(turn * kTurnStep);
@@ -136,16 +166,16 @@ bool VariantCache::render(const Picture& base, bool opaque, int w, int h, int tu
   if (turn != 0) turnedSize(w, h, deg, tw, th);
   if (static_cast<long>(w) * h > kMaxPixels || static_cast<long>(*tw) * *th > kMaxPixels)
     return false;
+  const auto resize = turn == 0 && nearlyItsSize(base.w, base.h, w, h) ? growByAHair : resizeArgb;
   if (base.runs) {
     std::vector<uint32_t> px(static_cast<size_t>(base.w) * base.h);
     base.runs->decode(px.data());
-    *out = resizeArgb(px.data(), base.w, base.w, base.h, w, h, flip & 1, flip & 2,
-                      opaque ? 0xFF000000u : 0);
+    *out = resize(px.data(), base.w, base.w, base.h, w, h, flip & 1, flip & 2,
+                  opaque ? 0xFF000000u : 0);
   } else {
     if (SDL_LockSurface(base.surf) != 0) return false;
-    *out =
-        resizeArgb(static_cast<const uint32_t*>(base.surf->pixels), base.surf->pitch / 4,
-                   base.surf->w, base.surf->h, w, h, flip & 1, flip & 2, opaque ? 0xFF000000u : 0);
+    *out = resize(static_cast<const uint32_t*>(base.surf->pixels), base.surf->pitch / 4,
+                  base.surf->w, base.surf->h, w, h, flip & 1, flip & 2, opaque ? 0xFF000000u : 0);
     SDL_UnlockSurface(base.surf);
   }
   if (turn != 0) *out = turnArgb(*out, w, h, deg, *tw, *th);

@@ -12,6 +12,8 @@ if(HERORUN_WEB_EXCEPTIONS)
 endif()
 # Its C++ library has coroutines only under std::experimental, which clang 14 warns about.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+add_compile_options(-mbulk-memory -msimd128)
+add_link_options(-mbulk-memory -msimd128)
 
 function(hr_web_lib target file)
   add_library(${target} STATIC IMPORTED GLOBAL)
