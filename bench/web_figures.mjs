@@ -174,28 +174,34 @@ for (const kind of slowedOnly ? [] : ["desktop", "phone"]) {
   }
 }
 // A mid-range phone: the phone's viewport with the processor slowed 4 (and 6) times, the bare
-// page and the game one after the other in the same run. The game's session is a later visit's
-// (its art kept), with the first play frame of each run inside the span measured.
+// page and the game one after the other in the same run, the bare page on the game's canvas
+// both before and after the game (the machine's load drifts; the game is compared with the
+// mean of the two). The game's session is a later visit's (its art kept), with the first play
+// frame of each run inside the span measured.
 for (const rate of rates) {
   const full = await bare("phone", rate);
-  const base = await bare("phone", rate, true);
+  const before = await bare("phone", rate, true);
+  let got = 0;
   const b = await B.openBrowser("phone");
   try {
     await B.openGame(b);
     await artKept(b);
-    await b.cdp.send("Emulation.setCPUThrottlingRate", { rate });
+    if (rate > 1) await b.cdp.send("Emulation.setCPUThrottlingRate", { rate });
     await b.page.goto(`${await B.origin()}/?test=1&autoplay=1`);
     await B.waitForFirstFrame(b.page);
     await B.until(b.page, (r) => r.frames > 60, "the first second of autoplay", 60000);
     const size = await b.page.evaluate(() => `${canvas.width}x${canvas.height}`);
-    const got = await autoplay(b, `phone at ${rate}x CPU (canvas ${size})`);
-    console.log(`phone at ${rate}x CPU: the game at ${(100 * got / base).toFixed(0)}% of the bare ` +
-      `page's frame rate on the same canvas, ${(100 * got / full).toFixed(0)}% of it on the ` +
-      "device's full canvas");
+    got = await autoplay(b, `phone at ${rate}x CPU (canvas ${size})`);
     if (b.errors.length) console.log(`phone at ${rate}x: page errors: ${b.errors.join("; ")}`);
   } finally {
     await b.close();
   }
+  const after = await bare("phone", rate, true);
+  const base = (before + after) / 2;
+  console.log(`phone at ${rate}x CPU: the game ${got.toFixed(1)} fps, the bare page on the same ` +
+    `canvas ${before.toFixed(1)} before and ${after.toFixed(1)} after: the game at ` +
+    `${(100 * got / base).toFixed(0)}% of the bare page's frame rate on the same canvas, ` +
+    `${(100 * got / full).toFixed(0)}% of it on the device's full canvas`);
 }
 baseline.close();
 B.stopServer();

@@ -359,40 +359,46 @@ TEST_F(RenderCache, SteadyTintsAreCopiedOnceChangingOnesAreNot) {
 }  // namespace
 
 // A tile drawn a pixel or two larger than painted (so no seam shows between tiles) takes each
-// pixel from the nearest of the sprite's: the two halves of the bar stay pure red and pure
-// green, with no blend where they meet. Larger sizes are still filtered.
+// pixel from the nearest of the picture's: the two halves stay pure red and pure green, with no
+// blend where they meet. Small pictures and larger sizes are still filtered.
 TEST_F(RenderCache, ACopyAHairLargerKeepsThePaintedPixels) {
-  const Vec2 sizes[] = {{41, 10}, {42, 10}, {40, 11}, {42, 12}};
-  for (const Vec2 size : sizes) {
-    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+  // 400 square, red on its left half and green on its right; the frame shows its middle.
+  r.registerSprite("halves", 400, 400, [](Canvas& c) {
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) {
+        uint8_t* p = c.data() + (y * 400 + x) * 4;
+        p[0] = x < 200 ? 255 : 0;
+        p[1] = x < 200 ? 0 : 255;
+        p[2] = 0;
+        p[3] = 255;
+      }
+  });
+  struct Case {
+    const char* sprite;
+    Vec2 size;
+    bool blended;  // some pixel is neither pure red nor pure green
+  };
+  const Case cases[] = {
+      {"halves", {401, 400}, false}, {"halves", {402, 401}, false},
+      {"halves", {400, 402}, false}, {"halves", {410, 400}, true},  // grown by 2.5%: resampled
+      {"bar", {41, 10}, true},                                      // 40 wide: a pixel is 2.5%
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sprite << " " << c.size.x << "x" << c.size.y);
     frame();
     DrawSprite d;
-    d.sprite = "bar";
+    d.sprite = c.sprite;
     d.center = {100, 60};
-    d.size = size;
+    d.size = c.size;
     r.draw(d);
-    int red = 0, green = 0, other = 0;
-    for (int y = 40; y < 80; ++y)
-      for (int x = 60; x < 140; ++x) {
-        const Px p = at(x, y);
-        if (p.r == 0 && p.g == 0 && p.b == 0) continue;
-        if (p.r == 255 && p.g == 0 && p.b == 0)
-          ++red;
-        else if (p.r == 0 && p.g == 255 && p.b == 0)
-          ++green;
-        else
-          ++other;
-      }
-    EXPECT_EQ(other, 0);
-    EXPECT_EQ(red + green, static_cast<int>(size.x * size.y));
-    EXPECT_LE(std::abs(red - green), static_cast<int>(size.y));
+    int pure = 0, other = 0;
+    const std::vector<uint8_t> rgb = r.readRGB();
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      const int red = rgb[i], green = rgb[i + 1], blue = rgb[i + 2];
+      if (blue != 0 || (red == 0 && green == 0)) continue;  // the black around a small copy
+      ((red == 255 && green == 0) || (red == 0 && green == 255) ? pure : other)++;
+    }
+    EXPECT_GT(pure, 0);
+    EXPECT_EQ(other > 0, c.blended) << other << " blended pixels";
   }
-  frame();
-  DrawSprite d;
-  d.sprite = "bar";
-  d.center = {100, 60};
-  d.size = {50, 10};
-  r.draw(d);
-  const Px mid = at(100, 60);
-  EXPECT_TRUE(mid.r > 0 && mid.g > 0) << "a quarter wider is resampled, blending where halves meet";
 }

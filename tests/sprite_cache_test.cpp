@@ -183,7 +183,10 @@ TEST(SpriteCache, HeldPicturesAreWrittenLater) {
   const TempDir tmp;
   eng::SpriteCache cache(tmp, "b");
   const eng::Canvas c = picture(16, 16);
+  cache.store("earlier", c);  // by an earlier start
   eng::SpriteCache::holdWrites(true);
+  eng::Canvas earlier(16, 16);
+  EXPECT_TRUE(cache.load("earlier", earlier));
   cache.store("first", c);
   cache.store("second", c);
   eng::Canvas back(16, 16);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -204,7 +205,9 @@ bool headerMatches(const uint8_t* head, int w, int h, uint32_t format) {
 bool SpriteCache::load(const std::string& name, Canvas& canvas) const {
   if (dir_.empty() || canvas.empty()) return false;
   const int w = canvas.width(), h = canvas.height();
-  const int fd = openRegular(path(name, w, h, 0));
+  const std::string file = path(name, w, h, 0);
+  if (absent(file)) return false;
+  const int fd = openRegular(file);
   if (fd < 0) return false;
   const size_t bytes = static_cast<size_t>(w) * h * 4;
   struct stat st {};
@@ -273,7 +276,9 @@ SpriteCache::Mapped SpriteCache::map(const std::string& name, int w, int h, uint
     m = fromPack(name, w, h, format, bytes);
     if (m || dir_.empty()) return m;
   }
-  const int fd = openRegular(path(name, w, h, format));
+  const std::string file = path(name, w, h, format);
+  if (absent(file)) return m;
+  const int fd = openRegular(file);
   if (fd < 0) return m;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && bytes == 0 && st.st_size > static_cast<off_t>(kHeader) &&
@@ -327,6 +332,36 @@ void SpriteCache::store(const std::string& name, const Canvas& canvas) const {
 }
 
 namespace {
+bool holding = false;
+// While writes are held the process is the folder's only writer (the browser's page), so the
+// folder's listing, read once, says what is there: a miss costs no file lookup (in the browser
+// a failed open is a thrown and caught JavaScript error, a run's first frame had seventy).
+struct Listing {
+  std::string dir;
+  std::unordered_set<std::string> files;
+};
+Listing& listing() {
+  static Listing l;
+  return l;
+}
+const Listing& listed(const std::string& dir) {
+  Listing& l = listing();
+  if (l.dir == dir) return l;
+  l.dir = dir;
+  l.files.clear();
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d)) l.files.insert(dir + "/" + e->d_name);
+    ::closedir(d);
+  }
+  return l;
+}
+}  // namespace
+
+bool SpriteCache::absent(const std::string& file) const {
+  return holding && listed(dir_).files.count(file) == 0;
+}
+
+namespace {
 struct Held {
   SpriteCache cache;
   std::string final;
@@ -334,7 +369,6 @@ struct Held {
   uint32_t format;
   std::vector<uint8_t> data;
 };
-bool holding = false;
 std::deque<Held>& held() {
   static std::deque<Held> q;
   return q;
@@ -343,6 +377,7 @@ std::deque<Held>& held() {
 
 void SpriteCache::holdWrites(bool on) {
   holding = on;
+  listing().dir.clear();  // read afresh when next needed
   if (!on) writeHeld(1e9);
 }
 
@@ -395,6 +430,7 @@ void SpriteCache::write(const std::string& final, int w, int h, uint32_t format,
     ::unlink(tmp.c_str());
     return;
   }
+  if (holding) listing().files.insert(final);
   if (storeHook) storeHook();
 }
 

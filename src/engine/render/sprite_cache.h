@@ -94,6 +94,8 @@ class SpriteCache {
   // Held writes: store() keeps the picture in memory and writeHeld() writes it later, so a frame
   // that paints much for the first time does not also wait for the files. Off by default (the
   // browser holds them for its quiet frames). A picture still held is a miss for map() and load().
+  // The process is then taken to be the folder's only writer: its listing is read once, and a
+  // name not in it is a miss without a look at the disk.
   static void holdWrites(bool on);
   // Writes held pictures, oldest first, until `seconds` have gone (at least one). True once none
   // is left.
@@ -113,6 +115,8 @@ class SpriteCache {
   std::string path(const std::string& name, int w, int h, uint32_t format) const;
   Mapped fromPack(const std::string& name, int w, int h, uint32_t format, size_t bytes) const;
   bool prepareDir() const;
+  // True when the file is known not to be there without looking (writes held: see above).
+  bool absent(const std::string& file) const;
   void write(const std::string& final, int w, int h, uint32_t format, const uint8_t* data,
              size_t bytes) const;
   std::string dir_;  // <root>/<build>

@@ -135,7 +135,10 @@ namespace {
 // filtered resample of a full-screen backdrop for two pixels took longer than the rest of the
 // frame, and blurred every pixel of it by a fraction.
 bool nearlyItsSize(int sw, int sh, int w, int h) {
-  auto near = [](int from, int to) { return to >= from && to - from <= std::max(2, from / 200); };
+  // At most two pixels, and at most half a percent: a small picture is resampled, as it is cheap.
+  auto near = [](int from, int to) {
+    return to >= from && to - from <= 2 && (to - from) * 200 <= from;
+  };
   return near(sw, w) && near(sh, h);
 }
 
