@@ -36,6 +36,8 @@ for line in open(sys.argv[1]):
         if kind == "fn" and current and current.endswith("/" + sys.argv[2].split("/")[-1]):
             order.append(names[i])
 seen = set()
+# Sorted by name: where they lie among themselves does not matter, and a new list then differs
+# from the last only where a start runs other functions.
 print("# Input sections of the functions a start runs (tools/start_order.sh); one a line.")
 for n in order:
     n = re.sub(r"'\d+$", "", n)  # callgrind's mark of a recursive call
@@ -43,8 +45,8 @@ for n in order:
         continue
     # A complete-object constructor or destructor is an alias of the base one's section.
     for s in (n, re.sub(r"C1([EI])", r"C2\1", n, count=1), n.replace("D1Ev", "D2Ev")):
-        if s not in seen:
-            seen.add(s)
-            print(".text." + s)
+        seen.add(s)
+for s in sorted(seen):
+    print(".text." + s)
 PY
 echo "start_order: $(grep -vc '^#' tools/start_order.txt) sections -> tools/start_order.txt" >&2
