@@ -123,7 +123,7 @@ void BM_RenderFrame300Sprites(benchmark::State& state) {
   for (auto _ : state) {
     rs.requestFrame();
     rs.render();
-    rs.renderer()->present();  // the software renderer draws what was queued
+    rs.renderer()->finishFrame();  // the software renderer draws what was queued
   }
   state.counters["frames"] = static_cast<double>(rs.framesDrawn());
 }

@@ -71,7 +71,7 @@ struct Game {
     const auto t0 = std::chrono::steady_clock::now();
     rs.requestFrame();
     rs.render();
-    r->present();
+    r->finishFrame();
     const auto t1 = std::chrono::steady_clock::now();
     r->recordDraws(nullptr);
     return std::chrono::duration<double, std::milli>(t1 - t0).count();

@@ -33,7 +33,7 @@ void runScene(benchmark::State& state, const std::string& scene) {
       const auto t0 = clock::now();
       rs.requestFrame();
       rs.render();
-      if (rs.renderer()) rs.renderer()->present();
+      if (rs.renderer()) rs.renderer()->finishFrame();
       drawSec += std::chrono::duration<double>(clock::now() - t0).count();
     }
     const double all = std::chrono::duration<double>(clock::now() - start).count();

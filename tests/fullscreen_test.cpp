@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
-#include "engine/render/renderer.h"
+#include "platform/sdl/sdl_display.h"
 
 // g++ says so with a macro of its own, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -80,11 +81,11 @@ class BareXServer : public ::testing::Test {
     }
   }
   void TearDown() override {
-    renderer_.shutdown();
+    display_.reset();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
   PrivateXServer server_{kScreenW, kScreenH};
-  eng::Renderer renderer_;
+  std::unique_ptr<plat::SdlDisplay> display_;
 };
 
 TEST_F(BareXServer, F11CoversTheDisplayAndGivesTheWindowBack) {
@@ -96,27 +97,28 @@ TEST_F(BareXServer, F11CoversTheDisplayAndGivesTheWindowBack) {
     // process; they are not the game's to free.
     __lsan::ScopedDisabler theirs;
 #endif
-    ASSERT_TRUE(renderer_.init(960, 540, true, "full screen test", &problem)) << problem;
+    display_ = plat::SdlDisplay::open(960, 540, "full screen test", &problem);
+    ASSERT_TRUE(display_) << problem;
   }
-  const std::array<int, 4> before = renderer_.windowPlace();
+  const std::array<int, 4> before = display_->place();
   ASSERT_GT(before[2], 0);
   ASSERT_LT(before[2], kScreenW);  // a window, not the whole screen, to begin with
   const std::array<int, 4> screen = {0, 0, kScreenW, kScreenH};
   // Twice round: the second time starts from a window that was given back.
   for (int round = 0; round < 2; ++round) {
-    const std::string note = renderer_.setFullscreen(true);
-    EXPECT_TRUE(renderer_.isFullscreen());
-    EXPECT_EQ(renderer_.windowPlace(), screen) << "round " << round << ": " << note;
+    const std::string note = display_->setFullscreen(true);
+    EXPECT_TRUE(display_->isFullscreen());
+    EXPECT_EQ(display_->place(), screen) << "round " << round << ": " << note;
     EXPECT_NE(note.find("no window manager"), std::string::npos) << note;
     EXPECT_NE(note.find("covers the 1024x640 display"), std::string::npos) << note;
     // Touches land where the picture is: SDL's idea of the window agrees with the screen's.
-    const eng::Vec2 centre = renderer_.windowToScreen(kScreenW / 2, kScreenH / 2);
+    const eng::Vec2 centre = display_->windowToFrame(kScreenW / 2, kScreenH / 2);
     EXPECT_NEAR(centre.x, 480, 1.5f);
     EXPECT_NEAR(centre.y, 270, 1.5f);
 
-    EXPECT_EQ(renderer_.setFullscreen(false), "");
-    EXPECT_FALSE(renderer_.isFullscreen());
-    EXPECT_EQ(renderer_.windowPlace(), before) << "round " << round;
+    EXPECT_EQ(display_->setFullscreen(false), "");
+    EXPECT_FALSE(display_->isFullscreen());
+    EXPECT_EQ(display_->place(), before) << "round " << round;
   }
 }
 

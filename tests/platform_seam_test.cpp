@@ -191,8 +191,7 @@ class SdlWindowEvents : public ::testing::Test {
     cfg.platform = &plat::sdl();
     h = std::make_unique<app::Harness>(cfg);
     h->load("Menu");
-    eng::Renderer* r = h->engine().rendering().renderer();
-    ASSERT_TRUE(r && r->isWindow()) << "SDL's dummy video driver gives a window";
+    ASSERT_TRUE(h->engine().rendering().display()) << "SDL's dummy video driver gives a window";
     win = std::make_unique<plat::SdlWindow>(h->engine());
     // The renderer's window is the newest one.
     for (Uint32 id = 1; id < 1000; ++id)

@@ -61,7 +61,7 @@ TEST(PngFile, ScreenshotDecodesToTheFrameAtItsSize) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     Renderer r;
     std::string why;
-    ASSERT_TRUE(r.init(w, h, false, "test", &why)) << why;
+    ASSERT_TRUE(r.init(w, h, &why)) << why;
     r.beginFrame({0.1f, 0.2f, 0.3f, 1});
     // Flat areas, translucent blends and a ramp, so every filter type has work to do.
     r.drawRect({0, 0, w / 2.0f, h / 2.0f}, {1, 0, 0, 1});
@@ -69,7 +69,7 @@ TEST(PngFile, ScreenshotDecodesToTheFrameAtItsSize) {
     for (int x = 0; x < w; x += 3)
       r.drawRect({static_cast<float>(x), 0, 1, static_cast<float>(h)},
                  {x / static_cast<float>(w), 0.5f, 1 - x / static_cast<float>(w), 1});
-    r.present();
+    r.finishFrame();
     const std::string path = dir.path + "/shot.png";
     ASSERT_TRUE(r.savePNG(path, &why)) << why;
     const Decoded d = decode(path);

@@ -22,7 +22,7 @@ class RenderCache : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(r.init(kW, kH, false, "test", &why)) << why;
+    ASSERT_TRUE(r.init(kW, kH, &why)) << why;
     // 40 wide, 10 high, red on its left half and green on its right.
     r.registerSprite("bar", 40, 10, [](Canvas& c) {
       c.clear({0, 0, 0, 0});

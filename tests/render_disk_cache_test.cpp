@@ -49,7 +49,7 @@ class RenderDiskCache : public ::testing::Test {
   std::vector<uint8_t> start() {
     Renderer r;
     std::string why;
-    EXPECT_TRUE(r.init(320, 180, false, "test", &why)) << why;
+    EXPECT_TRUE(r.init(320, 180, &why)) << why;
     r.registerSprite("panelart", 160, 90, [this](Canvas& c) {
       ++painted;
       c.fillRoundRect(4, 4, 152, 82, 18, Color{0.2f, 0.5f, 0.9f, 0.85f});
@@ -133,7 +133,7 @@ TEST_F(RenderDiskCache, LargeCopiesAreKeptOnDiskAndUsedFromThere) {
   auto frame = [this] {
     Renderer r;
     std::string why;
-    EXPECT_TRUE(r.init(800, 480, false, "test", &why)) << why;
+    EXPECT_TRUE(r.init(800, 480, &why)) << why;
     r.registerSprite("skyart", 640, 420, [this](Canvas& c) {
       ++painted;
       paintSky(c);
@@ -186,7 +186,7 @@ TEST_F(RenderDiskCache, ATintedCopyMadeFromThePlainCopyLooksAsTheTintedDrawBefor
   auto frames = [] {
     Renderer r;
     std::string why;
-    EXPECT_TRUE(r.init(800, 480, false, "test", &why)) << why;
+    EXPECT_TRUE(r.init(800, 480, &why)) << why;
     r.registerSprite("skyart", 640, 420, paintSky);
     DrawSprite d;
     d.sprite = "skyart";

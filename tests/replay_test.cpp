@@ -76,8 +76,8 @@ TEST(Replay, WindowSessionRecordedThroughTheWindowLoopReplaysHeadless) {
   json windowReport;
   {
     app::Harness h(cfg);
-    eng::Renderer* r = h.engine().rendering().renderer();
-    ASSERT_TRUE(r && r->isWindow());
+    const plat::Display* d = h.engine().rendering().display();
+    ASSERT_TRUE(d);
     app::ReplayHeader header;
     header.version = app::buildVersion();
     header.seed = cfg.seed;
@@ -97,9 +97,9 @@ TEST(Replay, WindowSessionRecordedThroughTheWindowLoopReplaysHeadless) {
       SDL_Event ev{};
       ev.type = type;
       ev.button.button = SDL_BUTTON_LEFT;
-      // The window may be another size than the picture: window pixels from the renderer's own
+      // The window may be another size than the picture: window pixels from the display's own
       // mapping, which is linear.
-      const eng::Vec2 o = r->windowToScreen(0, 0), u = r->windowToScreen(100, 100);
+      const eng::Vec2 o = d->windowToFrame(0, 0), u = d->windowToFrame(100, 100);
       ev.button.x = static_cast<int>(std::lround((c->x - o.x) * 100 / (u.x - o.x)));
       ev.button.y = static_cast<int>(std::lround((c->y - o.y) * 100 / (u.y - o.y)));
       SDL_PushEvent(&ev);

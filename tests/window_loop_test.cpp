@@ -164,8 +164,7 @@ nlohmann::json autoplayRun(bool window, long frames, uint64_t seed) {
   if (!window) {
     h.runFrames(frames);
   } else {
-    eng::Renderer* r = h.engine().rendering().renderer();
-    EXPECT_TRUE(r && r->isWindow()) << "SDL's dummy video driver gives a window";
+    EXPECT_TRUE(h.engine().rendering().display()) << "SDL's dummy video driver gives a window";
     std::unique_ptr<plat::Window> w = plat::sdl().attachWindow(h.engine());
     plat::ManualClock clock;
     app::WindowLoop loop(h, *w, clock, frames);

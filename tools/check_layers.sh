@@ -8,8 +8,8 @@
 #     the machine only through src/platform/platform.h;
 #   - a third-party header sits outside its module: SQLite in engine/storage, Box2D in
 #     engine/physics, emscripten in platform/web (and the browser's entry point), SDL in
-#     src/platform/ and the renderer's drawing (engine/render's sources, its *_internal.h and
-#     window_system.h; never render_system.h, which the UI and the game include).
+#     src/platform/ and the renderer's drawing (engine/render's sources and its *_internal.h;
+#     never render_system.h, which the UI and the game include).
 #
 # Nodes are the game folders, the engine's modules (engine/<module>), the seam (platform) and
 # the back-ends (platform/<name>). A quoted include is read as the compiler finds it: "../x.h"
@@ -170,7 +170,7 @@ while read -r kind from hdr f; do
     SDL*.h | SDL2/SDL*.h)
       [[ "$from" == platform/* ]] && continue
       if [ "$from" = engine/render ]; then
-        case "$f" in *.cpp | *_internal.h | */window_system.h) continue ;; esac
+        case "$f" in *.cpp | *_internal.h) continue ;; esac
       fi
       stray_sdl="$stray_sdl $f"
       ;;

@@ -211,8 +211,7 @@ bool Session::start(plat::Platform& platform, std::string* err) {
       }
     };
   }
-  bool windowed = !opt_.engine.headless && h.engine().rendering().renderer() &&
-                  h.engine().rendering().renderer()->isWindow();
+  bool windowed = !opt_.engine.headless && h.engine().rendering().display();
   // With no display SDL still "opens" a window on its offscreen driver, which nobody sees and
   // which would run for ever.
   if (const std::string none = windowed ? platform.noDisplay() : ""; !none.empty()) {
@@ -225,7 +224,8 @@ bool Session::start(plat::Platform& platform, std::string* err) {
   frames_ = opt_.frames < 0 ? 600 : opt_.frames;
   windowed_ = windowed;
   if (windowed) {
-    h.engine().rendering().renderer()->setWindowIcon(art::appIcon(64));
+    const eng::Canvas icon = art::appIcon(64);
+    h.engine().rendering().display()->setIcon(icon.data(), icon.width(), icon.height());
     openWindow(platform);
   } else if (!opt_.engine.headless) {
     std::fprintf(stderr, "herorun: no window could be opened; running headless for %ld frames\n",

@@ -94,8 +94,8 @@ void frame(void* arg) {
     eng::RenderSystem& rs = g.harness->engine().rendering();
     const bool drawn = steps > 0 && rs.drawnThisFrame();
     const double draw = drawn ? rs.lastDrawSeconds() * 1000 : 0;
-    const eng::Renderer* r = rs.renderer();
-    const double present = drawn && r ? r->lastPresentWait() * 1000 : 0;
+    const plat::Display* d = rs.display();
+    const double present = drawn && d ? d->lastPresentWait() * 1000 : 0;
     if (g.work.size() >= 20000) g.work.erase(g.work.begin(), g.work.begin() + 10000);
     const bool inRun = g.harness->engine().scene().name() == "play";
     g.work.push_back({static_cast<float>(ms), static_cast<float>(steps), static_cast<float>(draw),
@@ -178,8 +178,8 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
   if (!webGame || !webGame->testApi || !webGame->harness) return "";
   nlohmann::json j = nlohmann::json::object();
   if (auto c = webGame->harness->controlCenter(name ? name : "")) {
-    eng::Renderer* r = webGame->harness->engine().rendering().renderer();
-    const eng::Vec2 p = r ? r->screenToWindow(*c) : *c;
+    const plat::Display* d = webGame->harness->engine().rendering().display();
+    const eng::Vec2 p = d ? d->frameToWindow(*c) : *c;
     j["x"] = p.x;
     j["y"] = p.y;
   }
@@ -193,7 +193,7 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_control(const char* name) {
 EMSCRIPTEN_KEEPALIVE const char* herorun_test_targets() {
   if (!webGame || !webGame->testApi) return "";
   nlohmann::json out = nlohmann::json::array();
-  eng::Renderer* r = webGame->harness->engine().rendering().renderer();
+  const plat::Display* d = webGame->harness->engine().rendering().display();
   for (const auto& o : webGame->harness->engine().scene().objects()) {
     const eng::GameObject& g = *o;
     if (!g.activeInHierarchy() || (!g.getComponent<eng::Button>() && g.name != "Joystick"))
@@ -202,9 +202,9 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_targets() {
     if (!ui) continue;
     const eng::Rect rc = ui->screenRect();
     eng::Vec2 a{rc.x, rc.y + rc.h}, b{rc.x + rc.w, rc.y};
-    if (r) {
-      a = r->screenToWindow(a);
-      b = r->screenToWindow(b);
+    if (d) {
+      a = d->frameToWindow(a);
+      b = d->frameToWindow(b);
     }
     out.push_back({{"name", g.name},
                    {"x", std::min(a.x, b.x)},

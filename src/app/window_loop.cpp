@@ -75,8 +75,8 @@ bool WindowLoop::pass() {
   }
   e.rendering().holdDrawing(false);
   if (frameTimes_ && e.rendering().drawnThisFrame()) {
-    const eng::Renderer* r = e.rendering().renderer();
-    const double wait = r ? r->lastPresentWait() : 0;
+    const plat::Display* d = e.rendering().display();
+    const double wait = d ? d->lastPresentWait() : 0;
     std::fprintf(frameTimes_, "%ld %ld %.3f %.3f %.3f %.3f\n", h_.framesRun(), due,
                  (clock_.now() - start - wait) * 1000, e.rendering().lastDrawSeconds() * 1000,
                  wait * 1000, (threadCpuSeconds() - cpuStart) * 1000);

@@ -1,13 +1,16 @@
 #pragma once
-// What the machine gives the game: the window and its events, the sound device, files and paths,
-// the clock, the clipboard, opening web pages and vibration. Each back-end under src/platform/
-// provides these: sdl/ (the desktop window), headless/ (tests, benchmarks, servers: an offscreen
-// surface, a clock that moves only when told, no sound) and web/ (the browser).
+// What the machine gives the game: the window that shows the frames (Display) and its events
+// (Window), the sound device, files and paths, the clock, the clipboard, opening web pages and
+// vibration. Each back-end under src/platform/ provides these: sdl/ (the desktop window),
+// headless/ (tests, benchmarks, servers: no window, a clock that moves only when told, no sound)
+// and web/ (the browser).
 //
 // The engine and the game see back-ends only through this header, handed in as
-// EngineConfig::platform; app/ alone chooses one. SDL stays in the back-ends and the renderer's
-// drawing, which still opens and presents the window. A back-end may use the engine (its input
-// state, its renderer and services) and its own system libraries, never the game.
+// EngineConfig::platform; app/ alone chooses one. The engine draws every frame into a surface of
+// its own (engine/render) and hands the finished pixels to the Display. A back-end may use the
+// engine (its input state, its rendering and services) and its own system libraries, never the
+// game.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +50,38 @@ class AudioDevice {
   virtual void unlock() = 0;
   virtual const std::string& driver() const = 0;  // e.g. "pulseaudio", "dummy"
   virtual bool audible() const = 0;               // false: open, but nobody hears it
+};
+
+// A window showing the game's frames, fitted into it with their shape kept (frame_fit.h says
+// where a frame lands). Frames are the engine's screen: width x height pixels, y up.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows a finished frame: 32-bit pixels 0x00RRGGBB, `pitch` bytes a row, top row first, of
+  // the frame's size (the size it was opened for, or resized to).
+  virtual void present(const void* pixels, int pitch) = 0;
+  // The frame takes another size (the screen's shape changed): frames of it are shown and
+  // pointers map to it from now on. False, the old size kept, when the window cannot.
+  virtual bool resizeFrame(int width, int height) = 0;
+  // Seconds the last present() spent handing the frame over and waiting for the display (vsync
+  // or the pacing sleep): the part of a window frame that is not the game's work.
+  virtual double lastPresentWait() const = 0;
+  // Desktop full screen; where the window system ignores it (no window manager), a borderless
+  // window over the display. Returns a line for the log when it had to do that or failed.
+  virtual std::string setFullscreen(bool on) = 0;
+  virtual bool isFullscreen() const = 0;
+  // The window's icon in the task bar and title (RGBA, top row first, any size).
+  virtual void setIcon(const uint8_t* rgba, int width, int height) = 0;
+  // On by default: present() waits for the display (or paces itself where it cannot).
+  virtual void setVsync(bool on) = 0;
+  // Where the window is on the screen: x, y, width, height (top-left origin), as the window
+  // system has it where it can say.
+  virtual std::array<int, 4> place() const = 0;
+  // Window pixel (top-left origin, as mouse events give it) to frame pixels (bottom-left
+  // origin); the pixel's centre is mapped. Points on the bars map outside the frame.
+  virtual eng::Vec2 windowToFrame(int wx, int wy) const = 0;
+  // The other way: where a frame point shows in the window (top-left origin).
+  virtual eng::Vec2 frameToWindow(eng::Vec2 frame) const = 0;
 };
 
 // Where a named on-screen control is (screen pixels), for keys and pads that press it.
@@ -146,7 +181,14 @@ class Platform {
   // by name (SDL_VIDEODRIVER) counts as seen.
   virtual std::string noDisplay() const { return ""; }
 
-  // The events of the window the renderer opened; nullptr when the back-end has no window.
+  // A window showing frames of width x height; nullptr, with a one-line reason in *problem, when
+  // none opens. Headless runs have none (and no reason).
+  virtual std::unique_ptr<Display> openDisplay(int width, int height, const std::string& title,
+                                               std::string* problem) {
+    return nullptr;
+  }
+
+  // The events of the window openDisplay opened; nullptr when the back-end has no window.
   virtual std::unique_ptr<Window> attachWindow(eng::Engine& e) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
+#include "platform/platform.h"
 #include "screens/ad_calls.h"
 #include "state/saved_settings.h"
 
@@ -27,8 +28,8 @@ void MenuControl::start() {
   // damaged file left as no number at all.
   saved::applyDefaultMaxima();
   // The game is laid out for 1280x720 in a window; the engine renders at that size already.
-  if (auto* r = eng::E().rendering().renderer(); r && r->isWindow() && r->isFullscreen())
-    r->setFullscreen(false);
+  if (plat::Display* d = eng::E().rendering().display(); d && d->isFullscreen())
+    d->setFullscreen(false);
 }
 
 void MenuControl::update() {

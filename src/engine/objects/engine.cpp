@@ -310,6 +310,7 @@ void Engine::runInvokes() {
 
 void Engine::setFocused(bool focused) {
   makeCurrent();
+  if (!focused) settings_->checkpoint();
   focusLost_ = !focused;
   holdStill(focusLost_ || ads_->overlayOpen());
 }
@@ -324,7 +325,7 @@ void Engine::setScreen(int width, int height, ScreenInsets safe) {
   ++screenChanges_;
   ads_->setScreenWidth(static_cast<float>(width) * EngineConfig::kReferenceHeight /
                        static_cast<float>(height));
-  if (Renderer* r = rendering_->renderer()) r->resizeFrame(width, height);
+  rendering_->resizeFrame(width, height);
   std::vector<Ref<Component>> told;
   for (const auto& o : scene_.objects())
     if (o && !o->isDestroyed() && o->activeInHierarchy())
@@ -362,6 +363,11 @@ bool Engine::tapAd(Vec2 referencePoint) {
   if (input.locked()) return ads_->overlayOpen();
   if (onOutsideAdTap) onOutsideAdTap(referencePoint);
   return ads_->tap(referencePoint);
+}
+
+bool Engine::tapAdOnScreen(Vec2 p) {
+  const float k = cfg_.referenceScale();
+  return tapAd({p.x / k, p.y / k});
 }
 
 void Engine::frame(float unscaledDt) {

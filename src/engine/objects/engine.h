@@ -173,7 +173,8 @@ class Engine {
   void frame(float unscaledDt);
   void frame() { frame(1.0f / static_cast<float>(cfg_.fps)); }
 
-  // The window lost (false) or got back (true) the focus.
+  // The window lost (false) or got back (true) the focus. Losing it also commits the settings
+  // written so far: the game waits, and a player may well close it from there.
   void setFocused(bool focused);
 
   // The screen took another size (a window resized, a phone turned) or its safe area changed
@@ -193,6 +194,9 @@ class Engine {
   // ad's tap, seen by onOutsideAdTap. True when an ad took it. While the input state is locked
   // (a replay), the tap is the watcher's and is swallowed.
   bool tapAd(Vec2 referencePoint);
+  // The same for a finger or the mouse coming down at a screen point, as a window's events give
+  // it: the window asks before the game sees the finger.
+  bool tapAdOnScreen(Vec2 screenPoint);
   // What the player does from outside a frame besides input (a recording keeps these).
   std::function<void()> onOutsideQuit;
   std::function<void(Vec2)> onOutsideAdTap;

@@ -10,6 +10,7 @@
 #include "engine/objects/engine.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/ui/ui.h"
+#include "platform/platform.h"
 
 namespace eng {
 
@@ -85,24 +86,33 @@ bool RenderSystem::init(const EngineConfig& cfg) {
   if (!cfg.render) return false;
   renderer_ = std::make_unique<Renderer>();
   std::string why;
-  bool ok = renderer_->init(cfg.width, cfg.height, !cfg.headless, cfg.windowTitle, &why);
-  if (!ok && !cfg.headless) {
-    E().problem(why.empty() ? "video: no window could be opened; running without one"
-                            : why + "; running without a window");
-    renderer_ = std::make_unique<Renderer>();
-    why.clear();
-    ok = renderer_->init(cfg.width, cfg.height, false, cfg.windowTitle, &why);
-  }
-  if (!ok) {
+  if (!renderer_->init(cfg.width, cfg.height, &why)) {
     E().problem(why.empty() ? "video: drawing is not available" : why);
     renderer_.reset();
     return false;
   }
-  always_ = renderer_->isWindow();
+  if (!cfg.headless && cfg.platform) {
+    display_ = cfg.platform->openDisplay(cfg.width, cfg.height, cfg.windowTitle, &why);
+    if (!display_)
+      E().problem(why.empty() ? "video: no window could be opened; running without one"
+                              : why + "; running without a window");
+  }
+  always_ = display_ != nullptr;
   for (auto& [name, v] : pendingSprites_)
     renderer_->registerSprite(name, static_cast<int>(v.first.x), static_cast<int>(v.first.y),
                               v.second);
   pendingSprites_.clear();
+  return true;
+}
+
+bool RenderSystem::resizeFrame(int width, int height) {
+  if (!renderer_) return false;
+  const int oldW = renderer_->width(), oldH = renderer_->height();
+  if (!renderer_->resizeFrame(width, height)) return false;
+  if (display_ && !display_->resizeFrame(width, height)) {
+    renderer_->resizeFrame(oldW, oldH);
+    return false;
+  }
   return true;
 }
 
@@ -389,7 +399,9 @@ void RenderSystem::render() {
 }
 
 void RenderSystem::present() {
-  if (renderer_ && renderer_->isWindow() && drawnThisFrame()) renderer_->present();
+  if (!display_ || !renderer_ || !drawnThisFrame()) return;
+  const Renderer::FramePixels f = renderer_->finishFrame();
+  display_->present(f.pixels, f.pitch);
 }
 
 std::vector<uint8_t> RenderSystem::capture() {

@@ -4,9 +4,13 @@
 // frames are drawn only when something asks for pixels (a screenshot, a capture); in a window
 // every frame is drawn and shown, but for the window loop's catch-up steps after a stall.
 //
+// In a window the drawn frame is handed to the back-end's display (plat::Display, opened here
+// from EngineConfig::platform), which shows it; the renderer only draws.
+//
 // Module render: may use objects, animation (skeletons to draw), ui (canvases to draw), audio and
-// services (what a drawn frame hands them); of all the engine only the drawing files here
-// (renderer, caches, image operations; not this header) include SDL.
+// services (what a drawn frame hands them), and the platform seam for the display; of all the
+// engine only the drawing files here (renderer, caches, image operations; not this header)
+// include SDL.
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +22,10 @@
 #include "engine/objects/game_object.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
+
+namespace plat {
+class Display;
+}
 
 namespace eng {
 
@@ -109,9 +117,15 @@ class RenderSystem {
  public:
   RenderSystem();
   ~RenderSystem();
-  // Window or offscreen surface; a window that cannot open falls back to the surface.
+  // The offscreen surface, and with a back-end that is not headless a window showing it; a
+  // window that cannot open is said in one problem line and the game runs without it.
   bool init(const EngineConfig& cfg);
   Renderer* renderer() { return renderer_.get(); }
+  // The window the frames are shown in; nullptr headless, or when none could open.
+  plat::Display* display() { return display_.get(); }
+  // The frame takes another size, and the window shows frames of it. False, the old size
+  // kept, on a size either cannot take.
+  bool resizeFrame(int width, int height);
   bool ready() const { return renderer_ && renderer_->ready(); }
 
   // Sprites are drawn in code once, by name; the size is known even when nothing is drawn.
@@ -124,7 +138,7 @@ class RenderSystem {
 
   void animate();  // skeletons, particles and state players advance
   void render();   // draws the frame when it is wanted
-  void present();
+  void present();  // shows a frame drawn this frame in the window, if there is one
   void requestFrame() { wanted_ = true; }
   // While held, a window's frames are not drawn unless asked for (catch-up steps nobody sees).
   void holdDrawing(bool hold) { held_ = hold; }
@@ -166,6 +180,7 @@ class RenderSystem {
   bool initTried_ = false;
   const EngineConfig* cfg_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<plat::Display> display_;
   std::unordered_map<std::string, Vec2> sizes_;
   std::map<std::string, std::pair<Vec2, std::function<void(Canvas&)>>> pendingSprites_;
   std::vector<SpriteRenderer*> sprites_;

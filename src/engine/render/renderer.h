@@ -3,8 +3,8 @@
 //
 // The game always paints into an SDL software renderer on an RGB888 surface of exactly
 // width() x height() pixels, headless or not, so screenshots are the logical size and the same
-// bytes with or without a window. With a window, present() uploads the finished surface to a
-// streaming texture and draws it letterboxed (black bars, aspect kept) into the window.
+// bytes with or without a window. A window (the back-end's plat::Display) is handed the
+// finished surface, finishFrame(), to show.
 //
 // Screen space: pixels, origin at the BOTTOM-LEFT, y grows UP. Screen pixel (i, j) covers
 // [i, i+1) x [j, j+1); pixel (0, 0) is the bottom-left one. Rotations are degrees,
@@ -22,10 +22,9 @@
 // Problems (unknown sprite, missing font, art code that throws) never stop the frame: the draw is
 // skipped, one line goes to stderr once per cause, and lastProblem() holds it.
 //
-// By job: renderer.cpp holds the frame and the window (start, stop, present, screenshots),
+// By job: renderer.cpp holds the frame (start, stop, finishing it, screenshots),
 // renderer_draw.cpp the drawing; image_ops.h resamples and turns pixels, variant_cache.h keeps
 // the copies made with it, text_cache.h the rendered lines and fonts, png_file.h writes images.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,7 +40,6 @@
 #include "engine/render/text_cache.h"
 #include "engine/render/variant_cache.h"
 
-struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
@@ -108,17 +106,16 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // window=false: offscreen surface only (no video driver needed). window=true: also opens a
-  // window; if that cannot be done (no display) returns false with a one-line *problem and
-  // leaves the renderer shut down, so the caller can init again headless.
-  bool init(int width, int height, bool window, const std::string& title, std::string* problem);
+  // The offscreen surface (no video driver needed) and the fonts; false with a one-line
+  // *problem, the renderer left shut down.
+  bool init(int width, int height, std::string* problem);
   void shutdown();
   bool ready() const { return soft_ != nullptr; }
 
   int width() const { return width_; }
   int height() const { return height_; }
-  // The frame takes another size (the screen's shape changed). The art stays painted; the
-  // window, if any, shows the new frame. False (with the old frame kept) on a bad size.
+  // The frame takes another size (the screen's shape changed). The art stays painted. False
+  // (with the old frame kept) on a bad size.
   bool resizeFrame(int width, int height);
 
   // ---- sprites
@@ -157,28 +154,13 @@ class Renderer {
   std::vector<uint8_t> readRGB() const;  // width*height*3, top row first, no alpha
   // readRGB() as an 8-bit RGB PNG of the screen size (png_file.h).
   bool savePNG(const std::string& path, std::string* problem) const;
-  // Finishes the frame. Window: upload and draw letterboxed. Headless: just completes drawing.
-  void present();
-
-  // ---- window
-  bool isWindow() const { return window_ != nullptr; }
-  // Desktop full screen; where the window system ignores it (no window manager), a borderless
-  // window over the display. Returns a line for the log when it had to do that or failed.
-  std::string setFullscreen(bool on);
-  // The window's icon in the task bar and title (RGBA, any size; SDL scales it).
-  void setWindowIcon(const Canvas& icon);
-  bool isFullscreen() const { return fullscreen_; }
-  // Where the window is on the screen: x, y, width, height (top-left origin), as the window
-  // system has it where it can say (X11), else as SDL has it. Zeros without a window.
-  std::array<int, 4> windowPlace() const;
-  void setSmoothScaling(bool linear);  // how the window stretches the frame; default nearest
-  void setVsync(bool on);
-  // Window pixel (top-left origin, as SDL mouse events give it) to screen pixels (bottom-left
-  // origin) through the letterbox; the pixel's centre is mapped. Points on the black bars map
-  // outside 0..width / 0..height. Headless: just flips y.
-  Vec2 windowToScreen(int wx, int wy) const;
-  // The other way: where a screen point shows in the window (top-left origin).
-  Vec2 screenToWindow(Vec2 screen) const;
+  // Finishes the frame: what is queued is drawn. The pixels, for a window to show: 32-bit
+  // 0x00RRGGBB, `pitch` bytes a row, top row first, good until the next drawing.
+  struct FramePixels {
+    const void* pixels = nullptr;
+    int pitch = 0;
+  };
+  FramePixels finishFrame();
 
   // Tinted copies and gauges cut from copies (on by default). Off, tints go through SDL's
   // colour modulation and gauges through its triangles, as they once did: benchmarks measure
@@ -187,9 +169,6 @@ class Renderer {
 
   // Appends every drawing step from now on to *out (nullptr stops). For benchmarks and tools.
   void recordDraws(std::vector<DrawStep>* out) { record_ = out; }
-  // Seconds the last present() spent handing the frame to the display and waiting for it
-  // (vsync or the pacing sleep): the part of a window frame that is not the game's work.
-  double lastPresentWait() const { return presentWait_; }
 
   // Textures held by the sprite and text caches.
   size_t textureCount() const;
@@ -240,17 +219,12 @@ class Renderer {
                  const std::function<SDL_Texture*()>& fallback, const ImageCut& cut = {},
                  const std::string* diskName = nullptr);
   void warnOnce(const std::string& key, const std::string& message) const;
-  void letterbox(int outW, int outH, float* x, float* y, float* w, float* h) const;
 
   static bool diskCache_;
   int width_ = 0, height_ = 0;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* soft_ = nullptr;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* windowRenderer_ = nullptr;
-  SDL_Texture* stream_ = nullptr;
-  bool videoInit_ = false, ttfInit_ = false;
-  bool fullscreen_ = false, smooth_ = false, vsync_ = true;
+  bool ttfInit_ = false;
 
   std::unordered_map<std::string, Sprite> sprites_;
   TextCache text_{
@@ -259,8 +233,6 @@ class Renderer {
   VariantCache variants_;
   bool clipOn_ = false;
   int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
-  double lastPresent_ = 0;      // seconds, for pacing when the window cannot wait for vsync
-  double presentWait_ = 0;
   std::vector<DrawStep>* record_ = nullptr;
   // The frame's clear is held until something draws: when that is an opaque picture over the
   // whole frame (a backdrop) the clear would be painted over at once, so it is dropped.
@@ -272,10 +244,6 @@ class Renderer {
               bool opaque = false);
   mutable std::unordered_set<std::string> warned_;
   mutable std::string lastProblem_;
-  bool coverWindow_ = false;  // full screen made by hand, see setFullscreen
-  struct {
-    int x = 0, y = 0, w = 0, h = 0;
-  } restore_;
 };
 
 }  // namespace eng

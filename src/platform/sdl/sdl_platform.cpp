@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_window.h"
 
 extern char** environ;
@@ -175,6 +176,11 @@ std::string SdlPlatform::noDisplay() const {
     return "";
   return std::string("no display to show a window on (SDL fell back to its \"") + driver +
          "\" video driver)";
+}
+
+std::unique_ptr<Display> SdlPlatform::openDisplay(int width, int height, const std::string& title,
+                                                  std::string* problem) {
+  return SdlDisplay::open(width, height, title, problem);
 }
 
 std::unique_ptr<Window> SdlPlatform::attachWindow(eng::Engine& e) {

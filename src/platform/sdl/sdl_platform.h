@@ -1,8 +1,8 @@
 #pragma once
-// The desktop back-end on SDL2: the window's events (keys, mouse, touch screens, game pads), the
-// SDL sound device, the system browser, the clipboard, the player's data folder and a steady
-// clock. May use SDL, the platform seam and the engine's input, renderer and services; never
-// the game.
+// The desktop back-end on SDL2: the window that shows the frames and its events (keys, mouse,
+// touch screens, game pads), the SDL sound device, the system browser, the clipboard, the
+// player's data folder and a steady clock. May use SDL, the platform seam and the engine's
+// input, rendering and services; never the game.
 #include <string>
 
 #include "platform/platform.h"
@@ -32,6 +32,9 @@ class SdlPlatform : public Platform {
   std::string defaultDataDir() const override;
   // SDL's offscreen or dummy video driver, when SDL picked it for want of a display.
   std::string noDisplay() const override;
+  // A resizable window (sdl_display.h).
+  std::unique_ptr<Display> openDisplay(int width, int height, const std::string& title,
+                                       std::string* problem) override;
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
   // A window of its own: this program again, with --replay.
   bool playReplay(const std::string& path, std::string* why) override;

@@ -2,9 +2,8 @@
 
 #include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
-#include "engine/render/renderer.h"
 #include "engine/services/ad_sdk.h"
-#include "engine/storage/settings_store.h"
+#include "platform/frame_fit.h"
 
 namespace plat {
 
@@ -81,9 +80,10 @@ eng::KeyCode mapKey(SDL_Keycode k) {
   }
 }
 
+// Window pixels to the frame's, through the fit of the window that shows it.
 eng::Vec2 toScreen(eng::Engine& e, int wx, int wy) {
-  eng::Renderer* r = e.rendering().renderer();
-  return r ? r->windowToScreen(wx, wy) : eng::Vec2{float(wx), float(wy)};
+  if (const Display* d = e.rendering().display()) return d->windowToFrame(wx, wy);
+  return FrameFit::of(e.config().width, e.config().height, 0, 0).toFrame(wx, wy);
 }
 
 // A touch is given as a fraction of the window it landed on.
@@ -134,10 +134,7 @@ void SdlWindow::releaseAll(eng::Engine& e) {
 
 void SdlWindow::handle(eng::Engine& e, const SDL_Event& ev) {
   // A tap on an ad overlay belongs to the ad, not to the game underneath.
-  auto adTakes = [&](eng::Vec2 p) {
-    const float refScale = e.config().referenceScale();
-    return e.tapAd({p.x / refScale, p.y / refScale});
-  };
+  auto adTakes = [&](eng::Vec2 p) { return e.tapAdOnScreen(p); };
   switch (ev.type) {
     case SDL_QUIT:
       e.quit();
@@ -147,9 +144,9 @@ void SdlWindow::handle(eng::Engine& e, const SDL_Event& ev) {
       if (ev.key.repeat) break;
       const bool down = ev.type == SDL_KEYDOWN;
       const eng::KeyCode k = mapKey(ev.key.keysym.sym);
-      eng::Renderer* r = e.rendering().renderer();
-      if (k == eng::KeyCode::F11 && down && r) {
-        if (const std::string note = r->setFullscreen(!r->isFullscreen()); !note.empty())
+      Display* d = e.rendering().display();
+      if (k == eng::KeyCode::F11 && down && d) {
+        if (const std::string note = d->setFullscreen(!d->isFullscreen()); !note.empty())
           e.log(note);
       }
       if (k != eng::KeyCode::Unknown) e.input.keyEvent(k, down);
@@ -204,8 +201,7 @@ void SdlWindow::handle(eng::Engine& e, const SDL_Event& ev) {
     case SDL_WINDOWEVENT:
       if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         focused_ = false;
-        e.settings().checkpoint();  // paused: a player may well close the game from here
-        releaseAll(e);
+        releaseAll(e);  // the engine commits the settings: the game waits
       } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         focused_ = true;
         e.setFocused(true);

@@ -1,8 +1,9 @@
 #pragma once
 // SDL events of the desktop window turned into the engine's input state: keys, the left mouse
 // button as the first finger, touch-screen fingers as fingers of their own, and the game pad
-// (through the desktop controls). Positions go through the renderer's letterbox. May use SDL
-// and the engine; never the game.
+// (through the desktop controls). Positions go through the display's fit of the frame; the
+// engine says whether an ad takes a tap. F11 toggles the display's full screen. May use SDL and
+// the engine; never the game.
 #include <SDL.h>
 
 #include <map>

@@ -1,8 +1,9 @@
 #pragma once
-// The browser back-end: SDL on emscripten for the canvas's events and the sound, with the page
-// for what only a page can do: waiting while it is hidden or held upright, store pages in a new
-// tab, the share sheet (or a download), vibration, and a data folder on the browser's lasting
-// storage. May use SDL, emscripten, the platform seam and the engine; never the game.
+// The browser back-end: SDL on emscripten for the canvas (its display and events) and the
+// sound, with the page for what only a page can do: waiting while it is hidden or held upright,
+// store pages in a new tab, the share sheet (or a download), vibration, and a data folder on the
+// browser's lasting storage. May use SDL, emscripten, the platform seam and the engine; never the
+// game.
 #include <memory>
 #include <string>
 
@@ -34,6 +35,11 @@ class WebPlatform : public Platform {
   void fileSaved(const std::string& path) override;
   // Mounted on the browser's IndexedDB by the page before the game starts.
   std::string defaultDataDir() const override { return "/data"; }
+  // The canvas, through SDL's window on it.
+  std::unique_ptr<Display> openDisplay(int width, int height, const std::string& title,
+                                       std::string* problem) override {
+    return sdl_.openDisplay(width, height, title, problem);
+  }
   std::unique_ptr<Window> attachWindow(eng::Engine& e) override;
   Http* http() override;  // the page's fetch
   bool playReplay(const std::string& path, std::string* why) override;

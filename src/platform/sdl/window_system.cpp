@@ -1,6 +1,6 @@
-#include "engine/render/window_system.h"
+#include "platform/sdl/window_system.h"
 
-#include <SDL2/SDL_syswm.h>
+#include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(__linux__)
 #include <dlfcn.h>
@@ -9,7 +9,7 @@
 #define HERORUN_ASK_X11 1
 #endif
 
-namespace eng {
+namespace plat {
 
 #ifdef HERORUN_ASK_X11
 namespace {
@@ -43,7 +43,7 @@ const Xlib& xlib() {
   return x;
 }
 
-bool x11Of(SDL_Window* window, Display** display, Window* xwindow) {
+bool x11Of(SDL_Window* window, ::Display** display, ::Window* xwindow) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -57,11 +57,11 @@ bool x11Of(SDL_Window* window, Display** display, Window* xwindow) {
 }  // namespace
 
 bool windowSystemRect(SDL_Window* window, SDL_Rect* out) {
-  Display* d = nullptr;
-  Window w = 0;
+  ::Display* d = nullptr;
+  ::Window w = 0;
   if (!x11Of(window, &d, &w)) return false;
   // Each is a round trip: the server has acted on everything SDL sent before.
-  Window root = 0, child = 0;
+  ::Window root = 0, child = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
   if (!xlib().getGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth)) return false;
@@ -71,10 +71,10 @@ bool windowSystemRect(SDL_Window* window, SDL_Rect* out) {
 }
 
 bool windowManagerRunning(SDL_Window* window) {
-  Display* d = nullptr;
-  Window w = 0;
+  ::Display* d = nullptr;
+  ::Window w = 0;
   if (!x11Of(window, &d, &w)) return true;
-  Window root = 0;
+  ::Window root = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
   if (!xlib().getGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth)) return true;
@@ -105,4 +105,4 @@ bool windowManagerRunning(SDL_Window*) {
 
 #endif
 
-}  // namespace eng
+}  // namespace plat

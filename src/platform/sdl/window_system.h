@@ -2,9 +2,9 @@
 // What the window system itself says of a window. SDL takes a full screen request as done the
 // moment it is sent and reports the display's size, but under a bare X server (no window manager)
 // nobody acts on it and the window stays as it was: only the X server knows.
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
-namespace eng {
+namespace plat {
 
 // The window's place and size on the screen as the window system has it, top-left origin.
 // False where there is no way to ask (not X11): then SDL's own figures are all there is.
@@ -14,4 +14,4 @@ bool windowSystemRect(SDL_Window* window, SDL_Rect* out);
 // EWMH one): full screen and border requests then go unanswered.
 bool windowManagerRunning(SDL_Window* window);
 
-}  // namespace eng
+}  // namespace plat
