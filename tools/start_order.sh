@@ -39,9 +39,11 @@ seen = set()
 # Sorted by name: where they lie among themselves does not matter, and a new list then differs
 # from the last only where a start runs other functions.
 print("# Input sections of the functions a start runs (tools/start_order.sh); one a line.")
+# main and the static initialisers: GCC puts them in sections of this name, not of their own.
+print(".text.startup")
 for n in order:
     n = re.sub(r"'\d+$", "", n)  # callgrind's mark of a recursive call
-    if not re.fullmatch(r"[A-Za-z0-9_.$]+", n):
+    if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_.$]*", n):
         continue
     # A complete-object constructor or destructor is an alias of the base one's section.
     for s in (n, re.sub(r"C1([EI])", r"C2\1", n, count=1), n.replace("D1Ev", "D2Ev")):
