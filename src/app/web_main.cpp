@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
   fixFontTimes("/fonts");
   eng::SettingsStore::setCommitHook(persist);
   eng::SpriteCache::setStoreHook([] {
-    if (game) ++game->stored;
+    if (webGame) ++webGame->stored;
     hr_js_art_stored();
   });
   eng::SpriteCache::holdWrites(true);
