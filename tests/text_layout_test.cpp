@@ -237,4 +237,47 @@ TEST(TextLayout, OnTheMenuNoPictureOrToyCoversALabel) {
   m.onScreen(canvas);
 }
 
+TEST(TextLayout, TheHowToIsThreePictureCardsReadableOnAPhone) {
+  SceneView m("Menu", 240);
+  eng::GameObject* how = m.find("TutorialPanel");
+  ASSERT_NE(how, nullptr);
+  how->setActive(true);
+  m.h.runFrames(60);  // its opening tween is over
+  const eng::Rect border = how->getComponent<eng::Image>()->screenRect();
+  int cards = 0;
+  for (const char* name : {"HowSteer", "HowTap", "HowHold"}) {
+    eng::GameObject* card = m.find(name);
+    ASSERT_TRUE(card && card->activeInHierarchy()) << name;
+    const eng::Rect face = card->getComponent<eng::Image>()->screenRect();
+    EXPECT_TRUE(inside(face, border, 14)) << name;
+    // A picture of the control, and the word and line that say what to do with it.
+    int pictures = 0, lines = 0;
+    for (eng::Image* img : card->getComponentsInChildren<eng::Image>(false))
+      if (img->gameObject() != card) {
+        ++pictures;
+        EXPECT_TRUE(inside(img->screenRect(), face, 8)) << img->gameObject()->name;
+      }
+    for (eng::Label* l : m.labels(card)) {
+      ++lines;
+      EXPECT_TRUE(inside(textBox(*l), face, 10))
+          << l->gameObject()->name << " (\"" << l->text << "\") runs off its card";
+    }
+    EXPECT_GE(pictures, 2) << name;
+    EXPECT_EQ(lines, 2) << name;
+    ++cards;
+  }
+  EXPECT_EQ(cards, 3);
+  int labels = 0;
+  for (eng::Label* l : m.labels(how)) {
+    ++labels;
+    EXPECT_GE(l->fontSize * std::fabs(l->gameObject()->lossyScale().y), 28 - 1e-3)
+        << l->gameObject()->name << " \"" << l->text << "\"";
+    EXPECT_TRUE(inside(textBox(*l), border, 14))
+        << l->gameObject()->name << " (\"" << l->text << "\") lies across the panel's border";
+  }
+  EXPECT_EQ(labels, 2 + 3 * 2);  // the title, the line under the cards and the cards' own
+  m.noPictureOverALabel(how);
+  m.onScreen(how);
+}
+
 }  // namespace

@@ -91,6 +91,47 @@ void panel(Canvas& c, float radius, Color top, Color bottom, Color border) {
                   withA(pal::white, 0.07f));
 }
 
+// A fingertip pointing up, the rest of the hand below it: the player's own finger on the
+// how-to cards.
+void fingertip(Canvas& c) {
+  Pen p(c, 80, 120);
+  const Paint skin = p.lin({20, 0}, {60, 0}, pal::skin, pal::skinShade);
+  p.rrect(8, 76, 64, 44, 18, skin);                     // the hand
+  p.rrect(23, 4, 34, 96, 17, skin);                     // the finger
+  p.rrect(29, 9, 22, 24, 9, lighter(pal::skin, 0.5f));  // the nail
+  p.line({30, 62}, {50, 62}, 2.5f, pal::skinShade);
+  p.line({30, 69}, {50, 69}, 2.5f, pal::skinShade);
+  p.outline(3);
+}
+
+// Short strokes bursting out round a point: a tap landing.
+void tapMarks(Canvas& c) {
+  Pen p(c, 160);
+  const Vec2 m{80, 80};
+  for (int i = 0; i < 8; ++i) {
+    const float a = i * 45.0f + 22.5f;
+    p.line(polar(m, 56, a), polar(m, 74, a), 8, pal::goldHi);
+  }
+  p.outline(2.5f);
+}
+
+// An arrow pointing down at the control under it.
+void hintArrow(Canvas& c) {
+  Pen p(c, 64, 80);
+  p.poly({{21, 4}, {43, 4}, {43, 40}, {60, 40}, {32, 75}, {4, 40}, {21, 40}},
+         p.lin({0, 4}, {0, 75}, pal::goldHi, pal::orange));
+  p.outline(3.5f);
+}
+
+// A ring drawn round a control.
+void hintRing(Canvas& c) {
+  Pen p(c, 256);
+  const Vec2 m{128, 128};
+  p.ring(m, 104, 108, withA(pal::ink, 0.85f));
+  p.ring(m, 108, 120, pal::gold);
+  p.ring(m, 120, 124, withA(pal::ink, 0.85f));
+}
+
 void drawLogo(Canvas& c) {
   // Speed streaks trailing behind the bolt, left of the words.
   for (int i = 0; i < 6; ++i) {
@@ -252,6 +293,14 @@ void registerUiSprites(eng::RenderSystem& r) {
     gaugeFill(c, {1, 0.5f, 0.7f, 1}, {0.85f, 0.1f, 0.35f, 1}, {0.45f, 0.02f, 0.2f, 1});
   });
   r.registerSprite("bossbarframe", 520, 50, bossBarFrame);
+  // The first minute's teaching: the how-to's cards and what points at a control.
+  r.registerSprite("card", 300, 330, [](Canvas& c) {
+    panel(c, 26, {0.27f, 0.36f, 0.66f, 1}, {0.13f, 0.16f, 0.38f, 1}, {0.55f, 0.85f, 1, 1});
+  });
+  r.registerSprite("finger", 80, 120, fingertip);
+  r.registerSprite("tapmarks", 160, 160, tapMarks);
+  r.registerSprite("hintarrow", 64, 80, hintArrow);
+  r.registerSprite("hintring", 256, 256, hintRing);
   r.registerSprite("white", 8, 8, [](Canvas& c) { c.clear(pal::white); });
 }
 

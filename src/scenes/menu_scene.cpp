@@ -52,12 +52,15 @@ constexpr const char* kConsentText =
     "non-personalised ads: they are not chosen\n"
     "from your personal data.";
 
-constexpr const char* kHowToPlay =
-    "Drag the stick on the left to steer the hero.\n"
-    "Shoot, burst, beam and dragon cost mana; it refills by itself.\n"
-    "Hold the shield to smash enemies that run into it.\n"
-    "The fist button powers you up: every attack is free.\n"
-    "Red beans heal, blue beans refill mana, coins buy upgrades.";
+// How to play: a card for each thing a run asks of the thumbs, its picture made of the
+// controls' own art with the player's finger on them, its line big enough for a phone.
+constexpr eng::Vec2 kHowSize{1060, 620};
+constexpr eng::Vec2 kCardSize{300, 330};
+constexpr float kCardY = 50, kCardStep = 345;
+constexpr float kCardWordY = 128, kCardLineY = -128;
+constexpr eng::Vec2 kFingerSize{52, 78};
+constexpr eng::Vec2 kFingerOnButton{24, -38};  // its tip on the button's lower half
+constexpr const char* kHowMore = "Attacks cost mana; the fist button makes them free for a while.";
 
 eng::GameObject* iconButton(eng::Scene& s, const char* name, eng::GameObject* parent, eng::Vec2 at,
                             eng::Vec2 size, const char* icon, float iconSize) {
@@ -65,6 +68,34 @@ eng::GameObject* iconButton(eng::Scene& s, const char* name, eng::GameObject* pa
   b->addComponent<eng::Button>();
   sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {iconSize, iconSize});
   return b;
+}
+
+// A how-to card: the word, the picture (added by the caller, between the two lines) and the line.
+eng::GameObject* howCard(eng::Scene& s, eng::GameObject* how, const std::string& name, float x,
+                         const char* word, const char* line) {
+  auto* card = sprite(s, name, how, {x, kCardY}, "card", kCardSize);
+  label(s, name + "Word", card, {0, kCardWordY}, word, 38, kOrange, eng::Align::Center, {260, 50});
+  label(s, name + "Line", card, {0, kCardLineY}, line, 28, kWhite, eng::Align::Center, {280, 40});
+  return card;
+}
+
+void howToCards(eng::Scene& s, eng::GameObject* how) {
+  // Steer: the stick, its knob pushed right, the finger on the knob.
+  auto* steer = howCard(s, how, "HowSteer", -kCardStep, "STEER", "DRAG THE STICK");
+  sprite(s, "HowSteerBase", steer, {0, 0}, "joybase", {170, 170});
+  sprite(s, "HowSteerKnob", steer, {40, 0}, "joyknob", {84, 84});
+  sprite(s, "HowSteerArrow", steer, {114, 0}, "hintarrow", {32, 40})->localRotation = 90;
+  sprite(s, "HowSteerFinger", steer, {40, -kFingerSize.y / 2 + 8}, "finger", kFingerSize);
+  // Tap: the fire button under a tap.
+  auto* tap = howCard(s, how, "HowTap", 0, "TAP", "TAP TO ATTACK");
+  sprite(s, "HowTapMarks", tap, {0, 5}, "tapmarks", {180, 180});
+  sprite(s, "HowTapButton", tap, {0, 5}, "btnskill1", {120, 120});
+  sprite(s, "HowTapFinger", tap, kFingerOnButton, "finger", kFingerSize);
+  // Hold: the shield button under a finger that stays, ringed.
+  auto* hold = howCard(s, how, "HowHold", kCardStep, "HOLD", "HOLD TO SHIELD");
+  sprite(s, "HowHoldRing", hold, {0, 5}, "hintring", {176, 176});
+  sprite(s, "HowHoldButton", hold, {0, 5}, "btnshield", {120, 120});
+  sprite(s, "HowHoldFinger", hold, kFingerOnButton, "finger", kFingerSize);
 }
 
 eng::GameObject* bigButton(eng::Scene& s, const char* name, eng::GameObject* parent, eng::Vec2 at,
@@ -119,11 +150,12 @@ void buildMenu(eng::Scene& s) {
       ->addComponent<goldtextControl>();
   label(s, "ShareNote", canvas, {640, 96}, "", 22, kPale, eng::Align::Center, {1200, 34}, false);
 
-  auto* how = place(s, "TutorialPanel", canvas, {640, 380});
-  how->addComponent<eng::Image>("panel", eng::Vec2{900, 470})->raycastTarget = true;
-  label(s, "TutorialTitle", how, {0, 180}, "HOW TO PLAY", 46, kOrange, eng::Align::Center,
+  auto* how = place(s, "TutorialPanel", canvas, {640, 360});
+  how->addComponent<eng::Image>("panel", kHowSize)->raycastTarget = true;
+  label(s, "TutorialTitle", how, {0, 256}, "HOW TO PLAY", 46, kOrange, eng::Align::Center,
         {700, 60});
-  label(s, "TutorialText", how, {0, 30}, kHowToPlay, 28, kWhite, eng::Align::Center, {820, 250},
+  howToCards(s, how);
+  label(s, "TutorialText", how, {0, -160}, kHowMore, 28, kWhite, eng::Align::Center, {1000, 40},
         false);
 
   // Records: the phone's leaderboard lives in its game service; here the player's own. The
@@ -254,7 +286,7 @@ void buildMenu(eng::Scene& s) {
 
   auto* tut = how->addComponent<tutorial>();
   tut->panelplay = world;
-  auto* close = iconButton(s, "TutorialClose", how, {0, -165}, {96, 96}, "iconclose", 52);
+  auto* close = iconButton(s, "TutorialClose", how, {0, -240}, {96, 96}, "iconclose", 52);
   close->getComponent<eng::Button>()->bind(how, "tab1");
   how->setActive(false);
   records->addComponent<tutorial>()->panelplay = world;
