@@ -36,8 +36,13 @@ shoot shop 120 "${maxima[@]}" "0 set gold float 640" "0 set countShophp int 1" "
 # The game-over panel after a short run.
 shoot gameover 1500 "0 set hintsDone int 1" "0 set hp float 30" "0 set mana float 200" "0 set kaltor float 10" "0 set best int 20" \
   "0 set gold float 57" "1 scene play" "1490 screenshot $out/gameover.png"
-# The very first run: the hints by the stick, the attack buttons and the shield.
+# The very first run teaches one control at a time: the stick, then the fire button once the
+# hero has moved, then the shield once it has fired.
 shoot hints 150 "${maxima[@]}" "1 scene play" "140 screenshot $out/hints.png"
+shoot hints-attack 200 "${maxima[@]}" "1 scene play" "100 drag Joystick 0 40 5" \
+  "110 release Joystick" "190 screenshot $out/hints-attack.png"
+shoot hints-shield 220 "${maxima[@]}" "1 scene play" "100 drag Joystick 0 40 5" \
+  "110 release Joystick" "120 tap Skill1Button" "210 screenshot $out/hints-shield.png"
 # The run's pause panel (its corner button; Escape or Back in a browser), then its count-in.
 shoot pause 200 "0 set hintsDone int 1" "${maxima[@]}" "1 scene play" "150 tap PauseButton" \
   "190 screenshot $out/pause.png"

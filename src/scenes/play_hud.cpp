@@ -63,12 +63,12 @@ constexpr eng::Color kCostPlate{0.03f, 0.04f, 0.09f, 0.95f};
 constexpr eng::Vec2 kCostPlateSize{92, 36};
 constexpr float kCostFont = 28;
 
-// First-run hints: above the stick, the attack buttons and the shield. At 28 px the two
-// right-hand hints are each about as wide as the gap between their centres, so the shield's
-// stands a row higher instead of running into the attack's.
-constexpr eng::Vec2 kHintStickAt{180, 312};
-constexpr eng::Vec2 kHintAttackAt{880, 128};
-constexpr eng::Vec2 kHintShieldAt{1132, 170};
+// First-run hints, one at a time: a ring round the stick, an arrow over the fire button, one over
+// the shield, each with its line above it, kept on the screen.
+constexpr float kHintGap = 12;  // between a control and its pointer, a pointer and its line
+constexpr float kHintRingPad = 36;
+constexpr eng::Vec2 kHintArrow{40, 50};
+constexpr eng::Vec2 kHintBox{300, 40};
 constexpr float kHintFont = 28;
 constexpr eng::Color kHintInk{1, 1, 0.75f, 1};
 
@@ -252,17 +252,41 @@ void linkControlsMakeWay(eng::Scene& s) {
 }  // namespace
 
 void linkPlayHud(eng::Scene& s) {
-  // The first run's hints, by the controls they teach.
+  // The first run's hints, each pointing at the control it teaches.
   if (auto* play = s.findAny("PanelPlay"); play && !s.findAny("FirstRunHints")) {
-    auto hint = [&](const char* name, eng::Vec2 at, const char* text) {
-      auto* o = label(s, name, play, at, text, kHintFont, kHintInk, eng::Align::Center, {360, 40});
-      o->addComponent<lbeffgift>();
-      return o;
-    };
     auto* hints = s.create("FirstRunHints")->addComponent<FirstRunHints>();
-    hints->stickHint = anchored(hint("HintStick", kHintStickAt, "DRAG TO MOVE"), kBottomLeft);
-    hints->attackHint = anchored(hint("HintAttack", kHintAttackAt, "TAP TO ATTACK"), kBottomRight);
-    hints->shieldHint = anchored(hint("HintShield", kHintShieldAt, "HOLD TO SHIELD"), kBottomRight);
+    auto hint = [&](int step, const std::string& name, const char* controlName, bool ring,
+                    const char* text) {
+      auto* control = s.findAny(controlName);
+      auto* img = control ? control->getComponent<eng::Image>() : nullptr;
+      if (!img) return;
+      const eng::Vec2 at = onPanel(control, play);
+      const eng::Vec2 size = img->size;
+      // Kept by the same screen edge as its control on a screen of another shape.
+      auto* root = anchored(place(s, name, play, {0, 0}), ring ? kBottomLeft : kBottomRight);
+      eng::GameObject* pointer = nullptr;
+      float top = 0;
+      if (ring) {
+        const float d = std::max(size.x, size.y) + kHintRingPad;
+        pointer = sprite(s, name + "Ring", root, at, "hintring", {d, d});
+        top = at.y + d / 2 * (1 + FirstRunHints::kPulse);
+      } else {
+        // At rest the arrow stands its bob's length above the gap, so it never reaches the button.
+        const eng::Vec2 p{at.x,
+                          at.y + size.y / 2 + kHintGap + FirstRunHints::kBob + kHintArrow.y / 2};
+        pointer = sprite(s, name + "Arrow", root, p, "hintarrow", kHintArrow);
+        top = p.y + kHintArrow.y / 2;
+      }
+      const float x = std::clamp(at.x, kHintBox.x / 2 + 8, 1280 - kHintBox.x / 2 - 8);
+      label(s, name + "Text", root, {x, top + kHintGap + kHintBox.y / 2}, text, kHintFont, kHintInk,
+            eng::Align::Center, kHintBox)
+          ->addComponent<lbeffgift>();
+      hints->hints[step] = eng::Ref<eng::GameObject>(root);
+      hints->pointers[step] = eng::Ref<eng::GameObject>(pointer);
+    };
+    hint(FirstRunHints::Stick, "HintStick", "JoystickBase", true, "DRAG TO MOVE");
+    hint(FirstRunHints::Attack, "HintAttack", "Skill1Button", false, "TAP TO ATTACK");
+    hint(FirstRunHints::Shield, "HintShield", "DeffenceButton", false, "HOLD TO SHIELD");
     for (const auto& [name, mana] : kSkillCosts)
       if (auto* b = s.findAny(name)) hints->attacks.emplace_back(b->getComponent<eng::Button>());
     hints->shield = s.findAny("Deffence");
