@@ -246,3 +246,47 @@ TEST_F(PlatformRender, CanvasGroupsFadeTheirWholeSubtreeAndTheViewShakeOnlyMoves
 }
 
 }  // namespace
+
+namespace {
+
+// What a scene holds hidden (a panel switched off and parked off the screen, its picture at
+// another size and faded out, and its words) gets its copy and its text line in a quiet moment,
+// without drawing anything; its first showing then makes nothing new. One element at least is
+// made a call, however short the time given.
+TEST_F(PlatformRender, HiddenUiIsMadeAheadWithoutDrawingAndItsFirstShowingMakesNothingNew) {
+  // Two colours, so it is drawn from a copy and not as a fill.
+  engine->rendering().registerSprite("halves", 16, 16, [](Canvas& c) {
+    c.clear({1, 1, 1, 1});
+    for (int y = 0; y < 16; ++y)
+      for (int x = 8; x < 16; ++x) c.setPixel(x, y, {0, 0, 1, 1});
+  });
+  GameObject* canvas = engine->scene().create("Canvas");
+  canvas->addComponent<UICanvas>();
+  GameObject* panel = engine->scene().create("Panel", canvas);
+  panel->localPosition = {640, 3000, 0};
+  auto* img = panel->addComponent<Image>("halves", Vec2{300, 200}, Color{1, 1, 1, 0});
+  GameObject* title = engine->scene().create("Title", panel);
+  title->addComponent<Label>("GAME OVER", 40);
+  panel->setActive(false);
+  frames(1);
+  RenderSystem& rs = engine->rendering();
+  const std::vector<uint8_t> before = rs.capture();
+  const Renderer& r = *rs.renderer();
+  const size_t copies = r.variantCount(), lines = r.textCacheSize();
+  int calls = 0;
+  while (!rs.prepareHidden(0) && calls < 10) ++calls;
+  EXPECT_EQ(calls, 1) << "one element a call";
+  EXPECT_EQ(r.variantCount(), copies + 1) << "the picture at its drawn size";
+  EXPECT_EQ(r.textCacheSize(), lines + 2) << "the title's line and its outline";
+  EXPECT_EQ(rs.capture(), before) << "the frame is as it was";
+
+  panel->setActive(true);
+  panel->localPosition = {640, 360, 0};
+  img->color.a = 1;
+  frames(1);
+  EXPECT_EQ(at(135, 70).r, 255);  // the picture's white half, below the title
+  EXPECT_EQ(r.variantCount(), copies + 1);
+  EXPECT_EQ(r.textCacheSize(), lines + 2);
+}
+
+}  // namespace

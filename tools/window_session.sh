@@ -6,7 +6,8 @@
 # headless runs of the menu and of play, as on a game that has been played before.
 # REALTIME=1 runs the game (not the display) at real-time priority (chrt -f 50; needs root), so
 # other programs on a shared machine do not take its core in the middle of a frame. Prints the
-# histogram of the wall time of the work per frame, then that of the game thread's processor time.
+# histogram of the wall time of the work per frame, then that of the game thread's processor time,
+# then the wall time of the whole pass (the frame and the art made ahead after it).
 set -euo pipefail
 minutes=${1:-10}; seed=${2:-1}; bin=${3:-build/herorun}; out=${4:-frame_times.txt}
 if ! command -v xvfb-run >/dev/null; then
@@ -27,3 +28,5 @@ echo "work per frame, wall time:"
 tools/frame_histogram.sh "$out" 3
 echo "work per frame, processor time of the game's thread:"
 tools/frame_histogram.sh "$out" 6
+echo "work per pass, wall time, with the art made ahead after the frame:"
+tools/frame_histogram.sh "$out" 3+7

@@ -74,23 +74,34 @@ bool WindowLoop::pass() {
     if (frameLimit_ >= 0 && h_.framesRun() >= frameLimit_) more = false;
   }
   e.rendering().holdDrawing(false);
-  if (frameTimes_ && e.rendering().drawnThisFrame()) {
-    const plat::Display* d = e.rendering().display();
-    const double wait = d ? d->lastPresentWait() : 0;
-    std::fprintf(frameTimes_, "%ld %ld %.3f %.3f %.3f %.3f\n", h_.framesRun(), due,
-                 (clock_.now() - start - wait) * 1000, e.rendering().lastDrawSeconds() * 1000,
-                 wait * 1000, (threadCpuSeconds() - cpuStart) * 1000);
+  eng::Renderer* r = e.rendering().renderer();
+  const plat::Display* display = e.rendering().display();
+  const double wait = display ? display->lastPresentWait() : 0;
+  const double work = clock_.now() - start - wait;
+  const double cpu = frameTimes_ ? threadCpuSeconds() - cpuStart : 0;
+  // After the picture is handed over, a quiet pass makes art ahead of its first use: in the menu
+  // the sprites not painted yet, then (and in any other scene) the copies and text lines of the
+  // UI the scene holds hidden, such as the panel a run ends with and the hurt vignette. One kind
+  // a pass, so a pass stays short.
+  const double aheadStart = clock_.now();
+  if (paintAhead && more && r) {
+    if (!artReady_ && e.scene().name() == "Menu") {
+      if (clock_.now() - start < kPaintAheadUnder) artReady_ = r->prepareSpritesFor(kPaintAhead);
+    } else if (work < kPrepareHiddenUnder) {
+      e.rendering().prepareHidden(kPrepareHidden);
+    }
   }
-  if (paintAhead && !artReady_ && more && e.scene().name() == "Menu" &&
-      clock_.now() - start < kPaintAheadUnder) {
-    if (eng::Renderer* r = e.rendering().renderer()) artReady_ = r->prepareSpritesFor(kPaintAhead);
+  if (frameTimes_ && e.rendering().drawnThisFrame()) {
+    std::fprintf(frameTimes_, "%ld %ld %.3f %.3f %.3f %.3f %.3f\n", h_.framesRun(), due,
+                 work * 1000, e.rendering().lastDrawSeconds() * 1000, wait * 1000, cpu * 1000,
+                 (clock_.now() - aheadStart) * 1000);
   }
   return more;
 }
 
 void WindowLoop::logFrameTimes(std::FILE* out) {
   frameTimes_ = out;
-  if (out) std::fputs("# frame steps work_ms draw_ms present_ms cpu_ms\n", out);
+  if (out) std::fputs("# frame steps work_ms draw_ms present_ms cpu_ms ahead_ms\n", out);
 }
 
 void WindowLoop::run() {

@@ -23,6 +23,10 @@ class WindowLoop {
   // for about kPaintAhead seconds (one sprite at least).
   static constexpr double kPaintAheadUnder = 0.008;
   static constexpr double kPaintAhead = 0.004;
+  // The hidden UI's art is made after a pass whose work took under kPrepareHiddenUnder seconds,
+  // for about kPrepareHidden seconds (one element at least), in any scene.
+  static constexpr double kPrepareHiddenUnder = 0.004;
+  static constexpr double kPrepareHidden = 0.003;
 
   // frameLimit < 0: until the game quits.
   WindowLoop(Harness& h, plat::Window& window, plat::Clock& clock, long frameLimit);
@@ -34,8 +38,9 @@ class WindowLoop {
   long framesDropped() const { return dropped_; }
   // Writes a line per pass that draws: the frame number, the steps run, the pass's work in
   // milliseconds (all of it less the time the display took to take the picture: vsync or the
-  // pacing sleep), the drawing alone, that hand-over, and the processor time this thread spent in
-  // the pass (the hand-over included; time the core went to other programs is not).
+  // pacing sleep), the drawing alone, that hand-over, the processor time this thread spent in
+  // the pass (the hand-over included; time the core went to other programs is not), and the
+  // time spent after the hand-over making art ahead (paintAhead).
   // nullptr: no log.
   void logFrameTimes(std::FILE* out);
 
@@ -45,7 +50,8 @@ class WindowLoop {
   std::function<void()> onPass;
   // Paints the sprites not painted yet in the menu's idle time, a few milliseconds a pass, so
   // neither the run's first frame nor a first showing later in it (a hit) paints its own art.
-  // Art painted ahead is the same art a frame would paint on demand.
+  // Art painted ahead is the same art a frame would paint on demand. Quiet passes in any scene
+  // also make the copies and text lines of the UI it holds hidden (RenderSystem::prepareHidden).
   bool paintAhead = false;
 
  private:

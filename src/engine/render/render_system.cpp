@@ -260,57 +260,112 @@ void RenderSystem::drawWorld() {
 }
 
 void RenderSystem::drawUI() {
+  for (UIElement* e : E().events().drawList())
+    if (e->gameObject()->activeInHierarchy()) drawElement(e, false);
+}
+
+void RenderSystem::drawElement(UIElement* e, bool ahead) {
   const float ref = E().config().referenceScale();
-  for (UIElement* e : E().events().drawList()) {
-    if (!e->gameObject()->activeInHierarchy()) continue;
-    Vec2 c = e->screenCenter();
-    Vec2 s = e->screenSize();
-    const float group = e->groupAlpha();
-    if (group <= 0) continue;
-    if (auto* img = dynamic_cast<Image*>(e)) {
-      if (img->color.a <= 0) continue;
-      if (img->sprite.empty()) {
-        Color fillColor = img->color;
-        fillColor.a *= group;
-        renderer_->drawRect({c.x - s.x / 2, c.y - s.y / 2, s.x, s.y}, fillColor);
-        continue;
-      }
-      DrawSprite d;
-      d.sprite = img->sprite;
-      d.center = c;
-      d.size = s;
-      d.rotationDeg = e->screenRotation();
-      d.tint = img->color;
-      d.tint.a *= group;
-      d.fill = img->fillMethod;
-      d.fillAmount = img->fillAmount();
-      if (d.fill != FillMethod::None && d.fillAmount <= 0) continue;
-      renderer_->draw(d);
-    } else if (auto* lb = dynamic_cast<Label*>(e)) {
-      if (lb->text.empty() || lb->color.a <= 0) continue;
-      Vec3 ls = e->gameObject()->lossyScale();
-      UICanvas* cv = e->canvas();
-      float unit = cv && cv->space == CanvasSpace::World ? 100.0f * ref : 1.0f;
-      float px = lb->fontSize * std::fabs(ls.y) * unit;
-      if (px < 2) continue;
-      TextStyle st;
-      st.align = lb->align;
-      st.valign = VAlign::Middle;
-      st.bold = lb->bold;
-      st.rotationDeg = e->screenRotation();
-      if (lb->outline.a > 0) {
-        st.outlinePx = std::max(1.0f, px * 0.07f);
-        st.outlineColor = lb->outline;
-      }
-      Vec2 anchor = c;
-      if (lb->align == Align::Left) anchor.x = c.x - s.x / 2;
-      if (lb->align == Align::Right) anchor.x = c.x + s.x / 2;
-      Color ink = lb->color;
-      ink.a *= group;
-      st.outlineColor.a *= group;
-      renderer_->drawText(lb->text, anchor, px, ink, st);
+  Vec2 c = e->screenCenter();
+  Vec2 s = e->screenSize();
+  const float group = ahead ? 1.0f : e->groupAlpha();
+  if (group <= 0) return;
+  if (ahead) c = {E().config().width * 0.5f, E().config().height * 0.5f};
+  if (auto* img = dynamic_cast<Image*>(e)) {
+    if (img->color.a <= 0 && !ahead) return;
+    if (img->sprite.empty()) {
+      Color fillColor = img->color;
+      fillColor.a *= group;
+      renderer_->drawRect({c.x - s.x / 2, c.y - s.y / 2, s.x, s.y}, fillColor);
+      return;
     }
+    DrawSprite d;
+    d.sprite = img->sprite;
+    d.center = c;
+    d.size = s;
+    d.rotationDeg = e->screenRotation();
+    d.tint = img->color;
+    d.tint.a *= group;
+    d.fill = img->fillMethod;
+    d.fillAmount = img->fillAmount();
+    if (ahead) d.tint = {1, 1, 1, 1};  // the plain copy, which any tint of it starts from
+    if (d.fill != FillMethod::None && d.fillAmount <= 0) return;
+    renderer_->draw(d);
+  } else if (auto* lb = dynamic_cast<Label*>(e)) {
+    if (lb->text.empty() || (lb->color.a <= 0 && !ahead)) return;
+    Vec3 ls = e->gameObject()->lossyScale();
+    UICanvas* cv = e->canvas();
+    float unit = cv && cv->space == CanvasSpace::World ? 100.0f * ref : 1.0f;
+    float px = lb->fontSize * std::fabs(ls.y) * unit;
+    if (px < 2) return;
+    TextStyle st;
+    st.align = lb->align;
+    st.valign = VAlign::Middle;
+    st.bold = lb->bold;
+    st.rotationDeg = e->screenRotation();
+    if (lb->outline.a > 0) {
+      st.outlinePx = std::max(1.0f, px * 0.07f);
+      st.outlineColor = lb->outline;
+    }
+    Vec2 anchor = c;
+    if (lb->align == Align::Left) anchor.x = c.x - s.x / 2;
+    if (lb->align == Align::Right) anchor.x = c.x + s.x / 2;
+    Color ink = lb->color;
+    ink.a *= group;
+    st.outlineColor.a *= group;
+    if (ahead) {  // a line is kept by its colour; how see-through it is drawn is not in it
+      ink.a = 1;
+      if (lb->outline.a > 0) st.outlineColor.a = 1;
+    }
+    renderer_->drawText(lb->text, anchor, px, ink, st);
   }
+}
+
+namespace {
+// The UI elements at or under o that are switched off there or above: what a scene holds ready
+// but hidden.
+void collectHidden(GameObject* o, bool hidden, std::vector<UIElement*>& out) {
+  if (o->isDestroyed()) return;
+  hidden = hidden || !o->activeSelf();
+  if (hidden)
+    for (auto& c : o->components())
+      if (auto* e = dynamic_cast<UIElement*>(c.get()); e && e->enabled()) out.push_back(e);
+  for (auto* ch : o->children()) collectHidden(ch, hidden, out);
+}
+}  // namespace
+
+bool RenderSystem::prepareHidden(double seconds) {
+  if (!renderer_ || !renderer_->ready()) return true;
+  // Once all is ready, a look now and then finds what the scene has built since.
+  const long frame = currentFrame();
+  if (hiddenReady_ && frame - hiddenLook_ < 30) return true;
+  hiddenLook_ = frame;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<UIElement*> hidden;
+  for (auto& o : E().scene().objects())
+    if (!o->parent() && !o->isDestroyed() && o->activeSelf() && o->getComponent<UICanvas>())
+      collectHidden(o.get(), false, hidden);
+  std::erase_if(prepared_, [](const auto& p) { return !p.second; });
+  bool first = true;
+  for (UIElement* e : hidden) {
+    auto it = prepared_.find(e);
+    if (it != prepared_.end() && it->second.get() == e->gameObject()) continue;
+    // A large copy takes about this long to make: one that would not fit waits for a pass of
+    // its own.
+    const Vec2 px = e->screenSize();
+    const double guess = std::fabs(px.x * px.y) * 1e-8;
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!first && (spent >= seconds || spent + guess > seconds)) {
+      hiddenReady_ = false;
+      return false;
+    }
+    first = false;
+    prepared_[e] = Ref<GameObject>(e->gameObject());
+    renderer_->dryRun([&] { drawElement(e, true); });
+  }
+  hiddenReady_ = true;
+  return true;
 }
 
 void drawAdOverlays(Renderer& r, const std::vector<Overlay>& list, float k) {

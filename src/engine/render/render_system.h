@@ -31,6 +31,7 @@ namespace eng {
 
 struct EngineConfig;
 struct Overlay;
+class UIElement;
 
 // Draws the ad layer's overlays (reference pixels, 720 high, origin bottom-left) on top of
 // whatever is in the frame: banners as bars, full screen ads as a cover with a close button.
@@ -149,6 +150,10 @@ class RenderSystem {
   long framesDrawn() const { return framesDrawn_; }
   // Seconds the last render() took to draw the frame (world, UI, overlays), for frame logs.
   double lastDrawSeconds() const { return lastDraw_; }
+  // Makes the art of the UI the scene holds hidden (a panel that drops in when a run ends, the
+  // hurt vignette) for a quiet moment: about `seconds` of it, one element at least, so its first
+  // showing only draws. Nothing is drawn. True once every hidden element is ready.
+  bool prepareHidden(double seconds);
 
   // World units the world is drawn shifted by in this frame (a shake of the view alone: the
   // camera object, and so everything the game computes from it, stays where it is).
@@ -171,6 +176,9 @@ class RenderSystem {
   long currentFrame() const;
   void drawWorld();
   void drawUI();
+  // One UI element as drawUI() draws it; `ahead`: for prepareHidden(), in the middle of the
+  // screen and untinted, whatever its place and alpha now.
+  void drawElement(UIElement* e, bool ahead);
   bool always_ = false;
   bool held_ = false;
   bool wanted_ = false;
@@ -187,6 +195,11 @@ class RenderSystem {
   std::vector<ParticleSystem*> particles_;
   std::vector<SkeletonAnimation*> skeletons_;
   std::vector<AnimatorPlayer*> players_;
+  // Hidden elements already prepared, with the object each was on (an element on an object
+  // since removed is no longer the same element).
+  std::unordered_map<const UIElement*, Ref<GameObject>> prepared_;
+  bool hiddenReady_ = false;
+  long hiddenLook_ = 0;  // frame of the last full look
 };
 
 }  // namespace eng

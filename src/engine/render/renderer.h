@@ -167,6 +167,11 @@ class Renderer {
   // both in one run.
   void setFinishedCopies(bool on) { finishedCopies_ = on; }
 
+  // Runs drawing calls without drawing: every picture, resized copy and text line they would use
+  // is made (painted, resampled, stored on disk where large), and the frame is left as it was.
+  // For art wanted soon, made in a quiet moment rather than in the frame that first shows it.
+  void dryRun(const std::function<void()>& draws);
+
   // Appends every drawing step from now on to *out (nullptr stops). For benchmarks and tools.
   void recordDraws(std::vector<DrawStep>* out) { record_ = out; }
 
@@ -233,6 +238,7 @@ class Renderer {
   VariantCache variants_;
   bool clipOn_ = false;
   int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
+  bool dry_ = false;  // inside dryRun(): copies are made, nothing is drawn
   std::vector<DrawStep>* record_ = nullptr;
   // The frame's clear is held until something draws: when that is an opaque picture over the
   // whole frame (a backdrop) the clear would be painted over at once, so it is dropped.

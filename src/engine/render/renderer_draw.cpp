@@ -303,6 +303,7 @@ void Renderer::draw(const DrawSprite& d) {
     if (drawn) return;
   }
 
+  if (dry_) return;  // what follows only draws
   // Partial fills are textured triangles: the visible part as a polygon in the sprite's own
   // frame (centre origin, y up), with texture coordinates from where each corner lies.
   float hw = w / 2, hh = h / 2;
@@ -356,8 +357,19 @@ void Renderer::draw(const DrawSprite& d) {
                      static_cast<int>(idx.size()));
 }
 
+void Renderer::dryRun(const std::function<void()>& draws) {
+  if (dry_) return draws();
+  std::vector<DrawStep>* rec = record_;
+  record_ = nullptr;
+  dry_ = true;
+  draws();
+  dry_ = false;
+  record_ = rec;
+}
+
 void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows,
                     const SDL_Color* asked) {
+  if (dry_) return;
   // Straight onto the frame with SDL's blitters: run-length encoded images are only used this
   // way. What the renderer has queued goes first, so the order of drawing is kept.
   settleClear();
@@ -390,6 +402,7 @@ void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rec
 }
 
 void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int rows) {
+  if (dry_) return;
   if (clearPending_ && img.opaque() && tint.a == 255 && rows < 0 && !clipOn_ && x <= 0 && y <= 0 &&
       x + img.width() >= width_ && y + img.height() >= height_)
     clearPending_ = false;  // every pixel of the frame is about to be painted
@@ -465,6 +478,7 @@ bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, floa
     return true;
   }
   if (cut.rows >= 0) return false;
+  if (dry_) return true;
   // No copy (far too large): let SDL stretch and turn it.
   SDL_Texture* tex = fallback ? fallback() : nullptr;
   if (!tex) return true;
@@ -480,7 +494,7 @@ bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, floa
 }
 
 void Renderer::drawRect(Rect r, Color c, bool filled) {
-  if (!soft_ || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) ||
+  if (!soft_ || dry_ || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) ||
       !std::isfinite(r.h))
     return;
   if (r.w < 0) {
@@ -511,7 +525,7 @@ void Renderer::drawRect(Rect r, Color c, bool filled) {
 }
 
 void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
-  if (c.a == 0) return;
+  if (c.a == 0 || dry_) return;
   SDL_Rect r = rect;
   SDL_Rect frame{0, 0, width_, height_};
   SDL_Rect clip{clip_[0], clip_[1], clip_[2], clip_[3]};
@@ -534,7 +548,7 @@ void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
 }
 
 void Renderer::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {
-  if (!soft_ || !finite(a) || !finite(b) || !std::isfinite(thickness)) return;
+  if (!soft_ || dry_ || !finite(a) || !finite(b) || !std::isfinite(thickness)) return;
   settleClear();
   SDL_Color col{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
   record(DrawStep::Shape, static_cast<int>(std::min(a.x, b.x)),
