@@ -72,6 +72,28 @@ class EngineCore : public ::testing::Test {
   std::vector<std::string> trace;
 };
 
+// A component is found as its own type and as each base, the first that fits in the order they
+// were added; a final type (looked up by comparing types) fits only itself.
+struct Base : Component {};
+struct Derived : Base {};
+struct Leaf final : Base {};
+struct Other final : Component {};
+
+TEST_F(EngineCore, ComponentsAreFoundByTheirTypeAndTheirBases) {
+  GameObject* o = engine->scene().create("o");
+  auto* d = o->addComponent<Derived>();
+  auto* leaf = o->addComponent<Leaf>();
+  EXPECT_EQ(o->getComponent<Base>(), d);
+  EXPECT_EQ(o->getComponent<Derived>(), d);
+  EXPECT_EQ(o->getComponent<Leaf>(), leaf);
+  EXPECT_EQ(o->getComponent<Other>(), nullptr);
+  EXPECT_EQ(o->getComponents<Base>(), (std::vector<Base*>{d, leaf}));
+  EXPECT_EQ(o->getComponents<Leaf>(), (std::vector<Leaf*>{leaf}));
+  auto* other = o->addComponent<Other>();
+  EXPECT_EQ(o->getComponent<Other>(), other);
+  EXPECT_EQ(o->getComponent<Component>(), d);
+}
+
 TEST_F(EngineCore, LifecycleOrderAtCopyAndFirstFrame) {
   engine->registerTemplate("probe", [](GameObject& o) { o.addComponent<Probe>("p"); });
   engine->scene().instantiate("probe", {0, 0, 0});

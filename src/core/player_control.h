@@ -23,7 +23,7 @@ struct TrackEntry;
 
 namespace game {
 
-class PlayerControl : public Hero {
+class PlayerControl final : public Hero {
  public:
   // Lane counter values: top is the highest number.
   enum class _position : int { bot = 1, mid = 2, top = 3 };

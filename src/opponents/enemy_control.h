@@ -9,7 +9,7 @@ class Collider2D;
 
 namespace game {
 
-class enemyControl : public eng::Behaviour {
+class enemyControl final : public eng::Behaviour {
  public:
   int TypeEnemy = 0;  // kind number on the template; nothing reads it
   float Speed = 2;    // leftward, world units per second

@@ -83,7 +83,8 @@ bool unlocked(const Achievement& a) {
 int unlockReached(const Figures& f, std::string* firstTitle) {
   int n = 0;
   for (const Achievement& a : kAchievements) {
-    if (unlocked(a) || a.progress(f) < a.goal) continue;
+    // The figure first: it is at hand, and a run asks every frame.
+    if (a.progress(f) < a.goal || unlocked(a)) continue;
     eng::prefs().setInt(key(a), 1);
     if (n++ == 0 && firstTitle) *firstTitle = a.title;
   }

@@ -8,7 +8,7 @@
 
 namespace eng {
 
-class Camera : public Component {
+class Camera final : public Component {
  public:
   float orthographicSize = 3.6f;  // half the view height in world units, at 16:9 or wider
   Color background{0.05f, 0.06f, 0.1f, 1};

@@ -4,6 +4,8 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/objects/math.h"
@@ -194,10 +196,21 @@ T* GameObject::addComponent(A&&... args) {
   return raw;
 }
 
+// The component as a T, or nullptr. A final class has no subclasses, so its own type is the only
+// one that matches: comparing types spares the cast's walk up every base of each component, and
+// components are looked up many times a frame.
+template <class T>
+T* componentAs(Component* c) {
+  if constexpr (std::is_final_v<T>)
+    return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
+
 template <class T>
 T* GameObject::getComponent() const {
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = componentAs<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -205,7 +218,7 @@ template <class T>
 std::vector<T*> GameObject::getComponents() const {
   std::vector<T*> out;
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = componentAs<T>(c.get())) out.push_back(t);
   return out;
 }
 

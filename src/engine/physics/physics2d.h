@@ -71,7 +71,7 @@ class WideArea2D : public BoxCollider2D {
   bool isWideArea() const override { return isTrigger; }
 };
 
-class CircleCollider2D : public Collider2D {
+class CircleCollider2D final : public Collider2D {
  public:
   float radius = 0.5f;
   CircleCollider2D() = default;
@@ -82,7 +82,7 @@ class CircleCollider2D : public Collider2D {
   bool isCircle() const override { return true; }
 };
 
-class Rigidbody2D : public Component {
+class Rigidbody2D final : public Component {
  public:
   BodyKind bodyType = BodyKind::Dynamic;
   float gravityScale = 1;

@@ -40,7 +40,7 @@ void drawAdOverlays(Renderer& r, const std::vector<Overlay>& overlays, float ref
 // Sorting layers, back to front.
 int sortingLayerIndex(const std::string& name);
 
-class SpriteRenderer : public Component {
+class SpriteRenderer final : public Component {
  public:
   std::string sprite;
   Color color{1, 1, 1, 1};
@@ -56,7 +56,7 @@ class SpriteRenderer : public Component {
   bool wantsUpdate() const override { return false; }
 };
 
-class ParticleSystem : public Component {
+class ParticleSystem final : public Component {
  public:
   explicit ParticleSystem(ParticleSettings s = {}, uint64_t seed = 0);
   ParticleEmitter emitter;
@@ -72,7 +72,7 @@ class ParticleSystem : public Component {
 };
 
 // A skeleton of bones drawn as shapes, with its animation state.
-class SkeletonAnimation : public Component {
+class SkeletonAnimation final : public Component {
  public:
   explicit SkeletonAnimation(std::shared_ptr<const SkeletonData> data, float unitScale = 1.0f);
   std::shared_ptr<const SkeletonData> data;

@@ -20,7 +20,7 @@ namespace eng {
 
 enum class CanvasSpace { Pixels, World };
 
-class UICanvas : public Component {
+class UICanvas final : public Component {
  public:
   CanvasSpace space = CanvasSpace::Pixels;
   int sortingOrder = 0;
@@ -80,7 +80,7 @@ class UIElement : public Component {
 
 // Fades a whole group of UI elements (its object and everything under it) together, whatever
 // colours the elements set themselves.
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
  public:
   float alpha = 1;
   CanvasGroup() = default;
@@ -88,7 +88,7 @@ class CanvasGroup : public Component {
   bool wantsUpdate() const override { return false; }
 };
 
-class Image : public UIElement {
+class Image final : public UIElement {
  public:
   std::string sprite;
   Color color{1, 1, 1, 1};
@@ -105,7 +105,7 @@ class Image : public UIElement {
   float fill_ = 1;
 };
 
-class Label : public UIElement {
+class Label final : public UIElement {
  public:
   std::string text;
   float fontSize = 32;  // reference pixels
@@ -121,7 +121,7 @@ class Label : public UIElement {
   }
 };
 
-class Button : public Component {
+class Button final : public Component {
  public:
   bool interactable = true;
   std::string clickSound;  // played on each click, when set
