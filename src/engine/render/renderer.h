@@ -238,7 +238,7 @@ class Renderer {
   VariantCache variants_;
   bool clipOn_ = false;
   int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
-  bool dry_ = false;  // inside dryRun(): copies are made, nothing is drawn
+  bool dry_ = false;            // inside dryRun(): copies are made, nothing is drawn
   std::vector<DrawStep>* record_ = nullptr;
   // The frame's clear is held until something draws: when that is an opaque picture over the
   // whole frame (a backdrop) the clear would be painted over at once, so it is dropped.
