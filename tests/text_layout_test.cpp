@@ -280,4 +280,26 @@ TEST(TextLayout, TheHowToIsThreePictureCardsReadableOnAPhone) {
   m.onScreen(how);
 }
 
+TEST(TextLayout, TheRecordsAndAchievementsKeepTheirTextInside) {
+  for (const char* name : {"RecordsPanel", "AchievementsPanel"}) {
+    SceneView m("Menu", 240);
+    eng::GameObject* panel = m.find(name);
+    ASSERT_NE(panel, nullptr) << name;
+    panel->setActive(true);
+    m.h.runFrames(60);  // its opening tween is over
+    const eng::Rect border = panel->getComponent<eng::Image>()->screenRect();
+    int checked = 0;
+    for (eng::Label* l : m.labels(panel)) {
+      const eng::Rect t = textBox(*l);
+      EXPECT_TRUE(inside(t, border, 14) || !overlaps(t, border))
+          << name << ": " << l->gameObject()->name << " (\"" << l->text
+          << "\") lies across the panel's border";
+      ++checked;
+    }
+    EXPECT_GE(checked, 6) << name;
+    m.noPictureOverALabel(panel);
+    m.onScreen(panel);
+  }
+}
+
 }  // namespace
