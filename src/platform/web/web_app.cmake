@@ -18,6 +18,11 @@ target_link_libraries(herorun PRIVATE hr_app)
 add_dependencies(herorun hr_web_fonts)
 set_target_properties(herorun PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${HR_SITE} SUFFIX ".js"
   LINK_DEPENDS "${HR_FONTS}")
+# Function names kept in the .wasm, for bench/web_profile.mjs (a larger download, off by default).
+option(HERORUN_WEB_PROFILING "Browser build with the game's function names, for profiling" OFF)
+if(HERORUN_WEB_PROFILING)
+  target_link_options(herorun PRIVATE --profiling-funcs)
+endif()
 target_link_options(herorun PRIVATE
   -O2
   -sENVIRONMENT=web
