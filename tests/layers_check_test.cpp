@@ -1,8 +1,8 @@
 // tools/check_layers.sh, run on small made-up trees: it must catch an include circle between
 // game folders (and say which, relative includes too), the engine reaching into the game, an
-// engine module using one its header does not name, a back-end included outside app/, and
-// SQLite, Box2D, emscripten and SDL outside their modules, and pass a tree that keeps to the
-// rules.
+// engine module using one its header does not name, a back-end included outside app/, SQLite,
+// Box2D, emscripten and SDL outside their modules, and SDL's names carried by a header into
+// files that draw nothing; and pass a tree that keeps to the rules.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +28,11 @@ TEST(LayersCheck, CatchesCirclesEngineReachingUpAndStraySdl) {
         {"src/presentation/gauge.cpp", "#include \"state/run_state.h\"\n"},
         {"src/core/hero.cpp", "#include \"presentation/gauge.h\"\n#include <vector>\n"},
         {"src/engine/render/renderer.cpp", "#include <SDL2/SDL.h>\n"},
-        {"src/engine/render/renderer_internal.h", "#include <SDL2/SDL.h>\n"},
+        {"src/engine/render/renderer_internal.h",
+         "#include <SDL2/SDL.h>\n#include \"text_cache.h\"\n"},
+        {"src/engine/render/text_cache.h", "struct SDL_Surface;\n"},
+        {"src/engine/render/text_cache.cpp", "#include \"engine/render/text_cache.h\"\n"},
+        {"src/engine/render/renderer.h", "// blits as SDL_BlitSurface would, on our own types\n"},
         {"src/platform/sdl/window.cpp", "#include <SDL.h>\n"},
         {"src/opponents/hit.cpp", "#include \"hit.h\"\n#include \"../state/run_state.h\"\n"},
         {"src/engine/ui/ui.h", "#include \"engine/render/renderer.h\"\n"},
@@ -88,6 +92,23 @@ TEST(LayersCheck, CatchesCirclesEngineReachingUpAndStraySdl) {
        "",
        1,
        {"src/engine/render/render_system.h"}},
+      {"SDL's types declared in a header the UI includes",
+       {{"src/engine/render/renderer.h", "struct SDL_Surface;\nstruct SDL_Rect;\n"},
+        {"src/engine/ui/ui.h", "#include \"engine/render/renderer.h\"\n"}},
+       "",
+       1,
+       {"src/engine/ui/ui.h includes src/engine/render/renderer.h, which names SDL's types"}},
+      {"SDL's types passed on by the renderer's public header",
+       {{"src/engine/render/renderer.h", "struct SDL_Texture;\n"},
+        {"src/engine/render/render_system.h", "#include \"renderer.h\"\n"}},
+       "",
+       1,
+       {"src/engine/render/render_system.h includes src/engine/render/renderer.h"}},
+      {"an SDL type named in a game folder",
+       {{"src/presentation/fade.h", "struct SDL_Texture;\nvoid fade(SDL_Texture* t);\n"}},
+       "",
+       1,
+       {"SDL used outside", "src/presentation/fade.h"}},
       {"two folders in a circle",
        {{"src/core/hero.cpp", "#include \"opponents/hit.h\"\n"},
         {"src/opponents/hit.cpp", "  #  include \"core/hero.h\"\n"}},

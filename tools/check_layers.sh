@@ -9,7 +9,10 @@
 #   - a third-party header sits outside its module: SQLite in engine/storage, Box2D in
 #     engine/physics, emscripten in platform/web (and the browser's entry point), SDL in
 #     src/platform/ and the renderer's drawing (engine/render's sources and its *_internal.h;
-#     never render_system.h, which the UI and the game include).
+#     never render_system.h, which the UI and the game include);
+#   - SDL's names (SDL_Surface, ...) outside src/platform/ and engine/render, or an engine/render
+#     header naming them included by a file that names none itself: SDL then reaches every file
+#     that includes that one, though it never includes SDL (a forward declaration does that).
 #
 # Nodes are the game folders, the engine's modules (engine/<module>), the seam (platform) and
 # the back-ends (platform/<name>). A quoted include is read as the compiler finds it: "../x.h"
@@ -69,7 +72,7 @@ includes=$(git ls-files --cached --others --exclude-standard 'src/*.cpp' 'src/*.
           inc = substr(line, RSTART + 1, RLENGTH - 2); first = inc; sub(/\/.*/, "", first)
           if (inc ~ /^\.\.?\// || !(first in top) || inc !~ /\//) p = normal(dir "/" inc)
           else p = "src/" inc
-          print "q", from, (p == "" ? "outside" : node(p)), f
+          print "q", from, (p == "" ? "outside" : node(p)), f, (p == "" ? "-" : p)
         } else if (match(line, /<[^>]+>/)) {
           print "a", from, substr(line, RSTART + 1, RLENGTH - 2), f
         }
@@ -79,7 +82,7 @@ includes=$(git ls-files --cached --others --exclude-standard 'src/*.cpp' 'src/*.
 
 top_of() { echo "${1%%/*}"; }
 
-while read -r kind from to f; do
+while read -r kind from to f _; do
   [ "$kind" = q ] || continue
   ftop=$(top_of "$from") ttop=$(top_of "$to")
   # The engine and the back-ends know nothing of the game.
@@ -131,7 +134,7 @@ find_cycle() {
     }
     END { for (n in nodes) if (state[n] == 0) visit(n) }'
 }
-game_edges=$(echo "$includes" | while read -r kind from to f; do
+game_edges=$(echo "$includes" | while read -r kind from to f _; do
   if [ "$kind" = q ] && [ "$from" != "$to" ] && is_game "$from" && is_game "$to"; then
     echo "$from $to $f"
   fi
@@ -176,13 +179,30 @@ while read -r kind from hdr f; do
       ;;
   esac
 done <<<"$includes"
+# Files that name SDL in their code (comments aside), by a type or an include.
+sdl_named=$(git ls-files --cached --others --exclude-standard 'src/*.cpp' 'src/*.h' |
+  while IFS= read -r f; do [ -f "$f" ] && echo "$f"; done |
+  xargs -r awk '{ sub(/\/\/.*/, "") } /SDL_[A-Za-z]|<SDL[^>]*>/ { print FILENAME; nextfile }')
+sdl_list=" $(echo $sdl_named) "
+for f in $sdl_named; do
+  case "$f" in src/platform/* | src/engine/render/*) ;; *) stray_sdl="$stray_sdl $f" ;; esac
+done
+while read -r kind from to f p; do
+  [ "$kind" = q ] || continue
+  case "$p" in src/engine/render/*.h) ;; *) continue ;; esac
+  [[ "$sdl_list" == *" $p "* ]] || continue
+  case "$f" in src/engine/render/*.cpp | src/platform/*) continue ;; esac
+  [[ "$sdl_list" == *" $f "* ]] && continue
+  echo "check_layers: $f includes $p, which names SDL's types: only the drawing files may" >&2
+  status=1
+done <<<"$includes"
 if [ -n "$stray_sdl" ]; then
   stray_sdl=$(echo "$stray_sdl" | tr ' ' '\n' | sort -u | tr '\n' ' ')
   where="src/platform/ and the renderer's drawing (engine/render sources)"
   if [ "$sdl_mode" = warn ]; then
-    echo "check_layers: warning (HERORUN_LAYERS_SDL=warn): SDL included outside $where:$stray_sdl" >&2
+    echo "check_layers: warning (HERORUN_LAYERS_SDL=warn): SDL used outside $where:$stray_sdl" >&2
   else
-    echo "check_layers: SDL included outside $where:$stray_sdl" >&2
+    echo "check_layers: SDL used outside $where:$stray_sdl" >&2
     status=1
   fi
 fi

@@ -31,11 +31,11 @@ void setProblem(std::string* problem, const std::string& msg) {
 
 }  // namespace
 
-Renderer::~Renderer() {
+Renderer::Impl::~Impl() {
   shutdown();
 }
 
-bool Renderer::init(int width, int height, std::string* problem) {
+bool Renderer::Impl::init(int width, int height, std::string* problem) {
   shutdown();
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
     setProblem(problem, "bad screen size " + std::to_string(width) + "x" + std::to_string(height) +
@@ -63,7 +63,7 @@ bool Renderer::init(int width, int height, std::string* problem) {
   return true;
 }
 
-bool Renderer::resizeFrame(int width, int height) {
+bool Renderer::Impl::resizeFrame(int width, int height) {
   if (!soft_) return false;
   if (width == width_ && height == height_) return true;
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
@@ -98,7 +98,7 @@ bool Renderer::resizeFrame(int width, int height) {
   return true;
 }
 
-void Renderer::shutdown() {
+void Renderer::Impl::shutdown() {
   variants_.clear();
   for (auto& [name, s] : sprites_) {
     if (s.tex) SDL_DestroyTexture(s.tex);
@@ -121,7 +121,7 @@ void Renderer::shutdown() {
   width_ = height_ = 0;
 }
 
-void Renderer::warnOnce(const std::string& key, const std::string& message) const {
+void Renderer::Impl::warnOnce(const std::string& key, const std::string& message) const {
   lastProblem_ = oneLine(message);
   if (warned_.insert(key).second) std::fprintf(stderr, "renderer: %s\n", lastProblem_.c_str());
 }
@@ -129,7 +129,7 @@ void Renderer::warnOnce(const std::string& key, const std::string& message) cons
 // ---------------------------------------------------------------------------------------------
 // Output
 
-std::vector<uint8_t> Renderer::readRGB() const {
+std::vector<uint8_t> Renderer::Impl::readRGB() const {
   if (!soft_) return {};
   settleClear();
   SDL_RenderFlush(soft_);
@@ -150,7 +150,7 @@ std::vector<uint8_t> Renderer::readRGB() const {
   return out;
 }
 
-bool Renderer::savePNG(const std::string& path, std::string* problem) const {
+bool Renderer::Impl::savePNG(const std::string& path, std::string* problem) const {
   if (!soft_) {
     setProblem(problem, "cannot save a screenshot: the renderer is not running");
     return false;
@@ -161,17 +161,120 @@ bool Renderer::savePNG(const std::string& path, std::string* problem) const {
   return false;
 }
 
-Renderer::FramePixels Renderer::finishFrame() {
+Renderer::FramePixels Renderer::Impl::finishFrame() {
   if (!soft_) return {};
   settleClear();
   SDL_RenderFlush(soft_);
   return {surface_->pixels, surface_->pitch};
 }
 
-size_t Renderer::textureCount() const {
+size_t Renderer::Impl::textureCount() const {
   size_t n = 0;
   for (const auto& [name, s] : sprites_) n += (s.surf || !s.runs.empty() ? 1 : 0) + (s.tex ? 1 : 0);
   return n + text_.readyCount();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The interface, handed on to the state behind it
+
+Renderer::Renderer() : im_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::init(int width, int height, std::string* problem) {
+  return im_->init(width, height, problem);
+}
+bool Renderer::resizeFrame(int width, int height) {
+  return im_->resizeFrame(width, height);
+}
+void Renderer::shutdown() {
+  im_->shutdown();
+}
+bool Renderer::ready() const {
+  return im_->soft_ != nullptr;
+}
+int Renderer::width() const {
+  return im_->width_;
+}
+int Renderer::height() const {
+  return im_->height_;
+}
+void Renderer::registerSprite(const std::string& name, int w, int h,
+                              std::function<void(Canvas&)> draw) {
+  im_->registerSprite(name, w, h, std::move(draw));
+}
+bool Renderer::hasSprite(const std::string& name) const {
+  return im_->hasSprite(name);
+}
+Vec2 Renderer::spriteSize(const std::string& name) const {
+  return im_->spriteSize(name);
+}
+void Renderer::prepareSprites() {
+  im_->prepareSprites();
+}
+bool Renderer::prepareSpritesFor(double seconds) {
+  return im_->prepareSpritesFor(seconds);
+}
+void Renderer::beginFrame(Color clear) {
+  im_->beginFrame(clear);
+}
+void Renderer::draw(const DrawSprite& s) {
+  im_->draw(s);
+}
+void Renderer::drawRect(Rect r, Color c, bool filled) {
+  im_->drawRect(r, c, filled);
+}
+void Renderer::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {
+  im_->drawLine(a, b, c, thickness);
+}
+void Renderer::drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
+                        Align align, bool bold, float rotationDeg, Vec2 scale) {
+  im_->drawText(utf8, anchorPos, pixelSize, c, align, bold, rotationDeg, scale);
+}
+void Renderer::drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
+                        const TextStyle& style) {
+  im_->drawText(utf8, anchorPos, pixelSize, c, style);
+}
+Vec2 Renderer::measureText(const std::string& utf8, float pixelSize, bool bold) const {
+  return im_->measureText(utf8, pixelSize, bold);
+}
+void Renderer::setClip(Rect r) {
+  im_->setClip(r);
+}
+void Renderer::clearClip() {
+  im_->clearClip();
+}
+std::vector<uint8_t> Renderer::readRGB() const {
+  return im_->readRGB();
+}
+bool Renderer::savePNG(const std::string& path, std::string* problem) const {
+  return im_->savePNG(path, problem);
+}
+Renderer::FramePixels Renderer::finishFrame() {
+  return im_->finishFrame();
+}
+void Renderer::setFinishedCopies(bool on) {
+  im_->finishedCopies_ = on;
+}
+void Renderer::dryRun(const std::function<void()>& draws) {
+  im_->dryRun(draws);
+}
+void Renderer::recordDraws(std::vector<DrawStep>* out) {
+  im_->record_ = out;
+}
+size_t Renderer::textureCount() const {
+  return im_->textureCount();
+}
+size_t Renderer::variantCount() const {
+  return im_->variants_.count();
+}
+size_t Renderer::variantBytes() const {
+  return im_->variants_.bytes();
+}
+size_t Renderer::textCacheSize() const {
+  return im_->text_.size();
+}
+const std::string& Renderer::lastProblem() const {
+  return im_->lastProblem_;
 }
 
 }  // namespace eng

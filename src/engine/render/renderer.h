@@ -23,28 +23,18 @@
 // skipped, one line goes to stderr once per cause, and lastProblem() holds it.
 //
 // By job: renderer.cpp holds the frame (start, stop, finishing it, screenshots),
-// renderer_draw.cpp the drawing; image_ops.h resamples and turns pixels, variant_cache.h keeps
-// the copies made with it, text_cache.h the rendered lines and fonts, png_file.h writes images.
+// renderer_draw.cpp the drawing, renderer_internal.h the state behind this interface (SDL's
+// surface and renderer, the sprites, the caches), so that what only draws never sees SDL;
+// image_ops.h resamples and turns pixels, variant_cache.h keeps the copies made with it,
+// text_cache.h the rendered lines and fonts, png_file.h writes images.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/objects/math.h"
 #include "engine/render/raster.h"
-#include "engine/render/run_image.h"
-#include "engine/render/sprite_cache.h"
-#include "engine/render/text_cache.h"
-#include "engine/render/variant_cache.h"
-
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Surface;
-struct SDL_Color;
-struct SDL_Rect;
 
 namespace eng {
 
@@ -101,7 +91,7 @@ struct ImageCut {
 
 class Renderer {
  public:
-  Renderer() = default;
+  Renderer();
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -110,10 +100,10 @@ class Renderer {
   // *problem, the renderer left shut down.
   bool init(int width, int height, std::string* problem);
   void shutdown();
-  bool ready() const { return soft_ != nullptr; }
+  bool ready() const;
 
-  int width() const { return width_; }
-  int height() const { return height_; }
+  int width() const;
+  int height() const;
   // The frame takes another size (the screen's shape changed). The art stays painted. False
   // (with the old frame kept) on a bad size.
   bool resizeFrame(int width, int height);
@@ -132,7 +122,7 @@ class Renderer {
   // `seconds` have gone (at least one is painted). True once every one is ready.
   bool prepareSpritesFor(double seconds);
 
-  // ---- drawing (between beginFrame and present)
+  // ---- drawing (between beginFrame and finishFrame)
   void beginFrame(Color clear);
   void draw(const DrawSprite& s);
   void drawRect(Rect r, Color c, bool filled = true);
@@ -165,7 +155,7 @@ class Renderer {
   // Tinted copies and gauges cut from copies (on by default). Off, tints go through SDL's
   // colour modulation and gauges through its triangles, as they once did: benchmarks measure
   // both in one run.
-  void setFinishedCopies(bool on) { finishedCopies_ = on; }
+  void setFinishedCopies(bool on);
 
   // Runs drawing calls without drawing: every picture, resized copy and text line they would use
   // is made (painted, resampled, stored on disk where large), and the frame is left as it was.
@@ -173,83 +163,22 @@ class Renderer {
   void dryRun(const std::function<void()>& draws);
 
   // Appends every drawing step from now on to *out (nullptr stops). For benchmarks and tools.
-  void recordDraws(std::vector<DrawStep>* out) { record_ = out; }
+  void recordDraws(std::vector<DrawStep>* out);
 
   // Textures held by the sprite and text caches.
   size_t textureCount() const;
   // Resized, mirrored or turned copies held now, and their bytes.
-  size_t variantCount() const { return variants_.count(); }
-  size_t variantBytes() const { return variants_.bytes(); }
-  size_t textCacheSize() const { return text_.size(); }
-  const std::string& lastProblem() const { return lastProblem_; }
+  size_t variantCount() const;
+  size_t variantBytes() const;
+  size_t textCacheSize() const;
+  const std::string& lastProblem() const;
 
  private:
-  struct Sprite {
-    int w = 0, h = 0;
-    std::function<void(Canvas&)> draw;
-    // The painted picture: as runs when that is much smaller (flat art, clear space), else as
-    // pixels blitted straight onto the frame. Either may live in the mapped cache file.
-    RunImage runs;
-    SDL_Surface* surf = nullptr;
-    SpriteCache::Mapped mapped;  // the cache file behind runs or surf, if any
-    SDL_Texture* tex = nullptr;  // made from the picture only when needed (partial fills)
-    bool failed = false;
-    bool opaque = false;   // every pixel fully opaque: copied without blending
-    bool uniform = false;  // every pixel the same colour: drawn as a fill
-    uint32_t colour = 0;   // that colour, ARGB
-  };
-  // The sprite, painted (or read from the cache) on first use; nullptr if it cannot be drawn.
-  Sprite* readySprite(const std::string& name);
-  static Picture imageOf(Sprite& s) {
-    return {s.surf, s.runs.empty() ? nullptr : &s.runs, s.w, s.h};
-  }
-  SDL_Texture* spriteTexture(const std::string& name, Sprite** out);
-  void drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
-                     const TextStyle& st, Color c, int outline, Vec2 offset);
-  // Blits img 1:1 at dst (SDL pixels) with the tint, after what the renderer has queued; opaque
-  // images skip blending when they can. rows >= 0: only that many of its bottom rows. `asked`:
-  // the tint the draw asked for, when img is a copy with it already applied (for recordDraws).
-  void blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows = -1,
-            const SDL_Color* asked = nullptr);
-  // Draws runs 1:1 with the top-left corner at (x, y) (SDL pixels), after what is queued.
-  void drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int rows = -1);
-  // Fills r (SDL pixels, clipped) with c blended over the frame, after what is queued.
-  void fill(const SDL_Rect& r, SDL_Color c);
-  // Draws an image as w x h (after scaling) whose centre is at (cx, cy) in SDL pixels, turned
-  // counter-clockwise by deg and mirrored, through the copy cache; a steady tint through a
-  // tinted copy. `fallback` gives a texture for SDL to stretch when no copy can be made. False
-  // when a cut picture could not be drawn (no copy for it): the caller draws it another way.
-  bool drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy, float w,
-                 float h, float deg, int flip, SDL_Color tint,
-                 const std::function<SDL_Texture*()>& fallback, const ImageCut& cut = {},
-                 const std::string* diskName = nullptr);
-  void warnOnce(const std::string& key, const std::string& message) const;
-
+  // The SDL side: the surface, its software renderer, the painted sprites and the caches
+  // (renderer_internal.h), so that nothing that only draws sees SDL.
+  struct Impl;
+  std::unique_ptr<Impl> im_;
   static bool diskCache_;
-  int width_ = 0, height_ = 0;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* soft_ = nullptr;
-  bool ttfInit_ = false;
-
-  std::unordered_map<std::string, Sprite> sprites_;
-  TextCache text_{
-      [this](const std::string& key, const std::string& message) { warnOnce(key, message); }};
-  uint64_t frame_ = 0;
-  VariantCache variants_;
-  bool clipOn_ = false;
-  int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
-  bool dry_ = false;            // inside dryRun(): copies are made, nothing is drawn
-  std::vector<DrawStep>* record_ = nullptr;
-  // The frame's clear is held until something draws: when that is an opaque picture over the
-  // whole frame (a backdrop) the clear would be painted over at once, so it is dropped.
-  mutable bool clearPending_ = false;
-  uint8_t clearRgb_[3] = {0, 0, 0};
-  void settleClear() const;
-  bool finishedCopies_ = true;
-  void record(DrawStep::Kind kind, int x, int y, int w, int h, const SDL_Color& c,
-              bool opaque = false);
-  mutable std::unordered_set<std::string> warned_;
-  mutable std::string lastProblem_;
 };
 
 }  // namespace eng

@@ -19,8 +19,8 @@ using render_detail::toByte;
 // ---------------------------------------------------------------------------------------------
 // Sprites
 
-void Renderer::registerSprite(const std::string& name, int w, int h,
-                              std::function<void(Canvas&)> draw) {
+void Renderer::Impl::registerSprite(const std::string& name, int w, int h,
+                                    std::function<void(Canvas&)> draw) {
   if (name.empty() || w <= 0 || h <= 0 || w > 4096 || h > 4096 || !draw) {
     warnOnce("register:" + name, "sprite '" + name + "' not registered: needs a name, a size of " +
                                      "1..4096 per side (got " + std::to_string(w) + "x" +
@@ -41,23 +41,23 @@ void Renderer::registerSprite(const std::string& name, int w, int h,
   warned_.erase("sprite:" + name);
 }
 
-bool Renderer::hasSprite(const std::string& name) const {
+bool Renderer::Impl::hasSprite(const std::string& name) const {
   return sprites_.count(name) != 0;
 }
 
-Vec2 Renderer::spriteSize(const std::string& name) const {
+Vec2 Renderer::Impl::spriteSize(const std::string& name) const {
   auto it = sprites_.find(name);
   if (it == sprites_.end()) return {0, 0};
   return {static_cast<float>(it->second.w), static_cast<float>(it->second.h)};
 }
 
-void Renderer::prepareSprites() {
+void Renderer::Impl::prepareSprites() {
   std::vector<std::string> names;
   for (const auto& [name, s] : sprites_) names.push_back(name);
   for (const auto& n : names) readySprite(n);
 }
 
-bool Renderer::prepareSpritesFor(double seconds) {
+bool Renderer::Impl::prepareSpritesFor(double seconds) {
   const Uint64 start = SDL_GetPerformanceCounter();
   const auto hz = static_cast<double>(SDL_GetPerformanceFrequency());
   for (auto& [name, s] : sprites_) {
@@ -70,8 +70,8 @@ bool Renderer::prepareSpritesFor(double seconds) {
 
 bool Renderer::diskCache_ = false;
 
-void Renderer::record(DrawStep::Kind kind, int x, int y, int w, int h, const SDL_Color& c,
-                      bool opaque) {
+void Renderer::Impl::record(DrawStep::Kind kind, int x, int y, int w, int h, const SDL_Color& c,
+                            bool opaque) {
   if (record_) record_->push_back({kind, x, y, w, h, c.r, c.g, c.b, c.a, opaque, false, 1});
 }
 
@@ -91,7 +91,7 @@ size_t maxRuns(size_t pixels) {
 
 }  // namespace
 
-Renderer::Sprite* Renderer::readySprite(const std::string& name) {
+Renderer::Impl::Sprite* Renderer::Impl::readySprite(const std::string& name) {
   auto it = sprites_.find(name);
   if (it == sprites_.end()) {
     warnOnce("sprite:" + name, "unknown sprite '" + name + "'");
@@ -177,7 +177,7 @@ Renderer::Sprite* Renderer::readySprite(const std::string& name) {
   return &s;
 }
 
-SDL_Texture* Renderer::spriteTexture(const std::string& name, Sprite** out) {
+SDL_Texture* Renderer::Impl::spriteTexture(const std::string& name, Sprite** out) {
   Sprite* sp = readySprite(name);
   *out = sp;
   if (!sp) return nullptr;
@@ -204,7 +204,7 @@ SDL_Texture* Renderer::spriteTexture(const std::string& name, Sprite** out) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void Renderer::beginFrame(Color clear) {
+void Renderer::Impl::beginFrame(Color clear) {
   if (!soft_) return;
   ++frame_;
   text_.trim(frame_, variants_);
@@ -217,14 +217,14 @@ void Renderer::beginFrame(Color clear) {
   clearPending_ = true;
 }
 
-void Renderer::settleClear() const {
+void Renderer::Impl::settleClear() const {
   if (!clearPending_ || !soft_) return;
   clearPending_ = false;
   SDL_SetRenderDrawColor(soft_, clearRgb_[0], clearRgb_[1], clearRgb_[2], 255);
   SDL_RenderClear(soft_);
 }
 
-void Renderer::draw(const DrawSprite& d) {
+void Renderer::Impl::draw(const DrawSprite& d) {
   if (!soft_) return;
   Sprite* sp = readySprite(d.sprite);
   if (!sp) return;
@@ -357,7 +357,7 @@ void Renderer::draw(const DrawSprite& d) {
                      static_cast<int>(idx.size()));
 }
 
-void Renderer::dryRun(const std::function<void()>& draws) {
+void Renderer::Impl::dryRun(const std::function<void()>& draws) {
   if (dry_) return draws();
   std::vector<DrawStep>* rec = record_;
   record_ = nullptr;
@@ -367,8 +367,8 @@ void Renderer::dryRun(const std::function<void()>& draws) {
   record_ = rec;
 }
 
-void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst, int rows,
-                    const SDL_Color* asked) {
+void Renderer::Impl::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst,
+                          int rows, const SDL_Color* asked) {
   if (dry_) return;
   // Straight onto the frame with SDL's blitters: run-length encoded images are only used this
   // way. What the renderer has queued goes first, so the order of drawing is kept.
@@ -401,7 +401,7 @@ void Renderer::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rec
   SDL_BlitSurface(img, nullptr, surface_, &r);
 }
 
-void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int rows) {
+void Renderer::Impl::drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int rows) {
   if (dry_) return;
   if (clearPending_ && img.opaque() && tint.a == 255 && rows < 0 && !clipOn_ && x <= 0 && y <= 0 &&
       x + img.width() >= width_ && y + img.height() >= height_)
@@ -421,10 +421,10 @@ void Renderer::drawRuns(const RunImage& img, SDL_Color tint, int x, int y, int r
            {tint.r, tint.g, tint.b, tint.a});
 }
 
-bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, float cx, float cy,
-                         float w, float h, float deg, int flip, SDL_Color tint,
-                         const std::function<SDL_Texture*()>& fallback, const ImageCut& cut,
-                         const std::string* diskName) {
+bool Renderer::Impl::drawImage(const void* src, const Picture& base, bool opaque, float cx,
+                               float cy, float w, float h, float deg, int flip, SDL_Color tint,
+                               const std::function<SDL_Texture*()>& fallback, const ImageCut& cut,
+                               const std::string* diskName) {
   // Whole pixels: the size rounded, then the corner, so a sprite keeps its size as it moves.
   const float lim = static_cast<float>(kMaxSide);
   if (!(w < lim && h < lim && std::fabs(cx) < 4 * lim && std::fabs(cy) < 4 * lim)) return true;
@@ -493,7 +493,7 @@ bool Renderer::drawImage(const void* src, const Picture& base, bool opaque, floa
   return true;
 }
 
-void Renderer::drawRect(Rect r, Color c, bool filled) {
+void Renderer::Impl::drawRect(Rect r, Color c, bool filled) {
   if (!soft_ || dry_ || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) ||
       !std::isfinite(r.h))
     return;
@@ -524,7 +524,7 @@ void Renderer::drawRect(Rect r, Color c, bool filled) {
     SDL_RenderDrawRectF(soft_, &fr);
 }
 
-void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
+void Renderer::Impl::fill(const SDL_Rect& rect, SDL_Color c) {
   if (c.a == 0 || dry_) return;
   SDL_Rect r = rect;
   SDL_Rect frame{0, 0, width_, height_};
@@ -547,7 +547,7 @@ void Renderer::fill(const SDL_Rect& rect, SDL_Color c) {
               r.w, src, c.a);
 }
 
-void Renderer::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {
+void Renderer::Impl::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {
   if (!soft_ || dry_ || !finite(a) || !finite(b) || !std::isfinite(thickness)) return;
   settleClear();
   SDL_Color col{toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
@@ -572,7 +572,7 @@ void Renderer::drawLine(Vec2 a, Vec2 b, Color c, float thickness) {
   SDL_RenderGeometry(soft_, nullptr, v, 4, idx, 6);
 }
 
-void Renderer::setClip(Rect r) {
+void Renderer::Impl::setClip(Rect r) {
   if (!soft_) return;
   long x0 = std::lround(r.x), x1 = std::lround(r.x + r.w);
   long y0 = std::lround(r.y), y1 = std::lround(r.y + r.h);
@@ -591,14 +591,14 @@ void Renderer::setClip(Rect r) {
   clip_[3] = sr.h;
 }
 
-void Renderer::clearClip() {
+void Renderer::Impl::clearClip() {
   settleClear();
   if (soft_) SDL_RenderSetClipRect(soft_, nullptr);
   clipOn_ = false;
 }
 
-void Renderer::drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
-                        Align align, bool bold, float rotationDeg, Vec2 scale) {
+void Renderer::Impl::drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
+                              Align align, bool bold, float rotationDeg, Vec2 scale) {
   TextStyle st;
   st.align = align;
   st.bold = bold;
@@ -607,8 +607,8 @@ void Renderer::drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize
   drawText(utf8, anchorPos, pixelSize, c, st);
 }
 
-void Renderer::drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
-                        const TextStyle& st) {
+void Renderer::Impl::drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize, Color c,
+                              const TextStyle& st) {
   if (!soft_ || utf8.empty() || !(pixelSize >= 1) || !std::isfinite(pixelSize) ||
       !finite(anchorPos) || !finite(st.scale) || !std::isfinite(st.rotationDeg))
     return;
@@ -621,8 +621,8 @@ void Renderer::drawText(const std::string& utf8, Vec2 anchorPos, float pixelSize
   drawTextLines(lines, anchorPos, size, st, c, 0, {0, 0});
 }
 
-void Renderer::drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
-                             const TextStyle& st, Color c, int outline, Vec2 offset) {
+void Renderer::Impl::drawTextLines(const std::vector<std::string>& lines, Vec2 anchor, int size,
+                                   const TextStyle& st, Color c, int outline, Vec2 offset) {
   Uint8 a = toByte(c.a);
   if (a == 0) return;
   const uint32_t rgb = (static_cast<uint32_t>(toByte(c.r)) << 16) |
@@ -672,7 +672,7 @@ void Renderer::drawTextLines(const std::vector<std::string>& lines, Vec2 anchor,
   }
 }
 
-Vec2 Renderer::measureText(const std::string& utf8, float pixelSize, bool bold) const {
+Vec2 Renderer::Impl::measureText(const std::string& utf8, float pixelSize, bool bold) const {
   return text_.measure(utf8, pixelSize, bold);
 }
 
