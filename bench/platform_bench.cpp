@@ -88,7 +88,6 @@ BENCHMARK(BM_PhysicsStep300Triggers)->Arg(300)->Unit(benchmark::kMicrosecond);
 void BM_RenderFrame300Sprites(benchmark::State& state) {
   eng::EngineConfig cfg;
   cfg.render = true;
-  cfg.headless = true;
   cfg.audio = false;
   cfg.width = 1280;
   cfg.height = 720;

@@ -59,7 +59,6 @@ struct Game {
   }
   static eng::EngineConfig config() {
     eng::EngineConfig cfg;
-    cfg.headless = true;
     cfg.seed = 1;
     return cfg;
   }

@@ -78,7 +78,6 @@ const eng::Color kDusk{0.16f, 0.20f, 0.42f, 1};
 
 eng::EngineConfig renderConfig() {
   eng::EngineConfig cfg;
-  cfg.headless = true;
   cfg.render = true;
   cfg.audio = false;
   return cfg;

@@ -130,7 +130,6 @@ TEST(SdlDisplay, MapsThroughTheWindowsSizeAfterEveryResize) {
 // still land where the picture shows them.
 TEST(SdlDisplay, FollowsTheFrameWhenTheScreenTakesAnotherShape) {
   eng::EngineConfig cfg = app::Harness::testConfig();
-  cfg.headless = false;
   cfg.platform = &plat::sdl();
   cfg.width = 640;
   cfg.height = 360;
@@ -154,10 +153,13 @@ TEST(SdlDisplay, FollowsTheFrameWhenTheScreenTakesAnotherShape) {
   }
 }
 
-// A back-end that opens no display, with the reason it gives.
+// A back-end that opens no display, with the reason it gives; watched by somebody, unless it
+// says it is headless.
 class NoScreen : public plat::HeadlessPlatform {
  public:
-  explicit NoScreen(std::string why) : why_(std::move(why)) {}
+  explicit NoScreen(std::string why, bool headless = false)
+      : why_(std::move(why)), headless_(headless) {}
+  bool headless() const override { return headless_; }
   std::unique_ptr<plat::Display> openDisplay(int, int, const std::string&,
                                              std::string* problem) override {
     ++asked;
@@ -168,6 +170,7 @@ class NoScreen : public plat::HeadlessPlatform {
 
  private:
   std::string why_;
+  bool headless_;
 };
 
 TEST(NoDisplay, TheGameRunsOnItsOffscreenFrameAndSaysWhyInOneLine) {
@@ -183,7 +186,6 @@ TEST(NoDisplay, TheGameRunsOnItsOffscreenFrameAndSaysWhyInOneLine) {
   for (const Case& c : cases) {
     NoScreen p(c.why);
     eng::EngineConfig cfg = app::Harness::testConfig();
-    cfg.headless = false;
     cfg.platform = &p;
     app::Harness h(cfg);
     EXPECT_EQ(p.asked, 1) << c.why;
@@ -200,7 +202,7 @@ TEST(NoDisplay, TheGameRunsOnItsOffscreenFrameAndSaysWhyInOneLine) {
 }
 
 TEST(NoDisplay, AHeadlessRunAsksTheBackEndForNone) {
-  NoScreen p("should not be asked");
+  NoScreen p("should not be asked", true);
   eng::EngineConfig cfg = app::Harness::testConfig();
   cfg.platform = &p;
   app::Harness h(cfg);
@@ -231,7 +233,6 @@ TEST(WindowEvents, LosingTheFocusCommitsTheSettingsToTheFile) {
 // where the window shows it, closes the ad and never reaches the game.
 TEST(WindowEvents, AClickOnAnAdsCloseControlIsTheAdsAtTheScreensScale) {
   eng::EngineConfig cfg = app::Harness::testConfig();
-  cfg.headless = false;
   cfg.platform = &plat::sdl();
   cfg.width = 640;
   cfg.height = 360;

@@ -187,7 +187,6 @@ class SdlWindowEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::EngineConfig cfg = app::Harness::testConfig();
-    cfg.headless = false;
     cfg.platform = &plat::sdl();
     h = std::make_unique<app::Harness>(cfg);
     h->load("Menu");

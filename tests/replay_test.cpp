@@ -71,7 +71,6 @@ TEST(Replay, WindowSessionRecordedThroughTheWindowLoopReplaysHeadless) {
   TempDir t;
   const std::string file = t.path + "/w.hrr";
   eng::EngineConfig cfg = app::Harness::testConfig();
-  cfg.headless = false;
   cfg.platform = &plat::sdl();
   json windowReport;
   {

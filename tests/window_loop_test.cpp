@@ -150,7 +150,6 @@ nlohmann::json autoplayRun(bool window, long frames, uint64_t seed) {
   cfg.seed = seed;
   cfg.width = 640;
   cfg.height = 360;
-  cfg.headless = !window;
   cfg.platform = window ? static_cast<plat::Platform*>(&plat::sdl()) : &plat::headless();
   app::Harness h(cfg);
   h.engine().loadScene("Menu");

@@ -228,7 +228,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
     return 2;
   }
   auto& c = opt.engine;
-  c.headless = headless;
+  opt.headless = headless;
   // The generator takes 32 bits: a seed outside them would quietly play some other seed.
   uint64_t seedValue = 0;
   auto [seedEnd, seedErr] = std::from_chars(seed.data(), seed.data() + seed.size(), seedValue);

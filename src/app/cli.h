@@ -12,7 +12,8 @@
 namespace app {
 
 struct Options {
-  eng::EngineConfig engine;
+  eng::EngineConfig engine;  // its back-end is the session's to give (Session::open)
+  bool headless = false;     // --headless: played on the headless back-end
   std::string scene = "Menu";
   long frames = -1;  // -1: until quit (window) or 600 (headless)
   std::string scriptPath;

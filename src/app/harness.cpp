@@ -172,7 +172,6 @@ Harness::~Harness() = default;
 
 eng::EngineConfig Harness::testConfig() {
   eng::EngineConfig c;
-  c.headless = true;
   c.render = true;  // pixels are drawn only when a screenshot asks for them
   c.audio = false;
   c.seed = 1;

@@ -20,7 +20,7 @@ int runMain(int argc, char** argv) {
     return *status;
   }
   if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
-  const bool headless = opt.engine.headless;
+  const bool headless = opt.headless;
   if (headless) plat::headless().keepOffDevices();
   plat::Platform& platform =
       headless ? static_cast<plat::Platform&>(plat::headless()) : plat::sdl();

@@ -292,7 +292,7 @@ bool readReplay(const std::string& path, Replay& out, std::string* why, bool* un
 
 double autoCloseFor(const Options& opt) {
   double autoClose = opt.adAutoClose;
-  if (std::isnan(autoClose)) autoClose = opt.engine.headless && !opt.autoplay ? 2.0 : -1.0;
+  if (std::isnan(autoClose)) autoClose = opt.engine.headless() && !opt.autoplay ? 2.0 : -1.0;
   return autoClose;
 }
 

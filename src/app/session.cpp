@@ -83,7 +83,7 @@ bool writeReport(const Options& opt, const nlohmann::json& report) {
 void settleOnPlatform(Options& opt, plat::Platform& platform, std::string* problem) {
   auto& c = opt.engine;
   c.platform = &platform;
-  if (c.dataDir.empty() && !c.headless) c.dataDir = platform.defaultDataDir();
+  if (c.dataDir.empty() && !c.headless()) c.dataDir = platform.defaultDataDir();
   if (c.dataDir.empty()) return;
   std::error_code ec;
   std::filesystem::create_directories(c.dataDir, ec);
@@ -92,7 +92,7 @@ void settleOnPlatform(Options& opt, plat::Platform& platform, std::string* probl
                "; settings are kept in memory only";
     c.dataDir.clear();
   }
-  if (c.logPath.empty() && !c.headless && !c.dataDir.empty())
+  if (c.logPath.empty() && !c.headless() && !c.dataDir.empty())
     c.logPath = c.dataDir + "/herorun.log";
 }
 
@@ -140,8 +140,8 @@ bool Session::start(plat::Platform& platform, std::string* err) {
     if (!refusal.empty()) return fail("herorun: cannot play " + opt_.replayPath + ": " + refusal);
     applyHeader(replay.header, opt_);
     // A replay plays to its own end (or to --frames, if sooner).
-    opt_.frames = opt_.frames >= 0 && !opt_.engine.headless ? std::min(opt_.frames, replay.frames)
-                                                            : replay.frames;
+    opt_.frames = opt_.frames >= 0 && !opt_.engine.headless() ? std::min(opt_.frames, replay.frames)
+                                                              : replay.frames;
   }
   harness_ = std::make_unique<Harness>(opt_.engine);
   Harness& h = *harness_;
@@ -211,7 +211,7 @@ bool Session::start(plat::Platform& platform, std::string* err) {
       }
     };
   }
-  bool windowed = !opt_.engine.headless && h.engine().rendering().display();
+  bool windowed = !opt_.engine.headless() && h.engine().rendering().display();
   // With no display SDL still "opens" a window on its offscreen driver, which nobody sees and
   // which would run for ever.
   if (const std::string none = windowed ? platform.noDisplay() : ""; !none.empty()) {
@@ -227,7 +227,7 @@ bool Session::start(plat::Platform& platform, std::string* err) {
     const eng::Canvas icon = art::appIcon(64);
     h.engine().rendering().display()->setIcon(icon.data(), icon.width(), icon.height());
     openWindow(platform);
-  } else if (!opt_.engine.headless) {
+  } else if (!opt_.engine.headless()) {
     std::fprintf(stderr, "herorun: no window could be opened; running headless for %ld frames\n",
                  frames_);
   }

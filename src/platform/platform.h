@@ -135,6 +135,8 @@ class Platform {
  public:
   virtual ~Platform() = default;
   virtual const char* name() const = 0;
+  // Nobody watches (tests, benchmarks, servers): no window, no sound device, no browser.
+  virtual bool headless() const { return false; }
   virtual Clock& clock() = 0;
 
   // A device pulling from mix(user, ...); nullptr when there is none to open (headless: *why

@@ -77,7 +77,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   if (!cfg_.logPath.empty()) {
     std::string session = std::string("Hero Run ") + HERORUN_VERSION + ", seed " +
-                          std::to_string(cfg_.seed) + (cfg_.headless ? ", headless" : ", window");
+                          std::to_string(cfg_.seed) + (cfg_.headless() ? ", headless" : ", window");
     if (!cfg_.sessionOptions.empty()) session += ", options: " + cfg_.sessionOptions;
     if (!logFile_.open(cfg_.logPath, session))
       problem("log: cannot write " + cfg_.logPath + "; logging to the report only");
@@ -97,23 +97,26 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   ads_ = std::make_unique<AdNetwork>();
   vibration_ = std::make_unique<Vibration>();
   // A back-end with a vibrator gets the buzzes; the desktop's and headless ones do nothing.
-  if (cfg_.platform && !cfg_.headless)
-    vibration_->device = [p = cfg_.platform](int ms) { p->vibrate(ms); };
+  if (!cfg_.headless()) vibration_->device = [p = cfg_.platform](int ms) { p->vibrate(ms); };
   ads_->configure(cfg_.adFill, cfg_.adLatency, cfg_.seed);
   // Ads are laid out in reference pixels, 720 high; a screen wider than 16:9 is wider than 1280.
   if (cfg_.height > 0)
     ads_->setScreenWidth(static_cast<float>(cfg_.width) * EngineConfig::kReferenceHeight /
                          static_cast<float>(cfg_.height));
   bridge_ = std::make_unique<BridgeRecorder>();
-  urls_ = std::make_unique<UrlOpener>(cfg_.headless, cfg_.platform);
+  urls_ = std::make_unique<UrlOpener>(cfg_.headless(), cfg_.platform);
   ads_->makeCurrent();
-  if (cfg_.render && !cfg_.headless) rendering_->init(cfg_);
+  if (cfg_.render && !cfg_.headless()) rendering_->init(cfg_);
   if (cfg_.audio) {
     std::string why;
     // The line also comes when the game goes on silently on a fallback driver.
-    audio_->init(cfg_.headless ? nullptr : cfg_.platform, &why);
+    audio_->init(cfg_.headless() ? nullptr : cfg_.platform, &why);
     if (!why.empty()) problem(why);
   }
+}
+
+bool EngineConfig::headless() const {
+  return !platform || platform->headless();
 }
 
 void Engine::makeCurrent() {

@@ -109,7 +109,9 @@ struct EngineConfig {
     return {static_cast<float>(width) / k, static_cast<float>(height) / k};
   }
 
-  bool headless = true;
+  // Whether nobody watches: no back-end, or a headless one. Then frames are drawn offscreen
+  // and only when asked for, and there is no window, sound device, browser or vibration.
+  bool headless() const;
   int width = 1280, height = 720;  // the screen now (Engine::setScreen changes it)
   int fps = 60;
   uint64_t seed = 1;
@@ -121,7 +123,7 @@ struct EngineConfig {
   bool audio = true;
   float adFill = 1, adLatency = 0.5f;
   std::string windowTitle = "Hero Run";
-  // The back-end (sound device, browser, vibration); null: none, as headless.
+  // The back-end (window, sound device, browser, vibration); null: none, as headless.
   plat::Platform* platform = nullptr;
 };
 

@@ -91,7 +91,7 @@ bool RenderSystem::init(const EngineConfig& cfg) {
     renderer_.reset();
     return false;
   }
-  if (!cfg.headless && cfg.platform) {
+  if (!cfg.headless()) {
     display_ = cfg.platform->openDisplay(cfg.width, cfg.height, cfg.windowTitle, &why);
     if (!display_)
       E().problem(why.empty() ? "video: no window could be opened; running without one"

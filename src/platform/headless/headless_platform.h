@@ -26,6 +26,7 @@ class ManualClock : public Clock {
 class HeadlessPlatform : public Platform {
  public:
   const char* name() const override { return "headless"; }
+  bool headless() const override { return true; }
   ManualClock& clock() override { return clock_; }
   std::unique_ptr<AudioDevice> openAudio(MixFn mix, void* user, std::string* why) override;
   bool canOpenUrls() const override { return false; }
