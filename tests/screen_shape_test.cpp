@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core_play_fixture.h"
 #include "engine/objects/camera.h"
@@ -179,5 +182,90 @@ TEST(ScreenShapeChange, SafeInsetsKeepTheControlsClearOfTheNotchAndTheHomeStrip)
   // The view itself still covers the whole screen under the insets.
   EXPECT_NEAR(r.pc().viewRect().w, 16, 1e-3);
 }
+
+}  // namespace
+
+namespace {
+
+// Every active button and the stick, in CSS pixels of a touch screen with `css` screen pixels
+// per CSS pixel, against a thumb's rules: 48 across, 8 apart, 12 in from the edges.
+std::vector<std::string> thumbProblems(eng::Scene& s, float css, int w, int h) {
+  struct Target {
+    std::string name;
+    eng::Rect r;
+  };
+  std::vector<Target> ts;
+  for (const auto& o : s.objects()) {
+    if (!o->activeInHierarchy() || (!o->getComponent<eng::Button>() && o->name != "Joystick"))
+      continue;
+    const auto* ui = o->getComponent<eng::UIElement>();
+    if (!ui) continue;
+    const eng::Rect r = ui->screenRect();
+    if (r.x + r.w <= 0 || r.y + r.h <= 0 || r.x >= w || r.y >= h) continue;  // not on screen
+    ts.push_back({o->name, {r.x / css, r.y / css, r.w / css, r.h / css}});
+  }
+  std::vector<std::string> bad;
+  const float W = w / css, H = h / css;
+  for (size_t i = 0; i < ts.size(); ++i) {
+    const eng::Rect& a = ts[i].r;
+    if (std::min(a.w, a.h) < 48) bad.push_back(ts[i].name + " is small");
+    if (std::min({a.x, a.y, W - a.x - a.w, H - a.y - a.h}) < 12)
+      bad.push_back(ts[i].name + " is near an edge");
+    for (size_t j = i + 1; j < ts.size(); ++j) {
+      const eng::Rect& b = ts[j].r;
+      const float dx = std::max({0.0f, a.x - (b.x + b.w), b.x - (a.x + a.w)});
+      const float dy = std::max({0.0f, a.y - (b.y + b.h), b.y - (a.y + a.h)});
+      if (std::hypot(dx, dy) < 8) bad.push_back(ts[i].name + " and " + ts[j].name + " are close");
+    }
+  }
+  if (ts.empty()) bad.push_back("no targets");
+  return bad;
+}
+
+struct TouchCase {
+  int w, h;
+  float css;  // screen pixels per CSS pixel
+};
+// 800x360 and 844x390 phones and the 1180x820 tablet, as the page gives their frames.
+const TouchCase kTouch[] = {{1600, 720, 2}, {1558, 720, 720 / 390.0f}, {1280, 890, 890 / 820.0f}};
+
+class TouchScreen : public ::testing::TestWithParam<TouchCase> {};
+
+TEST_P(TouchScreen, EveryTargetOfEveryScreenFitsAThumb) {
+  const TouchCase c = GetParam();
+  eng::EngineConfig cfg = sized(c.w, c.h);
+  cfg.touchPixel = c.css;
+  app::Harness h(cfg);
+  auto check = [&](const char* where) {
+    for (const std::string& p : thumbProblems(h.engine().scene(), c.css, c.w, c.h))
+      ADD_FAILURE() << where << ": " << p;
+  };
+  h.engine().settings().setInt("gdprok", 1);
+  h.engine().settings().setInt("howtoSeen", 1);
+  h.load("Menu");
+  h.runFrames(150);  // the buttons have flown in
+  check("menu");
+  ASSERT_TRUE(h.command("tap ButtonOpen"));
+  h.runFrames(120);
+  check("menu with the group open");
+  h.load("shop");
+  h.runFrames(30);
+  check("shop");
+  h.engine().settings().setInt("hintsDone", 1);
+  h.load("play");
+  h.runFrames(30);
+  check("run");
+  ASSERT_TRUE(h.command("tap PauseButton"));
+  h.runFrames(5);
+  check("the run's pause");
+  ASSERT_TRUE(h.command("tap PauseResume"));
+  ASSERT_TRUE(h.command("run heart float 0"));
+  h.runFrames(120);
+  check("game over");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, TouchScreen, ::testing::ValuesIn(kTouch), [](const auto& info) {
+  return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+});
 
 }  // namespace

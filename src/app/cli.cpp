@@ -147,6 +147,10 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& opt, std::st
   cli.add_option("--frames", opt.frames, "Stop after N frames (headless default 600)")
       ->check(CLI::Range(0L, 1000000000L));
   cli.add_option("--size", size, "Rendering size WxH")->capture_default_str();
+  cli.add_option("--touch", opt.engine.touchPixel,
+                 "A touch screen with this many pixels per CSS pixel: the controls are laid out "
+                 "for thumbs (0: none)")
+      ->check(CLI::Range(0.0f, 100.0f));
   cli.add_option("--script", opt.scriptPath, "Script of timed commands");
   cli.add_option("--report", opt.reportPath, "Write the JSON report to FILE, or - for stdout");
   cli.add_option("--data-dir", dataDir, "Folder for settings, screenshots and the log");

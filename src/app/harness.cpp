@@ -60,7 +60,7 @@ constexpr Verb kVerbs[] = {{"set", 3, true},      {"scene", 1, false},      {"ke
                            {"touch", 4, false},   {"tap", 1, false},        {"press", 1, false},
                            {"release", 1, false}, {"drag", 4, false},       {"call", 2, false},
                            {"dump", 0, false},    {"screenshot", 1, false}, {"quit", 0, false},
-                           {"run", 3, false}};
+                           {"run", 3, false},     {"screen", 7, false}};
 
 }  // namespace
 
@@ -112,6 +112,15 @@ bool checkCommand(const std::string& command, std::string* error) {
     if (w[2] == "float" && !toFloat(w[3], f)) return bad("run: \"" + w[3] + "\" is not a number");
     if (w[2] == "bool" && w[3] != "true" && w[3] != "false")
       return bad("run: \"" + w[3] + "\" is not true or false");
+  } else if (v == "screen") {
+    long w1, h1;
+    if (!toLong(w[1], w1) || !toLong(w[2], h1) || w1 < 160 || w1 > 7680 || h1 < 90 || h1 > 4320)
+      return bad("screen: W and H must be whole pixels between 160x90 and 7680x4320");
+    for (int i = 3; i <= 7; ++i) {
+      float f;
+      if (!toFloat(w[i], f) || !(f >= 0) || f > (i < 7 ? 4320 : 100))
+        return bad("screen: insets and the touch pixel must be numbers from 0");
+    }
   } else if (v == "drag") {
     float dx, dy;
     long frames;
@@ -207,7 +216,8 @@ void Harness::addScript(const std::vector<ScriptLine>& lines) {
 namespace {
 // Verbs whose effect does not go through the input state: a recording keeps the command itself.
 bool replayedVerb(const std::string& v) {
-  return v == "set" || v == "scene" || v == "call" || v == "run" || v == "dump" || v == "quit";
+  return v == "set" || v == "scene" || v == "call" || v == "run" || v == "dump" || v == "quit" ||
+         v == "screen";
 }
 }  // namespace
 
@@ -371,6 +381,10 @@ void Harness::execute(const std::string& line) {
     game::setRunField(w[1], value);
   } else if (v == "dump") {
     snapshots_.push_back(snapshot().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  } else if (v == "screen") {
+    auto num = [&](int i) { return std::strtof(w[i].c_str(), nullptr); };
+    engine_->setTouchPixel(num(7));
+    engine_->setScreen(std::stoi(w[1]), std::stoi(w[2]), {num(3), num(4), num(5), num(6)});
   } else if (v == "screenshot") {
     engine_->rendering().requestFrame();
     pendingShots_.push_back({w[1], line});

@@ -7,7 +7,7 @@
 // The file is text, one record a line (the README has the whole format):
 //   herorun-replay 1                  format, always first
 //   version 1.1.0                     the build that wrote it
-//   seed 1 / fps 60 / size 1280x720 / scene Menu / dev 0 / autoplay 0
+//   seed 1 / fps 60 / size 1280x720 / touch 0 / scene Menu / dev 0 / autoplay 0
 //   ads 1 0.5 2                       fill, latency, close seconds (-1: never)
 //   clock 1766570000                  UTC seconds at the start (the video cooldown's clock)
 //   digests 60                        a digest every 60 frames
@@ -48,6 +48,7 @@ struct ReplayHeader {
   uint64_t seed = 1;
   int fps = 60;
   int width = 1280, height = 720;
+  float touchPixel = 0;  // a touch screen's pixels per CSS pixel (0: none)
   std::string scene = "Menu";
   bool dev = false;
   bool autoplay = false;

@@ -67,6 +67,13 @@ const HeaderField kHeaderFields[] = {
      [](const ReplayHeader& h) {
        return std::to_string(h.width) + "x" + std::to_string(h.height);
      }},
+    {"touch", 1, [](const ReplayHeader& h) { return floatText(h.touchPixel); },
+     [](const std::vector<std::string>& w, ReplayHeader& h) {
+       return real(w[1], h.touchPixel, 100) && h.touchPixel >= 0;
+     },
+     [](const Options& o, ReplayHeader& h) { h.touchPixel = o.engine.touchPixel; },
+     [](const ReplayHeader& h, Options& o) { o.engine.touchPixel = h.touchPixel; },
+     [](const ReplayHeader& h) { return floatText(h.touchPixel); }},
     {"scene", 1, [](const ReplayHeader& h) { return h.scene; },
      [](const std::vector<std::string>& w, ReplayHeader& h) {
        if (w[1] != "Menu" && w[1] != "play" && w[1] != "shop") return false;

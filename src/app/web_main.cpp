@@ -53,7 +53,8 @@ struct WebGame {
   std::vector<std::array<float, 6>> work;
   long stored = 0;  // pictures written to the cache folder so far
   nlohmann::json longPasses = nlohmann::json::array();
-  std::string text;  // the last answer handed to the page
+  std::string text;    // the last answer handed to the page
+  std::string screen;  // the last screen the page reported, as its command
 };
 
 WebGame* webGame = nullptr;
@@ -62,6 +63,7 @@ WebGame* webGame = nullptr;
 bool start(WebGame& g) {
   g.artReady = false;
   g.harness = nullptr;
+  g.screen.clear();
   g.session.reset();
   std::string err;
   g.session = app::Session::open(g.opt, plat::web(), &err);
@@ -164,6 +166,20 @@ EMSCRIPTEN_KEEPALIVE int herorun_back_in_run() {
 // A run the page held (hidden, held upright) comes back after the run's count-in.
 EMSCRIPTEN_KEEPALIVE void herorun_count_in() {
   if (game::PauseControl* p = runPause()) p->CountIn();
+}
+
+// The page was resized or turned, or its safe area changed: the frame's size (reference pixels
+// of the whole page), the insets in its pixels, and its pixels per CSS pixel on a touch screen
+// (0: none). It goes in as a command, so a saved replay shows the same screen at the same frame.
+EMSCRIPTEN_KEEPALIVE void herorun_set_screen(int w, int h, float left, float top, float right,
+                                             float bottom, float touch) {
+  if (!webGame || !webGame->harness) return;
+  char line[200];
+  std::snprintf(line, sizeof line, "screen %d %d %.2f %.2f %.2f %.2f %.4f", w, h, left, top, right,
+                bottom, touch);
+  if (line == webGame->screen) return;
+  webGame->screen = line;
+  webGame->harness->command(line);
 }
 
 // The hooks below answer only when the page was opened for tests.

@@ -3,6 +3,7 @@
 #include "engine/objects/engine.h"
 #include "engine/ui/ui.h"
 #include "scenes/parts.h"
+#include "state/thumbs.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ eng::GameObject* makeVideoButton(eng::Scene& s, const std::string& name, eng::Ga
                                  eng::Vec3 localPos) {
   auto* b = s.create(name, parent);
   b->localPosition = localPos;
-  auto* img = b->addComponent<eng::Image>("buttongreen", kVideoButtonSize);
+  auto* img = b->addComponent<eng::Image>("buttongreen", thumbs().size(kVideoButtonSize));
   b->addComponent<eng::Button>();
   auto* icon = s.create(name + "Icon", b);
   icon->localPosition = {-105, 0, 0};
@@ -68,7 +69,12 @@ void buildPlayAds(eng::Scene& s) {
     eng::log("play: no PanelOver for the video button");
     return;
   }
-  makeVideoButton(s, "VideoButtonOver", panel, kOverVideoButtonPos);
+  // Under the panel: on a touch screen, a thumb's margin above the screen's bottom edge (the
+  // panel stands in the middle of the 720 reference pixels).
+  eng::Vec3 at = kOverVideoButtonPos;
+  const float h = thumbs().size(kVideoButtonSize).y;
+  at.y = thumbs().fromEdge(at.y + 360, h) - 360;
+  makeVideoButton(s, "VideoButtonOver", panel, at);
 }
 
 }  // namespace game

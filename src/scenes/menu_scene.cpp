@@ -23,6 +23,7 @@
 #include "screens/screen_build.h"
 #include "screens/tutorial.h"
 #include "state/saved_settings.h"
+#include "state/thumbs.h"
 
 namespace game {
 
@@ -35,13 +36,14 @@ constexpr eng::Vec2 kLogoStart{350, 620};
 constexpr eng::Vec2 kPlayStart{1000, -12};
 constexpr eng::Vec2 kOpenStart{150, -520};
 constexpr eng::Vec2 kLogoSize{560, 176};
-constexpr eng::Vec2 kBigButton{260, 90};
 constexpr float kToggleAngleClosed = 180;
 // The group's row runs left from the toggle's place (1.5, -1).
 constexpr float kGroupY = -100;
 constexpr float kGroupFirstX = 55;
 constexpr float kGroupStep = -92;
 constexpr eng::Vec2 kGroupButton{84, 84};
+// The toggle's place (MenuControl::kOpenTarget, in reference pixels across) and size.
+constexpr float kOpenAt = 150, kOpenSize = 100;
 
 constexpr const char* kStoreHost = "https://play.google.com";
 constexpr const char* kPackageId = "com.herorun.game";
@@ -100,7 +102,7 @@ void howToCards(eng::Scene& s, eng::GameObject* how) {
 
 eng::GameObject* bigButton(eng::Scene& s, const char* name, eng::GameObject* parent, eng::Vec2 at,
                            const char* art, const char* icon, const char* text) {
-  auto* b = sprite(s, name, parent, at, art, kBigButton, kWhite, true);
+  auto* b = sprite(s, name, parent, at, art, thumbs().size(kBigButton), kWhite, true);
   b->addComponent<eng::Button>();
   sprite(s, std::string(name) + "Icon", b, {-78, 0}, icon, {52, 52});
   label(s, std::string(name) + "Text", b, {22, 0}, text, 40, kWhite, eng::Align::Center, {170, 60});
@@ -122,25 +124,32 @@ void buildMenu(eng::Scene& s) {
 
   sprite(s, "Logo", world, kLogoStart, "logo", kLogoSize);
   auto* play = bigButton(s, "PlayButton", world, kPlayStart, "buttongreen", "iconplay", "PLAY");
-  auto* press = sprite(s, "PlayPress", play, {0, 0}, "button", kBigButton, {1, 1, 1, 0.45f});
+  auto* press =
+      sprite(s, "PlayPress", play, {0, 0}, "button", thumbs().size(kBigButton), {1, 1, 1, 0.45f});
   press->setActive(false);
-  bigButton(s, "ShopButton", play, {0, -104}, "button", "iconshop", "SHOP");
+  bigButton(s, "ShopButton", play, {0, -bigButtonStep()}, "button", "iconshop", "SHOP");
 
-  auto* toggle = iconButton(s, "ButtonOpen", world, kOpenStart, {100, 100}, "iconopen", 60);
+  auto* toggle =
+      iconButton(s, "ButtonOpen", world, kOpenStart, {kOpenSize, kOpenSize}, "iconopen", 60);
   toggle->localRotation = kToggleAngleClosed;
 
+  // On a touch screen the group's buttons are a thumb's targets, a thumb's gap apart and from
+  // the toggle.
+  const Thumbs t = thumbs();
+  const eng::Vec2 groupButton = t.size(kGroupButton);
+  const float step = -t.step(-kGroupStep, groupButton.x, groupButton.x);
+  const float firstX = kOpenAt - t.step(kOpenAt - kGroupFirstX, kOpenSize, groupButton.x);
   auto* group = place(s, "ButtonGroup", world, {0, 0});
-  float stripLen = -kGroupStep * 5 + 30;
-  auto* strip = sprite(s, "GroupSlide", group, {kGroupFirstX + kGroupStep * 2, kGroupY}, "panel",
-                       {kGroupButton.y + 26, stripLen});
+  float stripLen = -step * 5 + 30;
+  auto* strip = sprite(s, "GroupSlide", group, {firstX + step * 2, kGroupY}, "panel",
+                       {groupButton.y + 26, stripLen});
   strip->localRotation = 90;  // its fill grows from the toggle's side
   strip->getComponent<eng::Image>()->fillMethod = eng::FillMethod::Vertical;
   strip->addComponent<slideControl>();
   const char* names[] = {"kalButton", "leaderButton", "archeButton", "rateButton", "fbButton"};
   const char* icons[] = {"iconhowto", "iconleader", "iconsound", "iconrate", "iconshare"};
   for (int i = 0; i < 5; ++i)
-    iconButton(s, names[i], group, {kGroupFirstX + kGroupStep * i, kGroupY}, kGroupButton, icons[i],
-               48);
+    iconButton(s, names[i], group, {firstX + step * i, kGroupY}, groupButton, icons[i], 48);
   group->setActive(false);
 
   // Pixel canvas: gold balance, consent dialog, how-to-play panel, share note.
@@ -246,7 +255,8 @@ void buildMenu(eng::Scene& s) {
         {700, 60});
   label(s, "GDPRText", dialog, {0, 25}, kConsentText, 28, kWhite, eng::Align::Center, {720, 190},
         false);
-  auto* ok = sprite(s, "GDPROkButton", dialog, {0, -125}, "buttongreen", kBigButton, kWhite, true);
+  auto* ok = sprite(s, "GDPROkButton", dialog, {0, -125}, "buttongreen", thumbs().size(kBigButton),
+                    kWhite, true);
   ok->addComponent<eng::Button>();
   label(s, "GDPROkText", ok, {0, 0}, "OK", 42, kWhite, eng::Align::Center, {200, 60});
   dialog->setActive(false);

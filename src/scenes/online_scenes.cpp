@@ -8,6 +8,7 @@
 #include "screens/daily_control.h"
 #include "screens/screen_build.h"
 #include "screens/tutorial.h"
+#include "state/thumbs.h"
 #include "state/world.h"
 
 namespace game {
@@ -35,7 +36,10 @@ void buildDailyButton(eng::Scene& s) {
   if (!play || !actions) return;
   eng::Scene::Aside aside(s);
   actions->addComponent<DailyControl>();
-  auto* b = button(s, "DailyButton", play, kDailyAt, "buttongreen", kDailySize, actions, "Daily");
+  // Two steps of the column under PLAY, a thumb's gap under SHOP on a touch screen.
+  const eng::Vec2 at{kDailyAt.x, kDailyAt.y * bigButtonStep() / 104};
+  auto* b = button(s, "DailyButton", play, at, "buttongreen", thumbs().size(kDailySize), actions,
+                   "Daily");
   sprite(s, "DailyButtonIcon", b, {-78, 0}, "iconleader", {52, 52});
   label(s, "DailyButtonText", b, {22, 0}, "DAILY", 40, kWhite, eng::Align::Center, {170, 60});
 }

@@ -19,6 +19,7 @@
 #include "presentation/music_player.h"
 #include "scenes/parts.h"
 #include "state/attack_figures.h"
+#include "state/thumbs.h"
 
 namespace game {
 
@@ -147,6 +148,41 @@ GameObject* uiImage(GameObject& parent, const std::string& name, const std::stri
   GameObject* o = child(parent, name, {at.x, at.y, 0});
   o->addComponent<eng::Image>(spr, size, c);
   return o;
+}
+
+// The row as laid out, from the right edge leftwards. On a touch screen each button grows to
+// a thumb's target and the row spreads leftwards and up until the gaps and the margins are a
+// thumb's (game::Thumbs); where they already are, nothing moves.
+struct RowButton {
+  const char* name;
+  Vec2 at;
+  float size;
+};
+constexpr RowButton kRow[] = {
+    {"Skill1Button", kSkill1At, kButtonSize}, {"DeffenceButton", kDeffenceAt, kButtonSize},
+    {"KaltorButton", kKaltorAt, kKaltorSize}, {"SkillVexaButton", kVexaAt, kButtonSize},
+    {"Skill2Button", kSkill2At, kButtonSize}, {"SkillUltimateButton", kUltimateAt, kButtonSize},
+};
+struct Placed {
+  Vec2 at;
+  float size;
+};
+Placed rowPlace(const char* name) {
+  const Thumbs t = thumbs();
+  Placed prev{}, out{};
+  for (size_t i = 0; i < std::size(kRow); ++i) {
+    const RowButton& b = kRow[i];
+    Placed p{b.at, t.size(b.size)};
+    p.at.y = t.fromEdge(b.at.y, p.size);
+    if (i == 0)
+      p.at.x = eng::EngineConfig::kReferenceWidth -
+               t.fromEdge(eng::EngineConfig::kReferenceWidth - b.at.x, p.size);
+    else
+      p.at.x = prev.at.x - t.step(kRow[i - 1].at.x - b.at.x, prev.size, p.size);
+    if (std::string_view(b.name) == name) out = p;
+    prev = p;
+  }
+  return out;
 }
 
 GameObject* skillButton(GameObject& panel, const std::string& name, const std::string& spr, Vec2 at,
@@ -312,28 +348,27 @@ void buildPlayCore(eng::Scene& s) {
   row->addComponent<eng::CanvasGroup>(kButtonRowAlpha);
   row->addComponent<eng::ScreenAnchor>(Vec2{1, -1});
 
-  skillButton(*row, "Skill1Button", "btnskill1", kSkill1At)
-      ->getComponent<eng::Button>()
-      ->bind(hero, "Skill1");
-  skillButton(*row, "Skill2Button", "btnskill2", kSkill2At)
-      ->getComponent<eng::Button>()
-      ->bind(hero, "Skill2");
-  skillButton(*row, "SkillVexaButton", "btnvexa", kVexaAt)
-      ->getComponent<eng::Button>()
-      ->bind(hero, "Skillvexa");
-  skillButton(*row, "SkillUltimateButton", "btnultimate", kUltimateAt)
+  auto rowButton = [&](const char* name, const char* spr) {
+    const Placed p = rowPlace(name);
+    return skillButton(*row, name, spr, p.at, p.size);
+  };
+  rowButton("Skill1Button", "btnskill1")->getComponent<eng::Button>()->bind(hero, "Skill1");
+  rowButton("Skill2Button", "btnskill2")->getComponent<eng::Button>()->bind(hero, "Skill2");
+  rowButton("SkillVexaButton", "btnvexa")->getComponent<eng::Button>()->bind(hero, "Skillvexa");
+  rowButton("SkillUltimateButton", "btnultimate")
       ->getComponent<eng::Button>()
       ->bind(hero, "SkillUltimate");
 
   // The transformation button. Its own sprite's fill gates the transformation; the HUD turns
   // that sprite into the recharge overlay, which its first frame makes a full cover, so the
   // first transformation comes 30 seconds into the run (the button counts them down).
-  GameObject* kb = skillButton(*row, "KaltorButton", "btnkaltor", kKaltorAt, kKaltorSize);
+  GameObject* kb = rowButton("KaltorButton", "btnkaltor");
   kb->getComponent<eng::Image>()->setFillAmount(0);
   kb->getComponent<eng::Button>()->bind(hero, "KaltorBH");
   pc->KaltorButton = kb;
 
-  uiImage(*row, "DeffenceButton", "btnshield", {kButtonSize, kButtonSize}, kDeffenceAt)
+  const Placed shieldAt = rowPlace("DeffenceButton");
+  uiImage(*row, "DeffenceButton", "btnshield", {shieldAt.size, shieldAt.size}, shieldAt.at)
       ->addComponent<DeffenceButton>();
 
   // ---- distance and gold ----

@@ -28,6 +28,7 @@
 #include "screens/replay_save.h"
 #include "screens/screen_build.h"
 #include "state/mana_costs.h"
+#include "state/thumbs.h"
 
 namespace game {
 
@@ -131,7 +132,10 @@ void overButton(eng::Scene& s, eng::GameObject* panel, const char* name, float x
 void overCornerButton(eng::Scene& s, eng::GameObject* panel, const char* name, eng::Vec2 at,
                       const char* icon, const char* caption, eng::GameObject* target,
                       const char* op) {
-  auto* b = button(s, name, panel, at, "roundbutton", {64, 64}, target, op);
+  // A thumb's target grows upwards from where the small one stood, over its caption.
+  const float size = thumbs().size(64.0f);
+  const eng::Vec2 grown{at.x, at.y + (size - 64) / 2};
+  auto* b = button(s, name, panel, grown, "roundbutton", {size, size}, target, op);
   sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {40, 40});
   label(s, std::string(name) + "Caption", panel, {at.x, at.y - 50}, caption, 28, kPale,
         eng::Align::Center, {220, 36});
@@ -212,7 +216,15 @@ void buildPlayHud(eng::Scene& s) {
   // lane, and the panel it opens over everything.
   auto* pause = s.create("Pause");
   auto* pc = pause->addComponent<PauseControl>();
-  auto* pb = button(s, "PauseButton", canvas, kPauseAt, "roundbutton", {72, 72}, pause, "Pause");
+  const Thumbs t = thumbs();
+  const float pauseSize = t.size(72.0f);
+  const eng::Vec2 pauseAt{
+      eng::EngineConfig::kReferenceWidth -
+          t.fromEdge(eng::EngineConfig::kReferenceWidth - kPauseAt.x, pauseSize),
+      eng::EngineConfig::kReferenceHeight -
+          t.fromEdge(eng::EngineConfig::kReferenceHeight - kPauseAt.y, pauseSize)};
+  auto* pb = button(s, "PauseButton", canvas, pauseAt, "roundbutton", {pauseSize, pauseSize}, pause,
+                    "Pause");
   label(s, "PauseButtonMark", pb, {0, 2}, "II", 34, kWhite, eng::Align::Center, {60, 44});
   anchored(pb, kTopRight);
   auto* held = anchored(place(s, "PausePanel", canvas, {640, 360}), kMiddle);
@@ -220,9 +232,11 @@ void buildPlayHud(eng::Scene& s) {
            kMiddle, true);
   sprite(s, "PauseBack", held, {0, 0}, "panel", {520, 380}, kWhite, true);
   label(s, "PauseTitle", held, {0, 120}, "PAUSED", 52, kOrange, eng::Align::Center, {440, 66});
-  auto* resume = button(s, "PauseResume", held, {0, 10}, "buttongreen", {280, 90}, pause, "Resume");
+  const eng::Vec2 panelButton = t.size({280, 90});
+  auto* resume =
+      button(s, "PauseResume", held, {0, 10}, "buttongreen", panelButton, pause, "Resume");
   label(s, "PauseResumeText", resume, {0, 0}, "RESUME", 38, kWhite, eng::Align::Center, {240, 56});
-  auto* menu = button(s, "PauseMenu", held, {0, -105}, "button", {280, 90}, pause, "ToMenu");
+  auto* menu = button(s, "PauseMenu", held, {0, -105}, "button", panelButton, pause, "ToMenu");
   label(s, "PauseMenuText", menu, {0, 0}, "MENU", 38, kWhite, eng::Align::Center, {240, 56});
   held->setActive(false);
   // The count-in before the run goes on, over everything and catching no taps.

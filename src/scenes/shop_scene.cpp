@@ -17,6 +17,7 @@
 #include "screens/text_gold_buy_control.h"
 #include "screens/textcoin_shop_control.h"
 #include "state/saved_settings.h"
+#include "state/thumbs.h"
 
 namespace game {
 
@@ -119,7 +120,8 @@ void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int 
   eff->localPosition = {(kBuyX - 640) / 100, (y - 360) / 100, 0};
   glitter(*eff, 11 + index);
 
-  auto* buy = sprite(s, u.button, canvas, {kBuyX, y}, "buttongreen", kBuyButton, kWhite, true);
+  auto* buy = sprite(s, u.button, canvas, {kBuyX, y}, "buttongreen", thumbs().size(kBuyButton),
+                     kWhite, true);
   auto* caption = label(s, std::string(u.button) + "Text", buy, {0, 0}, "BUY", 38, kWhite,
                         eng::Align::Center, {160, 56});
   buy->addComponent<eng::AudioSource>("buy");
@@ -144,10 +146,16 @@ void buildShop(eng::Scene& s) {
   label(s, "ShopGold", canvas, {1072, 655}, "0", 40, kGold, eng::Align::Left, {200, 54})
       ->addComponent<textcoinShopControl>();
   // A back key is not on every desk: the home button does what Escape does.
-  auto* back = button(s, "BackButton", canvas, {70, 655}, "roundbutton", {88, 88},
+  // On a touch screen a thumb's target, a thumb's margin in from the corner.
+  const Thumbs t = thumbs();
+  const float backSize = t.size(88.0f);
+  const eng::Vec2 backAt{t.fromEdge(70, backSize),
+                         eng::EngineConfig::kReferenceHeight - t.fromEdge(65, backSize)};
+  auto* back = button(s, "BackButton", canvas, backAt, "roundbutton", {backSize, backSize},
                       [] { eng::E().loadScene("Menu"); });
   sprite(s, "BackButtonIcon", back, {0, 0}, "iconhome", {52, 52});
-  label(s, "BackHint", canvas, {125, 655}, "MENU", 26, kPale, eng::Align::Left, {160, 40});
+  label(s, "BackHint", canvas, {backAt.x + backSize / 2 + 11, backAt.y}, "MENU", 26, kPale,
+        eng::Align::Left, {160, 40});
 
   for (int i = 0; i < 3; ++i) row(s, canvas, kUpgrades[i], kRowY[i], i);
   // On a screen of another shape the way back and the gold keep to their corners, the title to

@@ -3,6 +3,7 @@
 #include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
+#include "state/thumbs.h"
 
 namespace game::screens {
 
@@ -16,6 +17,12 @@ eng::GameObject* place(eng::Scene& s, const std::string& name, eng::GameObject* 
 eng::GameObject* anchored(eng::GameObject* o, eng::Vec2 side, bool cover) {
   if (o) o->addComponent<eng::ScreenAnchor>(side, cover);
   return o;
+}
+
+float bigButtonStep() {
+  const Thumbs t = thumbs();
+  const float h = t.size(kBigButton).y;
+  return t.step(104, h, h);
 }
 
 void anchorRest(eng::GameObject* canvas, eng::Vec2 side) {

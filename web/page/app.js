@@ -15,13 +15,40 @@
 
   const canvas = document.getElementById("canvas");
 
-  // The game paints a 1280x720 frame and the canvas shows it scaled to fit. A canvas with more
-  // pixels than the frame covers it with shows nothing more of it: each pixel of the frame is
-  // only spread over more of them, which the browser's own scaling to the screen does as well.
+  // The game's frame covers the whole page, with no bars: 720 reference pixels high on a page
+  // wider than 16:9 (more than 1280 across), 1280 across on a taller one (the game's view grows
+  // along the longer side). The page tells it the safe area's insets (a notch, rounded corners,
+  // the home strip) in the frame's pixels, and on a touch screen how many of them make a CSS
+  // pixel, which its controls take thumb-sized targets from.
+  const REF_W = 1280, REF_H = 720;
+  const touchScreen = matchMedia("(pointer: coarse)").matches;
+  const probe = document.createElement("div");
+  probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;" +
+    "pointer-events:none;padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) " +
+    "env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)";
+  document.body.appendChild(probe);
+  function screenShape() {
+    const w = Math.max(1, innerWidth), h = Math.max(1, innerHeight);
+    const wide = w * REF_H >= h * REF_W;
+    const fw = wide ? Math.round(REF_H * w / h) : REF_W;
+    const fh = wide ? REF_H : Math.round(REF_W * h / w);
+    const k = Math.max(fw / w, fh / h);  // frame pixels per CSS pixel, where the frame is rounded
+    const cs = getComputedStyle(probe);
+    const inset = (side) => Math.max(0, parseFloat(cs[`padding${side}`]) || 0) * k;
+    return { w: fw, h: fh, left: inset("Left"), top: inset("Top"), right: inset("Right"),
+      bottom: inset("Bottom"), touch: touchScreen ? k : 0 };
+  }
+  const first = screenShape();
+  args.push("--size", `${first.w}x${first.h}`, "--touch", first.touch.toFixed(4));
+
+  // The game paints a frame of the page's shape (see screenShape) and the canvas shows it
+  // scaled to cover the page. A canvas with more pixels than the frame covers it with shows
+  // nothing more of it: each pixel of the frame is only spread over more of them, which the
+  // browser's own scaling to the screen does as well.
   // Filling a 2532x1170 canvas every frame is most of the drawing's cost on a phone, so the
   // pixel ratio the game's window takes (SDL reads it at start and at each resize) stops where
   // the frame lands one to one.
-  const FRAME_W = 1280, FRAME_H = 720;
+  const FRAME_W = REF_W, FRAME_H = REF_H;
   const ratio = Object.getOwnPropertyDescriptor(window, "devicePixelRatio");
   if (ratio && ratio.get && ratio.configurable) {
     const device = () => ratio.get.call(window) || 1;
@@ -50,6 +77,16 @@
   }
   document.addEventListener("visibilitychange", syncPause);
   portrait.addEventListener("change", syncPause);
+
+  // A resized or turned page gives the game its new shape; in portrait, under the cover, it
+  // keeps the last one it played in. The game lets a repeat pass.
+  function tellScreen() {
+    if (!running || portrait.matches) return;
+    const s = screenShape();
+    Module._herorun_set_screen(s.w, s.h, s.left, s.top, s.right, s.bottom, s.touch);
+  }
+  addEventListener("resize", tellScreen);
+  setInterval(tellScreen, 500);  // a restarted game starts with the page's first shape
 
   // Back (the browser's, or a phone's) and Escape in a run open the run's own pause panel, the
   // one its corner button opens; pressed again, they go to the menu as the panel's MENU does.
@@ -312,6 +349,7 @@
     herorunPersist: persist,
     herorunFirstFrame() {
       running = true;
+      tellScreen();
       loading.classList.add("gone");
       window.herorunFirstFrameAt = performance.now();
       syncPause();

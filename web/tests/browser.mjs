@@ -16,6 +16,15 @@ export const VIEWPORTS = {
   desktop: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 },
   phone: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true },
 };
+// The phones held sideways and the tablet the whole screen and the thumbs' rules are held at:
+// 19.5:9, 20:9 twice, 4:3.
+export const SCREENS = {
+  "844x390@3": { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true },
+  "915x412@2.625": { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true },
+  "800x360@3": { viewport: { width: 800, height: 360 }, deviceScaleFactor: 3, isMobile: true },
+  "1180x820@2": { viewport: { width: 1180, height: 820 }, deviceScaleFactor: 2, isMobile: true },
+};
+Object.assign(VIEWPORTS, SCREENS);
 
 function chromiumPath() {
   if (process.env.HERORUN_CHROMIUM) return process.env.HERORUN_CHROMIUM;
@@ -192,4 +201,71 @@ export async function launchKillable(dir, kind = "desktop") {
       await this.kill();
     },
   };
+}
+
+// Touch targets as a thumb meets them (CSS pixels, from window.herorunTest.targets()): every one
+// at least MIN across, GAP from any other and EDGE in from the page's edges, inside the safe
+// area's insets ({left, top, right, bottom}, CSS pixels). Returns what breaks the rules (one
+// line each) and the figures: the smallest target, the closest pair, the one nearest an edge.
+export const THUMB = { MIN: 48, GAP: 8, EDGE: 12 };
+const gapBetween = (a, b) => Math.hypot(Math.max(0, a.x - (b.x + b.w), b.x - (a.x + a.w)),
+  Math.max(0, a.y - (b.y + b.h), b.y - (a.y + a.h)));
+export function measureTargets(targets, size, insets = { left: 0, top: 0, right: 0, bottom: 0 }) {
+  const shown = targets.filter((t) => t.w > 0 && t.h > 0 && t.x + t.w > 0 && t.y + t.h > 0 &&
+    t.x < size.width && t.y < size.height);
+  const bad = [];
+  let smallest = null, closest = null, nearest = null;
+  for (const t of shown) {
+    const s = Math.min(t.w, t.h);
+    if (!smallest || s < smallest.s) smallest = { s, t };
+    if (s < THUMB.MIN) bad.push(`${t.name} ${t.w.toFixed(1)}x${t.h.toFixed(1)}`);
+    const e = Math.min(t.x - insets.left, t.y - insets.top,
+      size.width - insets.right - t.x - t.w, size.height - insets.bottom - t.y - t.h);
+    if (!nearest || e < nearest.e) nearest = { e, t };
+    if (e < THUMB.EDGE) bad.push(`${t.name} ${e.toFixed(1)} px from an edge`);
+  }
+  for (let i = 0; i < shown.length; i++) {
+    for (let j = i + 1; j < shown.length; j++) {
+      const g = gapBetween(shown[i], shown[j]);
+      if (!closest || g < closest.g) closest = { g, a: shown[i], b: shown[j] };
+      if (g < THUMB.GAP) bad.push(`${shown[i].name}-${shown[j].name} ${g.toFixed(1)} px apart`);
+    }
+  }
+  const line = `${shown.length} targets; smallest ` +
+    (smallest ? `${smallest.t.name} ${smallest.s.toFixed(0)} px` : "-") + "; closest " +
+    (closest ? `${closest.a.name}-${closest.b.name} ${closest.g.toFixed(0)} px` : "-") +
+    "; nearest an edge " + (nearest ? `${nearest.t.name} ${nearest.e.toFixed(0)} px` : "-");
+  return { count: shown.length, bad, line };
+}
+
+// The page's own buttons on screen (the pause panel's), as targets.
+export const pageTargets = (page) => page.evaluate(() =>
+  [...document.querySelectorAll("button")].filter((el) => el.offsetParent !== null).map((el) => {
+    const r = el.getBoundingClientRect();
+    return { name: `#${el.id}`, x: r.x, y: r.y, w: r.width, h: r.height };
+  }));
+
+// Samples of the page's picture along its four edges, as the browser shows it: how many of
+// them are black (a bar) out of how many.
+export async function blackAtEdges(page) {
+  const png = (await page.screenshot({ scale: "css" })).toString("base64");
+  return page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${data}`;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    let black = 0, n = 0;
+    const at = (x, y) => {
+      const p = g.getImageData(x, y, 1, 1).data;
+      n++;
+      if (p[0] + p[1] + p[2] < 12) black++;
+    };
+    for (let y = 0; y < c.height; y += 6) for (const x of [0, 2, c.width - 3, c.width - 1]) at(x, y);
+    for (let x = 0; x < c.width; x += 6) for (const y of [0, 2, c.height - 3, c.height - 1]) at(x, y);
+    return { black, n };
+  }, png);
 }

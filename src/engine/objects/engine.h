@@ -113,6 +113,9 @@ struct EngineConfig {
   // and only when asked for, and there is no window, sound device, browser or vibration.
   bool headless() const;
   int width = 1280, height = 720;  // the screen now (Engine::setScreen changes it)
+  // On a touch screen, its pixels per CSS pixel of the page (what thumb-sized targets are
+  // measured in); 0: no touch screen (the desktop, headless). See Engine::touchPixel().
+  float touchPixel = 0;
   int fps = 60;
   uint64_t seed = 1;
   std::string dataDir;         // settings, screenshots, log; empty = in memory, nothing written
@@ -184,6 +187,10 @@ class Engine {
   // size; cameras, canvases and every component's screenChanged() follow at once.
   void setScreen(int width, int height, ScreenInsets safe = {});
   const ScreenInsets& safeInsets() const { return insets_; }
+  // Screen pixels per CSS pixel of a touch screen, 0 without one; scenes built after a change
+  // lay their controls out for it.
+  float touchPixel() const { return cfg_.touchPixel; }
+  void setTouchPixel(float px) { cfg_.touchPixel = px > 0 && px < 100 ? px : 0; }
   long screenChanges() const { return screenChanges_; }
   // The game stands still this frame (see the top of this file).
   bool standingStill() const { return still_; }
