@@ -243,7 +243,7 @@ std::optional<eng::Vec2> Harness::controlCenter(const std::string& name) const {
     const auto r =
         name == kAdCloseControl ? engine_->ads().closeControl() : engine_->ads().actionControl();
     if (!r) return std::nullopt;
-    const float k = engine_->config().referenceScale();
+    const float k = engine_->config().adScale();
     return eng::Vec2{(r->x + r->w / 2) * k, (r->y + r->h / 2) * k};
   }
   eng::GameObject* obj = engine_->scene().find(name);

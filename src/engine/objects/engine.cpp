@@ -352,7 +352,7 @@ void Engine::stillFrame() {
   time.unscaledDeltaTime = 0;
   input.beginFrame();
   // The ad is the screen now: fingers and the back key are its own.
-  const float k = cfg_.referenceScale();
+  const float k = cfg_.adScale();
   for (const Touch& t : input.touches())
     if (t.phase == TouchPhase::Began) ads_->tap({t.position.x / k, t.position.y / k});
   if (input.getKeyDown(KeyCode::Escape)) ads_->back();
@@ -369,7 +369,7 @@ bool Engine::tapAd(Vec2 referencePoint) {
 }
 
 bool Engine::tapAdOnScreen(Vec2 p) {
-  const float k = cfg_.referenceScale();
+  const float k = cfg_.adScale();
   return tapAd({p.x / k, p.y / k});
 }
 

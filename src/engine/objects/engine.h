@@ -103,6 +103,9 @@ struct EngineConfig {
     return wideScreen(width, height) ? static_cast<float>(height) / kReferenceHeight
                                      : static_cast<float>(width) / kReferenceWidth;
   }
+  // The ad layer's reference pixels, always 720 of them high (ads lay themselves out along the
+  // screen's width, see AdNetwork::setScreenWidth).
+  float adScale() const { return static_cast<float>(height) / kReferenceHeight; }
   // The screen in reference pixels: 1280x720 or more along one side.
   Vec2 referenceSize() const {
     const float k = referenceScale();

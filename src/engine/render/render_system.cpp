@@ -447,7 +447,7 @@ void RenderSystem::render() {
   drawUI();
   for (auto& o : overlays) o(*renderer_);
   // The phone's ad SDK draws over the whole app; so do we, in a window and in screenshots.
-  drawAdOverlays(*renderer_, E().ads().overlays(), UICanvas::referenceScale());
+  drawAdOverlays(*renderer_, E().ads().overlays(), E().config().adScale());
   drawnFrame_ = currentFrame();
   ++framesDrawn_;
   lastDraw_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
