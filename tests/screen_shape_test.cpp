@@ -4,8 +4,8 @@
 // the whole frame. A screen that changes its shape during a run carries all of it along.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -137,7 +137,8 @@ bool ReplayLines::take(std::string raw, Replay& out, ReplayRecord* rec, bool* is
       const auto cw = split(r.text);
       if (cw.empty() || !checkCommand(r.text, &whyNot)) return bad("bad command");
       const std::string& v = cw[0];
-      if (v != "set" && v != "scene" && v != "call" && v != "run" && v != "dump" && v != "quit")
+      if (v != "set" && v != "scene" && v != "call" && v != "run" && v != "dump" && v != "quit" &&
+          v != "screen")
         return bad("command \"" + v + "\" is not kept in replays");
     }
   } else if (kind == "a") {

@@ -238,13 +238,6 @@ export function measureTargets(targets, size, insets = { left: 0, top: 0, right:
   return { count: shown.length, bad, line };
 }
 
-// The page's own buttons on screen (the pause panel's), as targets.
-export const pageTargets = (page) => page.evaluate(() =>
-  [...document.querySelectorAll("button")].filter((el) => el.offsetParent !== null).map((el) => {
-    const r = el.getBoundingClientRect();
-    return { name: `#${el.id}`, x: r.x, y: r.y, w: r.width, h: r.height };
-  }));
-
 // Samples of the page's picture along its four edges, as the browser shows it: how many of
 // them are black (a bar) out of how many.
 export async function blackAtEdges(page) {

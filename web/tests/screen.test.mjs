@@ -96,19 +96,15 @@ for (const view of Object.keys(B.SCREENS)) {
       assert.ok(hero.x > size.width - 1.0 * unit && hero.x < size.width,
         `the hero stops at x ${hero.x.toFixed(0)} of ${size.width} (a unit is ${unit.toFixed(1)} px)`);
 
-      // The run's pause, in the game and the page's own.
+      // The run's pause panel, from its corner button and from the back key.
       await B.tap(b, "PauseButton");
       await B.whereIs(b.page, "PauseResume");
       await thumbsOk(b, "the run's pause panel");
       await B.tap(b, "PauseResume");
       await b.page.keyboard.press("Escape");
-      await b.page.waitForFunction(() => document.getElementById("pause").classList.contains("shown"));
-      const page = B.measureTargets(await B.pageTargets(b.page), size);
-      assert.equal(page.count, 2);
-      assert.deepEqual(page.bad, [], `the page's pause panel: ${page.line}`);
-      const resume = (await B.pageTargets(b.page)).find((t) => t.name === "#resume");
-      await B.tapAt(b, { x: resume.x + resume.w / 2, y: resume.y + resume.h / 2 });
-      await b.page.waitForFunction(() => !document.getElementById("pause").classList.contains("shown"));
+      await B.whereIs(b.page, "PauseResume");
+      await thumbsOk(b, "the run's pause panel from the back key");
+      await B.tap(b, "PauseResume");
 
       await B.command(b.page, "run heart float 0");
       await B.until(b.page, (r) => r.run.die, "the end of the run");

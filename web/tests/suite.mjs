@@ -226,8 +226,10 @@ export function suite(kind) {
     assert.match(file.suggestedFilename(), /^\d{4}-\d\d-\d\d-\d{6}\.png$/);
     const bytes = readFileSync(await file.path());
     assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], "a PNG");
-    // The picture is the game's frame: its width and height are in the header.
-    assert.equal(bytes.readUInt32BE(16), 1280);
+    // The picture is the game's frame, of the page's shape (720 high on a page wider than
+    // 16:9): its width and height are in the header.
+    const { width, height } = B.VIEWPORTS[kind].viewport;
+    assert.equal(bytes.readUInt32BE(16), Math.round(720 * width / height));
     assert.equal(bytes.readUInt32BE(20), 720);
   });
 
