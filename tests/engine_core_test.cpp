@@ -2,6 +2,7 @@
 // routines against the time scale, weak references, random draws, number text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,43 @@ TEST_F(EngineCore, ComponentsAreFoundByTheirTypeAndTheirBases) {
   auto* other = o->addComponent<Other>();
   EXPECT_EQ(o->getComponent<Other>(), other);
   EXPECT_EQ(o->getComponent<Component>(), d);
+}
+
+// The world place of a nested object is its parents' turns, scales and places composed from the
+// root down, exactly (to the last bit: play depends on it), however deep the chain.
+TEST_F(EngineCore, WorldPlacesComposeTheParentsExactlyAtAnyDepth) {
+  // The composition written out level by level, as a parent's transformPoint defines it.
+  struct Pose {
+    Vec3 p;
+    float r;
+    Vec3 s;
+  };
+  for (int depth : {1, 2, 5, 70}) {
+    GameObject* o = nullptr;
+    Pose ref{};
+    for (int i = 0; i < depth; ++i) {
+      o = engine->scene().create("level" + std::to_string(i), o);
+      o->localPosition = {0.37f * (i + 1), -1.3f + 0.11f * i, 0.5f};
+      o->localRotation = i % 3 == 0 ? 0 : 13.7f * i;
+      o->localScale = {1.1f, i % 2 ? -0.9f : 1.05f, 1};
+      if (i == 0) {
+        ref = {o->localPosition, o->localRotation, o->localScale};
+        continue;
+      }
+      const Vec3 l = o->localPosition;
+      Vec2 v{l.x * ref.s.x, l.y * ref.s.y};
+      if (ref.r != 0) {
+        const float a = ref.r * kDeg2Rad, c = std::cos(a), sn = std::sin(a);
+        v = {v.x * c - v.y * sn, v.x * sn + v.y * c};
+      }
+      ref = {{ref.p.x + v.x, ref.p.y + v.y, ref.p.z + l.z},
+             ref.r + o->localRotation,
+             {ref.s.x * o->localScale.x, ref.s.y * o->localScale.y, ref.s.z * o->localScale.z}};
+    }
+    EXPECT_EQ(o->position(), ref.p) << depth;
+    EXPECT_EQ(o->rotation(), ref.r) << depth;
+    EXPECT_EQ(o->lossyScale(), ref.s) << depth;
+  }
 }
 
 TEST_F(EngineCore, LifecycleOrderAtCopyAndFirstFrame) {

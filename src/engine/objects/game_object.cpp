@@ -212,11 +212,36 @@ static Vec2 rotate2(Vec2 v, float deg) {
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
+// Place, turn and scale in the world, in one walk down from the root: each level is the one
+// above it composed with its local values, the same sums and products in the same order as
+// position(), rotation() and lossyScale() each make on their own (which, nested, walked the chain
+// again at every level).
+GameObject::WorldPose GameObject::worldPose() const {
+  constexpr int kDeep = 64;
+  const GameObject* chain[kDeep];
+  int n = 0;
+  for (const GameObject* o = this; o; o = o->parent_) {
+    if (n == kDeep) return {position(), rotation(), lossyScale()};
+    chain[n++] = o;
+  }
+  const GameObject* root = chain[n - 1];
+  WorldPose w{root->localPosition, root->localRotation, root->localScale};
+  for (int i = n - 2; i >= 0; --i) {
+    const GameObject* c = chain[i];
+    const Vec3 l = c->localPosition;
+    const Vec2 v = rotate2({l.x * w.scale.x, l.y * w.scale.y}, w.rotation);
+    w.position = {w.position.x + v.x, w.position.y + v.y, w.position.z + l.z};
+    w.rotation = w.rotation + c->localRotation;
+    w.scale = {w.scale.x * c->localScale.x, w.scale.y * c->localScale.y,
+               w.scale.z * c->localScale.z};
+  }
+  return w;
+}
+
 Vec3 GameObject::transformPoint(Vec3 l) const {
-  Vec3 s = lossyScale();
-  Vec2 v = rotate2({l.x * s.x, l.y * s.y}, rotation());
-  Vec3 p = position();
-  return {p.x + v.x, p.y + v.y, p.z + l.z};
+  const WorldPose w = worldPose();
+  Vec2 v = rotate2({l.x * w.scale.x, l.y * w.scale.y}, w.rotation);
+  return {w.position.x + v.x, w.position.y + v.y, w.position.z + l.z};
 }
 
 Vec3 GameObject::inverseTransformPoint(Vec3 w) const {
@@ -228,6 +253,12 @@ Vec3 GameObject::inverseTransformPoint(Vec3 w) const {
 
 Vec3 GameObject::position() const {
   if (!parent_) return localPosition;
+  if (!parent_->parent_) {  // under a root: its values are the world's
+    const Vec3 s = parent_->localScale, l = localPosition;
+    const Vec2 v = rotate2({l.x * s.x, l.y * s.y}, parent_->localRotation);
+    const Vec3 p = parent_->localPosition;
+    return {p.x + v.x, p.y + v.y, p.z + l.z};
+  }
   return parent_->transformPoint(localPosition);
 }
 

@@ -171,6 +171,13 @@ class GameObject : public Object {
   bool sendMessage(const std::string& op);
 
  private:
+  // Place, turn and scale in the world, found in one walk down from the root.
+  struct WorldPose {
+    Vec3 position;
+    float rotation;
+    Vec3 scale;
+  };
+  WorldPose worldPose() const;
   friend class Scene;
   friend class Component;
   void attach(std::unique_ptr<Component> c);
