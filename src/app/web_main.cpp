@@ -136,6 +136,7 @@ void fixFontTimes(const std::string& dir) {
 void persist(const std::string&) {
   if (webGame && webGame->harness) webGame->harness->engine().settings().checkpoint();
   hr_js_persist();
+  plat::web().holdUntilSaved();
 }
 
 // The run's pause, when a run is on screen.
@@ -187,6 +188,12 @@ EMSCRIPTEN_KEEPALIVE const char* herorun_test_report() {
   if (!webGame || !webGame->testApi || !webGame->harness) return "";
   webGame->text = webGame->harness->report().dump();
   return webGame->text.c_str();
+}
+
+// The frames drawn so far: the page tells by it whether a change has been on screen.
+EMSCRIPTEN_KEEPALIVE long herorun_test_drawn() {
+  if (!webGame || !webGame->testApi || !webGame->harness) return 0;
+  return webGame->harness->engine().rendering().framesDrawn();
 }
 
 // Where a control is, in the page's CSS pixels: {"x":..,"y":..}, or {} when it is not shown.

@@ -265,7 +265,9 @@
       saveProblem(err);
     });
   }
+  let drawnAtSave = 0;  // for tests: the frames drawn before the last change
   function persist() {
+    if (testMode) drawnAtSave = Module._herorun_test_drawn();
     writeJournal();
     writeNow();
   }
@@ -347,6 +349,8 @@
       }));
     }],
     herorunPersist: persist,
+    // True while a committed change is not yet on lasting storage: the game shows it after.
+    herorunSaving: () => writing > 0,
     herorunFirstFrame() {
       running = true;
       tellScreen();
@@ -395,6 +399,8 @@
       [name]) || "{}"),
     // True while a committed change is not yet on the browser's lasting storage.
     savesPending: () => writing > 0,
+    // Whether a frame drawn after the last committed change has been handed to the screen.
+    shownSinceSave: () => Module._herorun_test_drawn() > drawnAtSave,
     // Pictures the game painted so far, and whether the first n of them are on lasting storage
     // (the next visit's art cache).
     artPainted: () => artPainted,

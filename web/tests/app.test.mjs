@@ -70,8 +70,25 @@ async function dismissConsent(x) {
   await B.until(x.page, (r) => !r.objects.GDPRDialog, "the consent dialog to close");
 }
 
-// A purchase in the shop, as a player makes it; returns the first report that shows it.
-async function buy(x) {
+// Keeps the saves' IndexedDB store busy for `ms` with a write of its own, as a slow phone's
+// storage would be: a write the game starts meanwhile waits behind it.
+const busyStorage = (page, ms) => page.evaluate((ms) => new Promise((ok, fail) => {
+  const open = indexedDB.open("/data");
+  open.onerror = () => fail(open.error);
+  open.onsuccess = () => {
+    const tx = open.result.transaction(["FILE_DATA"], "readwrite");
+    const store = tx.objectStore("FILE_DATA");
+    const until = performance.now() + ms;
+    const again = () => { if (performance.now() < until) store.count().onsuccess = again; };
+    again();
+    ok();
+  };
+}), ms);
+
+// A purchase in the shop, as a player makes it; returns the first report that shows it, taken
+// once a frame drawn after the change is on screen. `storageBusyMs`: the saves' storage is
+// kept busy that long from just before the touch.
+async function buy(x, storageBusyMs = 0) {
   assert.ok(await B.command(x.page, "set gold float 5000"));
   await B.until(x.page, (r) => r.settings.gold && r.settings.gold.float === 5000, "the coins");
   await B.tap(x, "ShopButton");
@@ -82,10 +99,12 @@ async function buy(x) {
   const shown = x.page.evaluate(() => new Promise((ok) => {
     const look = () => {
       const r = window.herorunTest.report();
-      if (r.settings.gold.float < 5000) ok(r); else requestAnimationFrame(look);
+      if (r.settings.gold.float < 5000 && window.herorunTest.shownSinceSave()) ok(r);
+      else requestAnimationFrame(look);
     };
     look();
   }));
+  if (storageBusyMs) await busyStorage(x.page, storageBusyMs);
   await B.touch(x, "touchStart", [{ id: 1, ...at }]);
   await x.page.waitForTimeout(80);
   await B.touch(x, "touchEnd", []);
@@ -103,7 +122,8 @@ test("a purchase survives a reload the moment it shows", async () => {
   assert.deepEqual(again.settings.hp, bought.settings.hp);
 });
 
-test("a purchase survives the browser killed 50 ms after it shows", async () => {
+for (const [storage, busyMs] of [["", 0], [" on storage busy for a second", 1000]])
+test(`a purchase survives the browser killed 50 ms after it shows${storage}`, async () => {
   const dir = mkdtempSync(join(tmpdir(), "herorun-killed-"));
   try {
     const k = await B.launchKillable(dir);
@@ -111,7 +131,7 @@ test("a purchase survives the browser killed 50 ms after it shows", async () => 
     try {
       await B.openGame(k);
       await dismissConsent(k);
-      bought = await buy(k);
+      bought = await buy(k, busyMs);
       await k.page.waitForTimeout(50);
     } finally {
       await k.kill();

@@ -428,7 +428,7 @@ void drawAdOverlays(Renderer& r, const std::vector<Overlay>& list, float k) {
 }
 
 void RenderSystem::render() {
-  if (!wanted_ && (!always_ || held_)) return;
+  if (paused_ || (!wanted_ && (!always_ || held_))) return;
   wanted_ = false;
   if (!renderer_ && !init(E().config())) return;
   if (!renderer_) return;

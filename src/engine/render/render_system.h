@@ -143,6 +143,8 @@ class RenderSystem {
   void requestFrame() { wanted_ = true; }
   // While held, a window's frames are not drawn unless asked for (catch-up steps nobody sees).
   void holdDrawing(bool hold) { held_ = hold; }
+  // While paused no frame is drawn at all, asked for or not; one asked for is drawn after.
+  void pauseDrawing(bool paused) { paused_ = paused; }
   bool drawnThisFrame() const { return drawnFrame_ == currentFrame(); }
   // Pixels of the current frame (drawing it first if needed), 8-bit RGB, top row first.
   std::vector<uint8_t> capture();
@@ -181,6 +183,7 @@ class RenderSystem {
   void drawElement(UIElement* e, bool ahead);
   bool always_ = false;
   bool held_ = false;
+  bool paused_ = false;
   bool wanted_ = false;
   long drawnFrame_ = -2;
   long framesDrawn_ = 0;

@@ -31,7 +31,7 @@ target_link_options(herorun PRIVATE
   -sEXIT_RUNTIME=0
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=[_main,_herorun_set_paused,_herorun_back_in_run,_herorun_count_in,_herorun_test_report,_herorun_test_control,_herorun_test_targets,_herorun_test_command,_herorun_test_work]"
+  "-sEXPORTED_FUNCTIONS=[_main,_herorun_set_paused,_herorun_back_in_run,_herorun_count_in,_herorun_test_report,_herorun_test_control,_herorun_test_targets,_herorun_test_command,_herorun_test_work,_herorun_test_drawn]"
   "-sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8]"
   # SDL's audio and timers call these JS helpers; named in a file, as a dollar sign does not
   # survive CMake's link script.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/objects/engine.h"
+#include "engine/render/render_system.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/web/web_http.h"
 
@@ -30,6 +31,9 @@ EM_JS(void, hr_js_audio_detach, (), {
 EM_JS(void, hr_js_file_saved, (), {
   if (Module.herorunPersist) Module.herorunPersist();
 });
+EM_JS(int, hr_js_saving, (), {
+  return Module.herorunSaving && Module.herorunSaving() ? 1 : 0;
+});
 // clang-format on
 
 namespace plat {
@@ -39,20 +43,23 @@ namespace {
 // The canvas's window, which also waits while the page says so.
 class WebWindow : public Window {
  public:
-  WebWindow(eng::Engine& e, const WebPlatform& p) : sdl_(e), platform_(p) {}
+  WebWindow(eng::Engine& e, WebPlatform& p) : sdl_(e), platform_(p) {}
   void pollEvents(eng::Engine& e) override {
     sdl_.pollEvents(e);
     if (platform_.paused() && !wasPaused_) e.input.clearAll();
     wasPaused_ = platform_.paused();
   }
-  bool active() const override { return sdl_.active() && !platform_.paused(); }
+  // Waiting for a save is not play time either: the game goes on where it stopped.
+  bool active() const override {
+    return sdl_.active() && !platform_.paused() && !platform_.savingHeld();
+  }
   void beforeFrame(eng::Engine& e, const ControlLocator& find) override {
     sdl_.beforeFrame(e, find);
   }
 
  private:
   SdlWindow sdl_;
-  const WebPlatform& platform_;
+  WebPlatform& platform_;
   bool wasPaused_ = false;
 };
 
@@ -101,6 +108,22 @@ bool WebPlatform::shareFile(const std::string& path, const std::string& mimeType
 
 void WebPlatform::fileSaved(const std::string&) {
   hr_js_file_saved();  // the data folder goes to the page's lasting storage, as after a setting
+  holdUntilSaved();
+}
+
+void WebPlatform::holdUntilSaved() {
+  if (!eng::Engine::exists() || !hr_js_saving()) return;
+  saving_ = true;
+  savingSince_ = clock_.now();
+  eng::E().rendering().pauseDrawing(true);
+}
+
+bool WebPlatform::savingHeld() {
+  if (!saving_) return false;
+  if (hr_js_saving() && clock_.now() - savingSince_ < kSaveHoldSeconds) return true;
+  saving_ = false;
+  if (eng::Engine::exists()) eng::E().rendering().pauseDrawing(false);
+  return false;
 }
 
 std::unique_ptr<Window> WebPlatform::attachWindow(eng::Engine& e) {

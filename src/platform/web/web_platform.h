@@ -48,10 +48,19 @@ class WebPlatform : public Platform {
   void setPaused(bool paused) { paused_ = paused; }
   bool paused() const { return paused_; }
 
+  // A committed change is shown only once the page has it on lasting storage (a browser killed
+  // a moment after would lose it otherwise): from the commit on, no frame is drawn and the game
+  // waits until the page's write is done, or failed, or kSaveHoldSeconds have gone by.
+  static constexpr double kSaveHoldSeconds = 2.0;
+  void holdUntilSaved();
+  bool savingHeld();  // and lets the frames go once the write is done
+
  private:
   SdlPlatform sdl_;
   WebClock clock_;
   bool paused_ = false;
+  bool saving_ = false;
+  double savingSince_ = 0;
 };
 
 WebPlatform& web();
