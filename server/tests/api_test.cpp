@@ -33,7 +33,7 @@ TEST(Api, BadRequestsGetAClearStatusAndLine) {
   const std::string token = s.registerPlayer();
   const std::string otherSecret =
       std::string(token.substr(0, token.find('.') + 1)) + std::string(64, 'a');
-  const std::string replay = srvtest::autoplay(3, 18000).replay;
+  const std::string replay = srvtest::autoplay(6, 18000).replay;
   const json good = {{"board", "all"}, {"run", 0}, {"score", 845.0}, {"replay", replay}};
   auto with = [&](const char* key, const json& v) {
     json j = good;

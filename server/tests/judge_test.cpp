@@ -43,7 +43,7 @@ struct Judged {
 };
 
 TEST(Judge, TheDailyBoardAndTheChildsFailures) {
-  const auto& rec = srvtest::autoplay(3, 18000);
+  const auto& rec = srvtest::autoplay(6, 18000);
   // The verifier's own report of the replay.
   TempDir d;
   const srv::VerifyLimits lim = srvtest::verifyLimits();
@@ -176,7 +176,7 @@ TEST(Judge, TheDailyBoardAndTheChildsFailures) {
 
 // A replay that would run past the verifier's limits is stopped there.
 TEST(Judge, TheChildIsHeldToItsLimits) {
-  const auto& rec = srvtest::autoplay(3, 18000);
+  const auto& rec = srvtest::autoplay(6, 18000);
   TempDir d;
   std::filesystem::create_directories(d.path + "/w");
   srv::VerifyLimits lim = srvtest::verifyLimits();

@@ -7,7 +7,7 @@ namespace {
 using srvtest::json;
 
 TEST(Queue, ATakenSubmissionIsSkippedAndADeadWorkersIsTakenAgain) {
-  const auto& rec = srvtest::autoplay(3, 18000);
+  const auto& rec = srvtest::autoplay(6, 18000);
   const double score = rec.report["runEnds"][0]["score"];
   srvtest::Server s;
   const std::string t = s.registerPlayer();
@@ -34,7 +34,7 @@ TEST(Queue, ATakenSubmissionIsSkippedAndADeadWorkersIsTakenAgain) {
 }
 
 TEST(Queue, ABuildWithoutAVerifierWaitsForOne) {
-  const auto& rec = srvtest::autoplay(3, 18000);
+  const auto& rec = srvtest::autoplay(6, 18000);
   const double score = rec.report["runEnds"][0]["score"];
   srvtest::Server s;
   const std::string t = s.registerPlayer();

@@ -46,7 +46,7 @@ TEST(Stack, StartSubmitSeeTheBoardStop) {
     ASSERT_TRUE(reg);
     ASSERT_EQ(reg->status, 201);
     const std::string token = json::parse(reg->body)["token"];
-    const auto& rec = srvtest::autoplay(3, 18000);
+    const auto& rec = srvtest::autoplay(6, 18000);
     const json body = {{"board", "all"},
                        {"run", 0},
                        {"score", rec.report["runEnds"][0]["score"]},

@@ -61,7 +61,7 @@ struct Case {
 };
 
 TEST(Tampered, NoTamperedSubmissionIsAccepted) {
-  const auto& rec = srvtest::autoplay(3, 18000);
+  const auto& rec = srvtest::autoplay(6, 18000);
   const json ends = rec.report["runEnds"];
   ASSERT_EQ(ends.size(), 2u) << "the fixture session needs two runs";
   const double score0 = ends[0]["score"], score1 = ends[1]["score"];
@@ -205,7 +205,7 @@ TEST(Tampered, NoTamperedSubmissionIsAccepted) {
 // The replay served for an entry is the one verified, and submitting it again under another
 // player is refused like any copy.
 TEST(Tampered, ADownloadedEntryCannotBeResubmitted) {
-  const auto& rec = srvtest::autoplay(3, 18000);
+  const auto& rec = srvtest::autoplay(6, 18000);
   const double score = rec.report["runEnds"][0]["score"];
   srvtest::Server s;
   const std::string a = s.registerPlayer(), b = s.registerPlayer();

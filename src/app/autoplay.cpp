@@ -90,6 +90,7 @@ void AutoPlayer::step(Harness& h) {
   if (e.ads().overlayOpen()) {
     // The death's interstitial comes up at once: the run is over all the same.
     if (name == "play" && (game::world().run.die || !e.scene().find("Hero"))) finishRun(h);
+    adSeenAt_ = frame_;
     closeAd(h);
     return;
   }
@@ -163,6 +164,9 @@ void AutoPlayer::shop(Harness& h) {
   }
 }
 
+// Frames after a full screen ad goes before the stick is taken again.
+constexpr long kAdSettleFrames = 10;
+
 void AutoPlayer::steer(Harness& h, Vec2 dir) {
   auto& in = h.engine().input;
   if (!stickDown_) {
@@ -170,6 +174,9 @@ void AutoPlayer::steer(Harness& h, Vec2 dir) {
     auto c = h.controlCenter("Joystick");
     if (auto* js = game::world().joystickMove.get()) c = js->center();
     if (!c || in.fingerIsDown(kStickFinger)) return;
+    // Not while the game is still taking the screen back from an ad: a finger put down then
+    // belongs to the ad going away, and the stick never follows it.
+    if (frame_ - adSeenAt_ < kAdSettleFrames) return;
     stickRest_ = *c + Vec2{kKnobOffset, kKnobOffset};
     stickAt_ = stickRest_;
     in.fingerDown(kStickFinger, stickRest_);

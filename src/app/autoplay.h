@@ -99,6 +99,7 @@ class AutoPlayer {
   eng::Vec2 buttonPos_;
   long lastTapFrame_ = -100;
   int escapeLift_ = 0;
+  long adSeenAt_ = -1000;  // last frame a full screen ad was up
   long closeSeenAt_ = -1;  // frame the ad's close control was first seen
   long coverSamples_ = 0, coverUnder_ = 0, coverUnderOpaque_ = 0;
   int adsClosed_ = 0;
