@@ -271,6 +271,27 @@ TEST_F(SdlWindowEvents, TouchesAreFingersThroughTheLetterboxAndTheMouseIsTheFirs
   EXPECT_TRUE(in.fingerIsDown(plat::SdlWindow::kFirstTouchFinger + 1));
 }
 
+TEST_F(SdlWindowEvents, AResizedWindowIsTakenOnceAtItsLastSize) {
+  int w = 0, hh = 0;
+  EXPECT_FALSE(win->takeResize(&w, &hh));
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  ev.window.data1 = 1000;
+  ev.window.data2 = 500;
+  send(ev);
+  ev.window.data1 = 1600;  // dragged on: the last size counts
+  ev.window.data2 = 700;
+  send(ev);
+  ASSERT_TRUE(win->takeResize(&w, &hh));
+  EXPECT_EQ(w, 1600);
+  EXPECT_EQ(hh, 700);
+  EXPECT_FALSE(win->takeResize(&w, &hh));
+  ev.window.data1 = 0;  // a minimised window has no shape to take
+  send(ev);
+  EXPECT_FALSE(win->takeResize(&w, &hh));
+}
+
 TEST_F(SdlWindowEvents, LosingFocusLiftsEverythingAndClosingQuits) {
   auto& in = h->engine().input;
   finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);

@@ -23,8 +23,16 @@ class QuietWindow : public plat::Window {
   void pollEvents(eng::Engine&) override {}
   bool active() const override { return active_; }
   void beforeFrame(eng::Engine&, const plat::ControlLocator&) override { ++beforeFrames; }
+  bool takeResize(int* w, int* h) override {
+    if (resized[0] <= 0) return false;
+    *w = resized[0];
+    *h = resized[1];
+    resized[0] = resized[1] = 0;
+    return true;
+  }
   bool active_ = true;
   int beforeFrames = 0;
+  int resized[2] = {0, 0};  // a size the player dragged the window to, until taken
 };
 
 struct Pace {
@@ -191,3 +199,34 @@ TEST(WindowLoop, AWindowRunEndsLikeTheHeadlessRunOfTheSameSeedAndScript) {
 }
 
 }  // namespace
+
+TEST(WindowLoop, AWindowOfAnotherShapeGetsAFrameOfThatShapeInsteadOfBars) {
+  struct Case {
+    int windowW, windowH;
+    int frameW, frameH;  // at the frame's reference scale of 1
+  };
+  const Case cases[] = {
+      {1600, 700, 1646, 720},   // wider: 720 high, as wide as the window's shape
+      {1024, 768, 1280, 960},   // 4:3: 1280 across, taller
+      {1281, 720, 1280, 720},   // a pixel off 16:9 is no new shape
+      {2560, 1440, 1280, 720},  // the same shape, only bigger: the window scales the frame
+  };
+  for (const Case& c : cases) {
+    app::Harness h(app::Harness::testConfig());
+    std::vector<std::string> kept;
+    h.onCommand = [&](long, const std::string& line) { kept.push_back(line); };
+    h.load("play");
+    QuietWindow w;
+    plat::ManualClock clock;
+    app::WindowLoop loop(h, w, clock, -1);
+    ASSERT_TRUE(loop.pass());
+    w.resized[0] = c.windowW;
+    w.resized[1] = c.windowH;
+    clock.advance(1.0 / 60);
+    ASSERT_TRUE(loop.pass());
+    EXPECT_EQ(h.engine().config().width, c.frameW) << c.windowW << "x" << c.windowH;
+    EXPECT_EQ(h.engine().config().height, c.frameH) << c.windowW << "x" << c.windowH;
+    // A recording keeps the change, to play it back at the same frame.
+    EXPECT_EQ(kept.size(), c.frameW == 1280 && c.frameH == 720 ? 0u : 1u);
+  }
+}

@@ -30,6 +30,20 @@ bool WindowLoop::pass() {
   if (h_.ended()) return false;
   eng::Engine& e = h_.engine();
   window_.pollEvents(e);
+  // A window of another shape gets a frame of that shape: the view grows instead of bars. It
+  // goes in as a command, so a recording plays it back at the same frame.
+  int ww = 0, wh = 0;
+  if (window_.takeResize(&ww, &wh)) {
+    const auto [fw, fh] = eng::EngineConfig::frameFor(ww, wh, e.config().referenceScale());
+    if (fw >= 160 && fh >= 90 && fw <= 7680 && fh <= 4320 &&
+        (std::abs(fw - e.config().width) > 1 || std::abs(fh - e.config().height) > 1)) {
+      const eng::ScreenInsets& in = e.safeInsets();
+      char line[200];
+      std::snprintf(line, sizeof line, "screen %d %d %.2f %.2f %.2f %.2f %.4f", fw, fh, in.left,
+                    in.top, in.right, in.bottom, e.touchPixel());
+      h_.command(line);
+    }
+  }
   if (onPass) onPass();
   if (!window_.active()) {
     // Time in the background is nobody's play time: it is not owed when the player is back.

@@ -98,6 +98,10 @@ class Window {
   virtual bool active() const = 0;
   // Once before every game frame: held keys and the pad become fingers on the controls.
   virtual void beforeFrame(eng::Engine& e, const ControlLocator& find) = 0;
+  // True once after the window took another size (the player resized it, full screen came or
+  // went): its size now, in window pixels. A window whose page gives the game its shape says
+  // nothing here.
+  virtual bool takeResize(int* width, int* height) { return false; }
 };
 
 // One HTTP exchange. Only http:// and https:// addresses are followed.

@@ -22,6 +22,7 @@
 //
 // Module objects: may use input, the other engine modules it runs (physics, render, audio, ui,
 // animation, storage, services) and, for what the machine provides, only src/platform/platform.h.
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -106,6 +108,18 @@ struct EngineConfig {
   // The ad layer's reference pixels, always 720 of them high (ads lay themselves out along the
   // screen's width, see AdNetwork::setScreenWidth).
   float adScale() const { return static_cast<float>(height) / kReferenceHeight; }
+  // The frame for a window of outW x outH pixels at this reference scale: the window's shape,
+  // so it shows no bars, as many pixels per reference pixel as now.
+  static std::pair<int, int> frameFor(int outW, int outH, float scale) {
+    if (outW <= 0 || outH <= 0 || !(scale > 0)) return {0, 0};
+    const double k = scale, ratio = static_cast<double>(outW) / outH;
+    if (wideScreen(outW, outH)) {
+      const int h = static_cast<int>(std::lround(kReferenceHeight * k));
+      return {static_cast<int>(std::lround(h * ratio)), h};
+    }
+    const int w = static_cast<int>(std::lround(kReferenceWidth * k));
+    return {w, static_cast<int>(std::lround(w / ratio))};
+  }
   // The screen in reference pixels: 1280x720 or more along one side.
   Vec2 referenceSize() const {
     const float k = referenceScale();

@@ -111,6 +111,14 @@ SdlWindow::~SdlWindow() {
   if (padSubsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+bool SdlWindow::takeResize(int* width, int* height) {
+  if (resizedW_ <= 0) return false;
+  *width = resizedW_;
+  *height = resizedH_;
+  resizedW_ = resizedH_ = 0;
+  return true;
+}
+
 void SdlWindow::pollEvents(eng::Engine& e) {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handle(e, ev);
@@ -205,6 +213,10 @@ void SdlWindow::handle(eng::Engine& e, const SDL_Event& ev) {
       } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         focused_ = true;
         e.setFocused(true);
+      } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && ev.window.data1 > 0 &&
+                 ev.window.data2 > 0) {
+        resizedW_ = ev.window.data1;
+        resizedH_ = ev.window.data2;
       }
       break;
     case SDL_CONTROLLERDEVICEADDED:

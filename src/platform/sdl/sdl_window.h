@@ -23,6 +23,7 @@ class SdlWindow : public Window {
   void pollEvents(eng::Engine& e) override;
   bool active() const override { return focused_; }
   void beforeFrame(eng::Engine& e, const ControlLocator& find) override;
+  bool takeResize(int* width, int* height) override;
 
   // One event, as pollEvents hands each on (tests feed their own).
   void handle(eng::Engine& e, const SDL_Event& ev);
@@ -39,6 +40,7 @@ class SdlWindow : public Window {
   bool padSubsystem_ = false;
   DesktopControls desk_;
   bool focused_ = true;
+  int resizedW_ = 0, resizedH_ = 0;  // the window's size after a change not yet taken
   bool mouseDown_ = false;
   std::map<SDL_FingerID, int> fingers_;  // SDL finger -> engine finger, while down
 };
