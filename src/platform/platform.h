@@ -27,6 +27,14 @@ class Engine;
 
 namespace plat {
 
+// A problem a back-end reports is one line: system libraries' messages sometimes carry newlines.
+inline std::string oneLine(std::string s) {
+  for (char& ch : s)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s.empty() ? std::string("unknown SDL error") : s;
+}
+
 // Steady seconds. The window loop paces the game's fixed steps by it.
 class Clock {
  public:

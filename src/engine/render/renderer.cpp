@@ -7,6 +7,7 @@
 
 #include "engine/render/png_file.h"
 #include "engine/render/renderer_internal.h"
+#include "platform/platform.h"
 
 // The renderer's frame: start and stop, the offscreen surface, finishing a frame and
 // screenshots. Drawing is in renderer_draw.cpp.
@@ -17,13 +18,7 @@ using render_detail::toByte;
 
 namespace {
 
-// SDL errors sometimes carry newlines; a problem is always one line.
-std::string oneLine(std::string s) {
-  for (char& ch : s)
-    if (ch == '\n' || ch == '\r') ch = ' ';
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s.empty() ? std::string("unknown SDL error") : s;
-}
+using plat::oneLine;
 
 void setProblem(std::string* problem, const std::string& msg) {
   if (problem) *problem = oneLine(msg);

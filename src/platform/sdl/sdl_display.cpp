@@ -9,13 +9,7 @@ namespace plat {
 
 namespace {
 
-// SDL errors sometimes carry newlines; a problem is always one line.
-std::string oneLine(std::string s) {
-  for (char& ch : s)
-    if (ch == '\n' || ch == '\r') ch = ' ';
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s.empty() ? std::string("unknown SDL error") : s;
-}
+using plat::oneLine;
 
 double seconds() {
   return SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency());
