@@ -15,6 +15,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "scenes/parts.h"
+#include "state/world.h"
 
 namespace {
 
@@ -39,17 +40,12 @@ struct AdsFixture : ::testing::Test {
   UtcSeconds clock = kNoon;
   std::unique_ptr<app::Harness> h;
 
-  void SetUp() override {
-    buttonshowvideo::utcNow = [this] { return clock; };
-    start(app::Harness::testConfig());
-  }
-  void TearDown() override {
-    h.reset();
-    buttonshowvideo::utcNow = &buttonshowvideo::systemUtcNow;
-  }
+  void SetUp() override { start(app::Harness::testConfig()); }
+  void TearDown() override { h.reset(); }
   void start(eng::EngineConfig cfg) {
     h.reset();
     h = std::make_unique<app::Harness>(cfg);
+    game::world(h->engine()).utcNow.set([this] { return clock; });
     h->engine().registerScene("ads", [](eng::Scene& s) { baseOf(s); });
     h->engine().registerScene("adshop", [](eng::Scene& s) {
       baseOf(s);

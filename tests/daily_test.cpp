@@ -19,19 +19,14 @@ using game::buttonshowvideo;
 
 constexpr int64_t kNoon = 1798977600;  // 2027-01-03 12:00 UTC
 
-class Daily : public testing::Test {
- protected:
-  void SetUp() override {
-    buttonshowvideo::utcNow = [] { return kNoon; };
-  }
-  void TearDown() override { buttonshowvideo::utcNow = &buttonshowvideo::systemUtcNow; }
-};
+class Daily : public testing::Test {};
 
 // A returning player who has bought upgrades, in the menu.
 std::unique_ptr<app::Harness> menu(uint64_t seed, float hp, float mana, float kaltor) {
   eng::EngineConfig cfg = app::Harness::testConfig();
   cfg.seed = seed;
   auto h = std::make_unique<app::Harness>(cfg);
+  game::world(h->engine()).utcNow.set([] { return kNoon; });
   auto& s = h->engine().settings();
   s.setInt("gdprok", 1);
   s.setInt("howtoSeen", 1);

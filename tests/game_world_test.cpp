@@ -4,8 +4,11 @@
 
 #include <memory>
 
+#include "ads/video_button.h"
 #include "app/harness.h"
+#include "app/replay.h"
 #include "engine/storage/settings_store.h"
+#include "state/world.h"
 
 namespace {
 
@@ -79,6 +82,88 @@ TEST(GameWorld, OneOfTwoGamesTakingTurnsDiesAndTheOtherRunsOn) {
   EXPECT_FALSE(died(*b)) << "the other game's death ended this one";
   EXPECT_TRUE(b->report()["runEnds"].empty());
   EXPECT_GT(score(*b), score(*a)) << "the living hero's distance runs on";
+}
+
+// A replay's recorder or player lends its clock (a recorder also the recording so far) to the one
+// game it is attached to. Another game in the process reads the system clock, keeps no replay and
+// moves no reading of the lent clock; and whichever of the lender and its engine ends first,
+// nothing is left behind (under the sanitizers: nothing used after it is gone).
+TEST(GameWorld, AReplayLendsItsClockAndRecordingToItsOwnGameOnly) {
+  constexpr int64_t kStart = 1000, kLater = 2000;
+  struct Case {
+    const char* name;
+    bool player;       // a player (else a recorder) on the first game
+    bool engineFirst;  // the first game's engine ends before the lender
+  };
+  for (const Case& c : {Case{"recorder, recorder ends first", false, false},
+                        Case{"recorder, engine ends first", false, true},
+                        Case{"player, player ends first", true, false},
+                        Case{"player, engine ends first", true, true}}) {
+    SCOPED_TRACE(c.name);
+    auto a = std::make_unique<app::Harness>(app::Harness::testConfig());
+    app::Harness b(app::Harness::testConfig());
+    std::unique_ptr<app::ReplayRecorder> rec;
+    std::unique_ptr<app::ReplayPlayer> player;
+    if (c.player) {
+      // The clock read kStart, then kLater from its third reading on.
+      app::Replay r;
+      r.header.version = app::buildVersion();
+      r.header.clock = kStart;
+      app::ReplayRecord tick;
+      tick.kind = 'c';
+      tick.digest = kLater;
+      tick.read = 2;
+      r.records.push_back(tick);
+      r.frames = 10;
+      player = std::make_unique<app::ReplayPlayer>(r);
+      player->attach(*a);
+    } else {
+      rec = std::make_unique<app::ReplayRecorder>();
+      app::ReplayHeader head;
+      head.version = app::buildVersion();
+      rec->begin(head);
+      rec->attach(*a);
+      rec->offerToGame(*a);
+    }
+    const game::World& wa = game::world(a->engine());
+    const game::World& wb = game::world(b.engine());
+    EXPECT_TRUE(wa.utcNow);
+    EXPECT_FALSE(wb.utcNow) << "the other game reads the replay's clock";
+    EXPECT_EQ(static_cast<bool>(wa.sessionReplay), !c.player);
+    EXPECT_FALSE(wb.sessionReplay) << "the other game offers this game's recording";
+
+    // Readings of the other game's clock are not this game's.
+    const int64_t wall = game::buttonshowvideo::systemUtcNow();
+    for (int i = 0; i < 5; ++i) EXPECT_GE(game::buttonshowvideo::utcNow(b.engine()), wall);
+    if (c.player) {
+      EXPECT_EQ(game::buttonshowvideo::utcNow(a->engine()), kStart);
+      EXPECT_EQ(game::buttonshowvideo::utcNow(a->engine()), kStart);
+      EXPECT_EQ(game::buttonshowvideo::utcNow(a->engine()), kLater);
+    } else {
+      const int64_t read = game::buttonshowvideo::utcNow(a->engine());
+      a->runFrames(3);
+      std::string text, why;
+      ASSERT_TRUE(wa.sessionReplay(&text, &why)) << why;
+      // The first reading, and the number of readings before it: none.
+      EXPECT_NE(text.find(" c " + std::to_string(read) + " 0\n"), std::string::npos) << text;
+    }
+
+    if (c.engineFirst) {
+      a.reset();
+      rec.reset();
+      player.reset();
+    } else {
+      rec.reset();
+      player.reset();
+      EXPECT_FALSE(wa.utcNow) << "the lender's clock outlived it";
+      EXPECT_FALSE(wa.sessionReplay) << "the recorder's recording outlived it";
+      EXPECT_GE(game::buttonshowvideo::utcNow(a->engine()), wall);
+      a.reset();
+    }
+    EXPECT_FALSE(wb.utcNow);
+    EXPECT_GE(game::buttonshowvideo::utcNow(b.engine()), wall);
+    b.step();
+  }
 }
 
 }  // namespace

@@ -189,9 +189,9 @@ TEST(SaveReplay, TheWallClockIsReadBackReadingByReading) {
     head.clock = 1000;  // long ago: the first reading differs from it
     rec.begin(head);
     rec.attach(h);
-    for (int i = 0; i < 3; ++i) seen.push_back(game::buttonshowvideo::utcNow());
+    for (int i = 0; i < 3; ++i) seen.push_back(game::buttonshowvideo::utcNow(h.engine()));
     h.step();
-    seen.push_back(game::buttonshowvideo::utcNow());
+    seen.push_back(game::buttonshowvideo::utcNow(h.engine()));
     ASSERT_TRUE(rec.textUpTo(1, 1, &text, &why)) << why;
   }
   EXPECT_NE(text.find(" c " + std::to_string(seen[0]) + " 0\n"), std::string::npos) << text;
@@ -201,10 +201,10 @@ TEST(SaveReplay, TheWallClockIsReadBackReadingByReading) {
   {
     app::ReplayPlayer p(r);
     p.attach(h);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(game::buttonshowvideo::utcNow(), seen[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(game::buttonshowvideo::utcNow(h.engine()), seen[i]) << i;
   }
   // Gone with the player: the wall clock again.
-  EXPECT_EQ(game::buttonshowvideo::utcNow(), game::buttonshowvideo::systemUtcNow());
+  EXPECT_EQ(game::buttonshowvideo::utcNow(h.engine()), game::buttonshowvideo::systemUtcNow());
 }
 
 TEST(SaveReplay, TheSavedTextStopsAtTheFrameAsked) {

@@ -10,6 +10,7 @@
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"
+#include "state/world.h"
 
 namespace game {
 
@@ -94,11 +95,14 @@ UtcSeconds buttonshowvideo::systemUtcNow() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::function<UtcSeconds()> buttonshowvideo::utcNow = &buttonshowvideo::systemUtcNow;
+UtcSeconds buttonshowvideo::utcNow(eng::Engine& engine) {
+  const World& w = world(engine);
+  return w.utcNow ? w.utcNow() : systemUtcNow();
+}
 
 namespace {
 UtcSeconds now() {
-  return buttonshowvideo::utcNow ? buttonshowvideo::utcNow() : buttonshowvideo::systemUtcNow();
+  return buttonshowvideo::utcNow(eng::E());
 }
 }  // namespace
 

@@ -14,6 +14,10 @@
 #include "engine/ui/ui.h"
 #include "state/saved_settings.h"
 
+namespace eng {
+class Engine;
+}
+
 namespace game {
 
 // UTC date and time as whole seconds since 1970-01-01 00:00:00.
@@ -48,8 +52,9 @@ class buttonshowvideo : public eng::Behaviour {
   // Whole seconds left in the cooldown, 0 when it is over.
   long secondsLeft() const;
 
-  // The clock, replaceable so a reward can happen at a chosen moment.
-  static std::function<UtcSeconds()> utcNow;
+  // The clock of this engine's game: the one lent to its world (a replay's, a test's chosen
+  // moment), else the system's.
+  static UtcSeconds utcNow(eng::Engine& engine);
   static UtcSeconds systemUtcNow();
 
   void awake() override;

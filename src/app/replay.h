@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "state/session_hook.h"
 
 namespace app {
 
@@ -164,7 +165,7 @@ class ReplayRecorder {
   bool sessionSoFar(const Harness& h, std::string* out, std::string* why) const;
   size_t keptBytes() const { return kept_; }
   // Lets the game-over panel's save button have the session so far, while this recorder lives.
-  void offerToGame(const Harness& h);
+  void offerToGame(Harness& h);
 
  private:
   void line(const std::string& text);  // header lines and the end line
@@ -185,8 +186,9 @@ class ReplayRecorder {
   std::deque<Mark> marks_;
   int64_t clockLast_ = 0;
   long long clockReads_ = 0;
-  bool ownsClock_ = false;
-  bool offered_ = false;
+  // What this recorder lends the game's world; ended with it (see SessionHook).
+  game::SessionHook<int64_t()>::Lease clockLease_;
+  game::SessionHook<bool(std::string*, std::string*)>::Lease offered_;
 };
 
 // Plays a replay back into a harness: before each frame, that frame's events go into the input
@@ -231,7 +233,7 @@ class ReplayPlayer {
   long firstMissed_ = -1;  // a recorded digest whose frame went by without one
   long long clockReads_ = 0;
   int64_t clockNow_ = 0;
-  bool ownsClock_ = false;
+  game::SessionHook<int64_t()>::Lease clockLease_;  // the recorded clock, lent to the game
   long checked_ = 0;
   long firstDifference_ = -1;
 };

@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "ads/video_button.h"
 #include "app/harness.h"
 #include "app/replay.h"
 #include "engine/objects/engine.h"
 #include "engine/services/ad_sdk.h"
+#include "state/world.h"
 
 namespace app {
 
@@ -60,19 +60,16 @@ ReplayPlayer::ReplayPlayer(Replay r)
       digests_(std::make_unique<Cursor>(replay_, "h")),
       recorded_(replay_.digests) {}
 
-ReplayPlayer::~ReplayPlayer() {
-  if (ownsClock_) game::buttonshowvideo::utcNow = &game::buttonshowvideo::systemUtcNow;
-}
+ReplayPlayer::~ReplayPlayer() = default;
 
 void ReplayPlayer::attach(Harness& h) {
   clockNow_ = replay_.header.clock;
-  ownsClock_ = true;
-  game::buttonshowvideo::utcNow = [this] {
+  clockLease_ = game::world(h.engine()).utcNow.lend([this] {
     const long long n = clockReads_++;
     for (const ReplayRecord* c; (c = clock_->peek()) && c->read <= n; clock_->pop())
       clockNow_ = static_cast<int64_t>(c->digest);
     return clockNow_;
-  };
+  });
   h.engine().input.setLocked(true);
   h.replayFeed = [this](Harness& hh, long frame) {
     auto& in = hh.engine().input;

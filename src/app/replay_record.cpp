@@ -10,7 +10,7 @@
 #include "app/replay.h"
 #include "app/replay_internal.h"
 #include "engine/objects/engine.h"
-#include "screens/replay_save.h"
+#include "state/world.h"
 
 namespace app {
 
@@ -22,15 +22,13 @@ using Ev = eng::Input::Event;
 
 ReplayRecorder::~ReplayRecorder() {
   if (f_) std::fclose(f_);
-  if (ownsClock_) game::buttonshowvideo::utcNow = &game::buttonshowvideo::systemUtcNow;
-  if (offered_) game::ReplaySaveControl::sessionReplay = nullptr;
 }
 
-void ReplayRecorder::offerToGame(const Harness& h) {
-  offered_ = true;
-  game::ReplaySaveControl::sessionReplay = [this, &h](std::string* text, std::string* why) {
-    return sessionSoFar(h, text, why);
-  };
+void ReplayRecorder::offerToGame(Harness& h) {
+  offered_ =
+      game::world(h.engine()).sessionReplay.lend([this, &h](std::string* text, std::string* why) {
+        return sessionSoFar(h, text, why);
+      });
 }
 
 void ReplayRecorder::line(const std::string& text) {
@@ -152,8 +150,7 @@ void ReplayRecorder::attach(Harness& h) {
   };
   // The video cooldown reads the wall clock: each change of its reading is kept, with the
   // number of the reading it came at, so a replay reads the same seconds at the same moments.
-  ownsClock_ = true;
-  game::buttonshowvideo::utcNow = [this, &e] {
+  clockLease_ = game::world(e).utcNow.lend([this, &e] {
     const int64_t v = game::buttonshowvideo::systemUtcNow();
     const long long n = clockReads_++;
     if (v != clockLast_) {
@@ -161,7 +158,7 @@ void ReplayRecorder::attach(Harness& h) {
       record(e.time.frameCount, "c " + std::to_string(v) + " " + std::to_string(n));
     }
     return v;
-  };
+  });
 }
 
 void ReplayRecorder::finish(long frames, const std::string& exit) {

@@ -25,7 +25,7 @@ void beginRunOfTheDay() {
   d.day.clear();
   d.seed = 0;
   if (!d.chosen) return;
-  d.day = dailyDay(buttonshowvideo::utcNow());
+  d.day = dailyDay(buttonshowvideo::utcNow(eng::E()));
   d.seed = dailySeed(d.day);
   eng::E().random.seed(d.seed);
   eng::log("Daily run of " + d.day + ", seed " + std::to_string(d.seed));

@@ -12,10 +12,9 @@
 #include "engine/objects/engine.h"
 #include "platform/platform.h"
 #include "screens/button_control.h"
+#include "state/world.h"
 
 namespace game {
-
-std::function<bool(std::string*, std::string*)> ReplaySaveControl::sessionReplay;
 
 namespace {
 // The bytes in a fresh, synced file beside `path`, named in *tmp. False with one line in *why.
@@ -83,6 +82,7 @@ void ReplaySaveControl::tell(const std::string& line) {
 
 void ReplaySaveControl::SaveReplay() {
   auto& e = eng::E();
+  const auto& sessionReplay = world(e).sessionReplay;
   std::string text, why;
   if (!sessionReplay) {
     tell("replay: no replay is kept in this session");

@@ -2,8 +2,8 @@
 // The game-over panel's save-replay button: the session so far (which ends with the run just
 // over) goes into the data folder as a replay, named by date like the screenshots
 // ("yyyy-MM-dd-HHmmss.hrr"); the log and a note on the panel say where. The browser hands the
-// file on as a download.
-#include <functional>
+// file on as a download. The session's text comes from the world's sessionReplay, lent by
+// whoever keeps the session's replay (the app); with none, nothing is kept.
 #include <string>
 
 #include "engine/objects/game_object.h"
@@ -17,10 +17,6 @@ class ReplaySaveControl : public eng::Behaviour {
   eng::Ref<eng::Label> note;  // tells the player where the replay went (may be unset)
   static constexpr const char* kExtension = ".hrr";
   static constexpr const char* kMimeType = "application/x-herorun-replay";
-
-  // The session so far as a replay file's text; false with one line in *why. Set by whoever
-  // keeps the session's replay (the app); unset, nothing is kept.
-  static std::function<bool(std::string* text, std::string* why)> sessionReplay;
 
   ReplaySaveControl();
   void SaveReplay();

@@ -12,6 +12,7 @@
 #include "engine/objects/engine.h"
 #include "engine/objects/ref.h"
 #include "state/run_state.h"
+#include "state/session_hook.h"
 
 namespace game {
 
@@ -48,6 +49,14 @@ struct World : eng::GameState {
   eng::Ref<AdsManager> adsManager;                  // AdsManager: the live manager
   // The boards' server, where the session has one (set by the app; nullptr: none).
   BoardsService* boards = nullptr;
+
+  // Lent by a replay for its session (see SessionHook); empty, the game goes without.
+  // buttonshowvideo: the video cooldown's clock in UTC seconds, which a replay records and plays
+  // back (empty: the system's).
+  SessionHook<std::int64_t()> utcNow;
+  // ReplaySaveControl: the session so far as a replay file's text, false with one line in *why
+  // (empty: no replay is kept).
+  SessionHook<bool(std::string* text, std::string* why)> sessionReplay;
 };
 
 // The world of this engine; an engine the game was not registered with (a test's bare engine)
