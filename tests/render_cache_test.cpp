@@ -402,3 +402,107 @@ TEST_F(RenderCache, ACopyAHairLargerKeepsThePaintedPixels) {
     EXPECT_EQ(other > 0, c.blended) << other << " blended pixels";
   }
 }
+
+// A sprite wholly off the frame is not painted (nor drawn); one that reaches in only by being
+// turned, or only by a row or column of pixels at an edge, is. A dry run paints off the frame too:
+// it is there to have art ready before it shows.
+TEST_F(RenderCache, SpritesOffTheFrameAreNotPaintedUnlessTheyReachIn) {
+  int paints = 0;
+  auto paint = [&paints](Canvas& c) {
+    ++paints;
+    c.clear({1, 1, 1, 1});
+  };
+  struct Case {
+    Vec2 center;
+    float deg;
+    bool painted;
+    int litColumn, litRow;  // where it lights a pixel when drawn (-1: anywhere / nowhere)
+  };
+  // 20 x 20: upright it reaches 10 pixels from its centre, turned by 45 degrees 14.
+  const Case cases[] = {
+      {{-100, 60}, 0, false, -1, -1},               // far off the left
+      {{kW + 13, 60}, 0, false, -1, -1},            // upright, three pixels past the right edge
+      {{100, kH + 13}, 0, false, -1, -1},           // above the top
+      {{kW + 9, 60}, 0, true, kW - 1, -1},          // one column of it in the last column
+      {{100, -9}, 0, true, -1, 0},                  // one row of it in the bottom row
+      {{kW + 12.5f, 60.5f}, 45, true, kW - 1, -1},  // only its turned corner reaches in
+      {{-60, -60}, 30, false, -1, -1},              // turned, still wholly off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.center.x << "," << c.center.y << " " << c.deg << " deg");
+    Renderer fresh;
+    std::string why;
+    ASSERT_TRUE(fresh.init(kW, kH, &why)) << why;
+    paints = 0;
+    fresh.registerSprite("counted", 20, 20, paint);
+    fresh.beginFrame({0, 0, 0, 1});
+    DrawSprite d;
+    d.sprite = "counted";
+    d.center = c.center;
+    d.rotationDeg = c.deg;
+    fresh.draw(d);
+    EXPECT_EQ(paints, c.painted ? 1 : 0);
+    const std::vector<uint8_t> rgb = fresh.readRGB();
+    int lit = 0, litThere = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      const int x = static_cast<int>(i / 3 % kW), y = kH - 1 - static_cast<int>(i / 3 / kW);
+      if (rgb[i] <= 100) continue;
+      ++lit;
+      if ((c.litColumn < 0 || x == c.litColumn) && (c.litRow < 0 || y == c.litRow)) ++litThere;
+    }
+    if (!c.painted) {
+      EXPECT_EQ(lit, 0);
+    } else {
+      EXPECT_GT(litThere, 0);
+    }
+  }
+  // Off the frame in a dry run: painted, so it is ready when it comes in.
+  paints = 0;
+  r.registerSprite("counted", 20, 20, paint);
+  frame();
+  r.dryRun([&] {
+    DrawSprite d;
+    d.sprite = "counted";
+    d.center = {-100, 60};
+    r.draw(d);
+  });
+  EXPECT_EQ(paints, 1);
+}
+
+// Lines off the frame are left out, but any line that reaches in, however it is aligned, turned
+// or stretched, is drawn.
+TEST_F(RenderCache, TextReachingInFromOffTheFrameIsDrawn) {
+  struct Case {
+    Vec2 anchor;
+    Align align;
+    float deg;
+    Vec2 scale;
+    bool lit;
+  };
+  const Case cases[] = {
+      {{10, 60}, Align::Right, 0, {1, 1}, true},            // runs off the left edge
+      {{kW - 5, 60}, Align::Left, 0, {1, 1}, true},         // runs off the right edge
+      {{-40, 60}, Align::Center, 0, {1, 1}, true},          // its centre off the left
+      {{kW + 110, 60}, Align::Right, 0, {1, 1}, true},      // anchored far right, running back in
+      {{-110, 60}, Align::Left, 0, {1, 1}, true},           // anchored far left, running in
+      {{100, -30}, Align::Left, 90, {1, 1}, true},          // turned up into the frame from below
+      {{-150, 60}, Align::Center, 0, {3, 1}, true},         // stretched in
+      {{100, kH + 12}, Align::Center, 0, {1, 1.6f}, true},  // stretched down into the top
+      {{-400, 60}, Align::Center, 0, {1, 1}, false},        // wholly off
+      {{100, kH + 40}, Align::Center, 0, {1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.anchor.x << "," << c.anchor.y << " " << c.deg << " deg");
+    frame();
+    TextStyle st;
+    st.align = c.align;
+    st.rotationDeg = c.deg;
+    st.scale = c.scale;
+    st.outlinePx = 2;
+    r.drawText("WWWW", c.anchor, 40, {1, 1, 1, 1}, st);
+    const std::vector<uint8_t> rgb = r.readRGB();
+    int lit = 0;
+    for (uint8_t v : rgb) lit += v > 100;
+    EXPECT_EQ(lit > 0, c.lit) << lit << " lit";
+  }
+}

@@ -91,8 +91,37 @@ size_t maxRuns(size_t pixels) {
 
 }  // namespace
 
+bool Renderer::Impl::offFrame(const Sprite& s, const DrawSprite& d) const {
+  float w = d.size.x, h = d.size.y;
+  if (w == 0 && h == 0) {
+    w = static_cast<float>(s.w);
+    h = static_cast<float>(s.h);
+  }
+  w = std::fabs(w);
+  h = std::fabs(h);
+  // Half the sides of the box around it as turned, and two pixels for the rounding of corners.
+  float hx = w / 2, hy = h / 2;
+  if (d.rotationDeg != 0) {
+    const float c = std::fabs(std::cos(d.rotationDeg * kDeg2Rad));
+    const float sn = std::fabs(std::sin(d.rotationDeg * kDeg2Rad));
+    hx = (w * c + h * sn) / 2;
+    hy = (w * sn + h * c) / 2;
+  }
+  hx += 2;
+  hy += 2;
+  const float cx = d.center.x, cy = static_cast<float>(height_) - d.center.y;
+  if (!std::isfinite(hx) || !std::isfinite(hy) || !finite(d.center))
+    return false;  // draw() refuses
+  return cx + hx < 0 || cy + hy < 0 || cx - hx > static_cast<float>(width_) ||
+         cy - hy > static_cast<float>(height_);
+}
+
 Renderer::Impl::Sprite* Renderer::Impl::readySprite(const std::string& name) {
-  auto it = sprites_.find(name);
+  return readySprite(name, sprites_.find(name));
+}
+
+Renderer::Impl::Sprite* Renderer::Impl::readySprite(
+    const std::string& name, std::unordered_map<std::string, Sprite>::iterator it) {
   if (it == sprites_.end()) {
     warnOnce("sprite:" + name, "unknown sprite '" + name + "'");
     return nullptr;
@@ -226,7 +255,12 @@ void Renderer::Impl::settleClear() const {
 
 void Renderer::Impl::draw(const DrawSprite& d) {
   if (!soft_) return;
-  Sprite* sp = readySprite(d.sprite);
+  auto it = sprites_.find(d.sprite);
+  // Wholly off the frame, turned any way: not read in, painted or drawn. A menu holds art that
+  // slides in later, and reading it in the first frame would bring its pages in for nothing.
+  // Dry runs still make it: they are there to have art ready before it shows.
+  if (!dry_ && it != sprites_.end() && offFrame(it->second, d)) return;
+  Sprite* sp = readySprite(d.sprite, it);
   if (!sp) return;
   float w = d.size.x, h = d.size.y;
   if (w == 0 && h == 0) {
@@ -651,6 +685,21 @@ void Renderer::Impl::drawTextLines(const std::vector<std::string>& lines, Vec2 a
   int flip = (st.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (st.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
   float ax = anchor.x + offset.x, ay = height_ - (anchor.y + offset.y);
   for (size_t i = 0; i < lines.size(); ++i) {
+    // Wholly off the frame even as wide as a line of these bytes could be: not rendered, read
+    // or drawn (a menu's labels wait off the frame to slide in). Dry runs still make it.
+    if (!dry_) {
+      const float wide = (2.0f * size * static_cast<float>(lines[i].size()) + 2 * outline) * sx + 2;
+      const float y0 = ay + (top + lineSkip * i - outline) * sy - 2;
+      const float y1 = y0 + (fm.height + 2 * outline) * sy + 4;
+      bool off;
+      if (st.rotationDeg == 0) {
+        off = ax + wide < 0 || ax - wide > width_ || y1 < 0 || y0 > height_;
+      } else {
+        const float reach = wide + std::max(std::fabs(y0 - ay), std::fabs(y1 - ay));
+        off = ax + reach < 0 || ax - reach > width_ || ay + reach < 0 || ay - reach > height_;
+      }
+      if (off) continue;
+    }
     const TextCache::Line* e = text_.line(lines[i], size, st.bold, outline, rgb, frame_);
     if (!e) continue;
     float lineW = static_cast<float>(e->w - 2 * outline);

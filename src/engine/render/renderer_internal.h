@@ -89,6 +89,10 @@ struct Renderer::Impl {
   };
   // The sprite, painted (or read from the cache) on first use; nullptr if it cannot be drawn.
   Sprite* readySprite(const std::string& name);
+  Sprite* readySprite(const std::string& name,
+                      std::unordered_map<std::string, Sprite>::iterator it);
+  // Where `d` would put the sprite lies wholly outside the frame, however it is turned.
+  bool offFrame(const Sprite& s, const DrawSprite& d) const;
   static Picture imageOf(Sprite& s) {
     return {s.surf, s.runs.empty() ? nullptr : &s.runs, s.w, s.h};
   }
