@@ -244,3 +244,59 @@ TEST(RunImage, KeepsRowsOnlyForOpaquePicturesOfShortRuns) {
     EXPECT_FALSE(img.keepsRows());
   }
 }
+
+// Untinted, unclipped at the sides, as backdrops are drawn: rows of opaque runs side by side are
+// stored in blocks that spill into the runs after them. Every pixel must still be its own run's,
+// and nothing right of a row's last run, below the picture or past the end of the frame changes,
+// whatever the lengths of the runs and wherever the picture lies.
+TEST(RunImage, UntintedRowsOfEveryRunLengthLeaveExactlyTheirPixels) {
+  const int w = 150, h = 9, fw = 200, fh = 20, guard = 64;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0);
+  auto at = [&](int x, int y) -> uint32_t& { return px[static_cast<size_t>(y) * w + x]; };
+  for (int y = 0; y < h; ++y) {
+    // Runs of 1, 2, ... 40 pixels, then again, each a colour of its own.
+    int x = 0, len = 1 + y, n = 0;
+    while (x < w) {
+      for (int k = 0; k < len && x < w; ++k, ++x)
+        at(x, y) = 0xFF000000u | ((n * 0x10F0B + y) & 0xFFFFFF);
+      ++n;
+      len = len % 40 + 1;
+    }
+  }
+  for (int x = 0; x < 7; ++x) at(x, 1) = 0;              // clear, then side by side
+  for (int x = 60; x < 63; ++x) at(x, 2) = 0;            // a gap: not side by side
+  for (int x = 80; x < 97; ++x) at(x, 3) = 0x80FF8000u;  // half clear in the middle
+  for (int x = 140; x < w; ++x) at(x, 4) = 0;            // ends before the edge
+  at(w - 1, 5) = 0xFF123456u;                            // a last run of one pixel
+  for (int x = 0; x < w; ++x) at(x, 6) = 0xFF00AA00u;    // one run across
+  for (int x = 0; x < w; ++x) at(x, 7) = x < 3 ? 0xFF0000FFu : 0xFF00FFFFu;  // short, then long
+  const std::vector<uint8_t> bytes = encoded(px, w, h);
+  const int places[][2] = {{0, 0}, {13, 4}, {fw - w, 3}, {fw - w, fh - h}, {25, fh - h}};
+  for (const auto& place : places) {
+    const int ox = place[0], oy = place[1];
+    std::vector<uint32_t> frame(static_cast<size_t>(fw) * fh + guard);
+    for (size_t i = 0; i < frame.size(); ++i)
+      frame[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    std::vector<uint32_t> want = frame;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = at(x, y), a = c >> 24;
+        uint32_t& d = want[static_cast<size_t>(oy + y) * fw + ox + x];
+        if (a == 255) {
+          d = c & 0xFFFFFF;
+        } else if (a != 0) {  // the blend's own rounding: 8.8 fixed point per channel
+          const uint32_t k = a + (a >> 7), inv = 256 - k;
+          uint32_t out = 0;
+          for (int s = 0; s < 24; s += 8)
+            out |= (((((d >> s) & 0xFF) * inv + ((c >> s) & 0xFF) * k) >> 8) & 0xFF) << s;
+          d = out;
+        }
+      }
+    RunImage img;
+    ASSERT_TRUE(img.view(bytes.data(), bytes.size(), w, h));
+    img.draw(frame.data(), fw, {0, 0, fw, fh}, ox, oy, {});
+    for (size_t i = 0; i < frame.size(); ++i)
+      ASSERT_EQ(frame[i], want[i])
+          << "at " << ox << "," << oy << ": pixel " << i % fw << "," << i / fw;
+  }
+}

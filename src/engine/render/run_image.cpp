@@ -84,18 +84,22 @@ bool RunImage::view(const uint8_t* bytes, size_t size, int w, int h) {
   if (rows[0] != 0 || rows[h] != n) return false;
   const uint32_t first = n ? runs[0].argb : 0;
   bool opaque = true, uniform = true;
+  std::vector<uint16_t> solid(static_cast<size_t>(h), 0);
   for (int y = 0; y < h; ++y) {
     if (rows[y + 1] < rows[y]) return false;
     int edge = 0, covered = 0;
+    bool rowSolid = rows[y + 1] > rows[y];
     for (uint32_t i = rows[y]; i < rows[y + 1]; ++i) {
       const Run& r = runs[i];
       if (r.len == 0 || r.x < edge || r.x + r.len > w) return false;
+      rowSolid = rowSolid && (r.argb >> 24) == 0xFF && (i == rows[y] || r.x == edge);
       edge = r.x + r.len;
       covered += r.len;
       opaque = opaque && (r.argb >> 24) == 0xFF;
       uniform = uniform && r.argb == first;
     }
     if (covered != w) opaque = uniform = false;
+    if (rowSolid) solid[y] = static_cast<uint16_t>(edge);
   }
   rows_ = rows;
   runs_ = runs;
@@ -105,6 +109,7 @@ bool RunImage::view(const uint8_t* bytes, size_t size, int w, int h) {
   opaque_ = opaque;
   uniform_ = uniform;
   first_ = first;
+  solid_ = std::move(solid);
   return true;
 }
 
@@ -182,6 +187,33 @@ void RunImage::draw(uint32_t* frame, int pitch, Clip clip, int x, int y, Tint ti
       uint32_t* row = frame + static_cast<size_t>(fy) * pitch + x;
       const Run* r = runs_ + rows_[fy - y];
       const Run* end = runs_ + rows_[fy - y + 1];
+#if defined(__SSE2__)
+      if (const int solidEnd = solid_[fy - y]) {
+        // Opaque runs side by side up to solidEnd: each is stored in whole blocks of 16 pixels,
+        // the last block spilling into the runs after it, which store their own colour over the
+        // spill in turn. A length-dependent loop per run costs more than the spilt stores. Only
+        // runs whose blocks would pass solidEnd are stored exactly.
+        for (; r < end; ++r) {
+          const uint32_t rgb = r->argb & 0x00FFFFFFu;
+          uint32_t* p = row + r->x;
+          const int len = r->len;
+          if (r->x + ((len + 15) & ~15) <= solidEnd) {
+            const __m128i v = _mm_set1_epi32(static_cast<int>(rgb));
+            int k = 0;
+            do {
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), v);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k + 4), v);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k + 8), v);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k + 12), v);
+              k += 16;
+            } while (k < len);
+          } else {
+            std::fill(p, p + len, rgb);
+          }
+        }
+        continue;
+      }
+#endif
       for (; r < end; ++r) {
         const uint32_t c = r->argb, ca = c >> 24;
         uint32_t* p = row + r->x;

@@ -79,6 +79,9 @@ class RunImage {
   int w_ = 0, h_ = 0;
   bool opaque_ = false, uniform_ = false;
   uint32_t first_ = 0;
+  // Per row, where its runs end if they are all opaque and side by side from the first (0: not
+  // so): such a row may be stored in blocks that spill into the runs after them.
+  std::vector<uint16_t> solid_;
   // Rows of 0x00RRGGBB pixels, made by the second untinted draw of an opaque picture.
   mutable std::vector<uint32_t> rgb_;
   mutable int plainDraws_ = 0;
