@@ -68,8 +68,8 @@ print(".text.startup")
 print(".text.startup.*")
 for n in order:
     n = re.sub(r"'\d+$", "", n)  # callgrind's mark of a recursive call
-    if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_.$]*", n):
-        continue
+    if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_.$]*", n) or n.startswith("_GLOBAL__sub_I_"):
+        continue  # static initialisers are in .text.startup.* (above)
     # A complete-object constructor or destructor is an alias of the base one's section.
     for s in (n, re.sub(r"C1([EI])", r"C2\1", n, count=1), n.replace("D1Ev", "D2Ev")):
         seen.add(s)
