@@ -2,7 +2,7 @@
 // what the engine itself costs per object per frame, before any game work.
 #include <benchmark/benchmark.h>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/routine.h"
 
 namespace {

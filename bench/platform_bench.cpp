@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 

@@ -18,7 +18,7 @@
 #include "app/autoplay.h"
 #include "app/harness.h"
 #include "baseline/baselines.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/services/ad_sdk.h"

@@ -7,7 +7,7 @@
 #include "app/cli.h"
 #include "app/harness.h"
 #include "app/replay.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/harness.h"
 #include "core/player_control.h"
 #include "engine/audio/audio.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/services/ad_sdk.h"
 #include "state/world.h"
 

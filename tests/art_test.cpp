@@ -14,7 +14,7 @@
 
 #include "engine/animation/skeleton.h"
 #include "engine/audio/audio.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 

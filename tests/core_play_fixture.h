@@ -13,7 +13,7 @@
 #include "core/player_control.h"
 #include "core/run_state_json.h"
 #include "engine/animation/skeleton.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"

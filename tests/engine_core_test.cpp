@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #include "test_engines.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/harness.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "screens/button_grupucontrol.h"
 #include "screens/menu_control.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/harness.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/harness.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 
 namespace {
 

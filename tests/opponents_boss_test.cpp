@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/player_control.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"

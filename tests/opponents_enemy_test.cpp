@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "opponents/enemy_control.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/player_control.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/ui/ui.h"
 #include "opponents/pickups.h"

@@ -8,7 +8,7 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "opponents/enemy_control.h"
 #include "opponents/spawm_boss.h"

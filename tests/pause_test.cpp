@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/harness.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "screens/pause_control.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/animation/tween.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "test_engines.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
 #include "test_engines.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/ui/ui.h"

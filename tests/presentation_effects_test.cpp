@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "param_names.h"

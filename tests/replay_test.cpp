@@ -21,7 +21,7 @@
 
 #include "app/harness.h"
 #include "app/window_loop.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/services/ad_sdk.h"

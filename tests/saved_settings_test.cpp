@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/harness.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 
 TEST(SavedBest, RaisedOnlyWhenBeatenAndKeptInRange) {

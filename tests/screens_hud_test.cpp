@@ -6,7 +6,7 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"
 #include "presentation/buttonsprcontrol.h"

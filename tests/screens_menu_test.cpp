@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "app/harness.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/services/android_bridge.h"
 #include "engine/storage/settings_store.h"

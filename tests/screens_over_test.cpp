@@ -6,8 +6,8 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"

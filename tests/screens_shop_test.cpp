@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/harness.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/storage/settings_store.h"

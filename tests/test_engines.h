@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/ui/ui.h"
 #include "scenes/parts.h"
 

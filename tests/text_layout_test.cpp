@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/harness.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"

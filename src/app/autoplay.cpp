@@ -7,7 +7,7 @@
 
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/ui/ui.h"
 #include "presentation/joystick_move.h"

@@ -6,8 +6,8 @@
 
 #include "app/autoplay.h"
 #include "app/harness.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 

@@ -9,7 +9,7 @@
 #include "app/field.h"
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "opponents/enemy_control.h"
 #include "presentation/joystick_move.h"

@@ -7,7 +7,7 @@
 #include "app/autoplay.h"
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/ui/ui.h"
 #include "state/attack_figures.h"
 #include "state/run_limits.h"

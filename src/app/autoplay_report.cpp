@@ -6,7 +6,7 @@
 #include "app/autoplay.h"
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "state/world.h"
 
 namespace app {

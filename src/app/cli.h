@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 
 namespace app {
 

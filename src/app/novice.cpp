@@ -6,7 +6,7 @@
 #include "app/field.h"
 #include "app/harness.h"
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/ui/ui.h"

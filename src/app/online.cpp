@@ -11,7 +11,7 @@
 #include "app/cli.h"
 #include "app/harness.h"
 #include "app/replay.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/curl_http.h"

@@ -13,7 +13,7 @@
 #include "app/cli.h"
 #include "app/harness.h"
 #include "app/replay_internal.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 
 #ifndef HERORUN_VERSION

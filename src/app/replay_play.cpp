@@ -6,7 +6,7 @@
 
 #include "app/harness.h"
 #include "app/replay.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/services/ad_sdk.h"
 #include "state/world.h"
 

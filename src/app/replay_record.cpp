@@ -9,7 +9,7 @@
 #include "app/harness.h"
 #include "app/replay.h"
 #include "app/replay_internal.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "state/world.h"
 
 namespace app {

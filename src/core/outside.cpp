@@ -1,7 +1,7 @@
 #include "core/outside.h"
 
 #include "ads/ads_manager.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "opponents/spawm_boss.h"
 #include "presentation/drag.h"
 #include "presentation/dragging_script.h"

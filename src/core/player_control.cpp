@@ -2,8 +2,8 @@
 #include "core/player_control.h"
 
 #include "core/outside.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"

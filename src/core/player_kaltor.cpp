@@ -3,7 +3,7 @@
 #include "core/player_control.h"
 #include "engine/animation/skeleton.h"
 #include "engine/audio/audio.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"

@@ -6,7 +6,7 @@
 #include "core/player_control.h"
 #include "engine/animation/skeleton.h"
 #include "engine/audio/audio.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "state/mana_costs.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "opponents/hit_areas.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"

@@ -1,6 +1,6 @@
 #include "opponents/pickups.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "opponents/lanes.h"
 

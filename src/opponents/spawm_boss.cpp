@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/tween.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "opponents/enemy_control.h"

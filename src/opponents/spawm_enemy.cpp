@@ -1,6 +1,6 @@
 #include "opponents/spawm_enemy.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "opponents/enemy_control.h"
 #include "opponents/lanes.h"
 #include "opponents/spawm_boss.h"

@@ -1,6 +1,6 @@
 #include "presentation/bg_move.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "state/run_state.h"
 #include "state/world.h"
 

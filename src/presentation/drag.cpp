@@ -1,6 +1,6 @@
 #include "presentation/drag.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "presentation/drag_common.h"
 #include "state/world.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Screen-to-world helpers shared by the drag and touch behaviours.
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 
 namespace game {
 

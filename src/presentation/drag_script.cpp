@@ -1,6 +1,6 @@
 #include "presentation/drag_script.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "presentation/drag_common.h"
 
 namespace game {

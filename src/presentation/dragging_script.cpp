@@ -1,6 +1,6 @@
 #include "presentation/dragging_script.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "presentation/drag_common.h"
 #include "state/world.h"

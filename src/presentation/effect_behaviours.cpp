@@ -2,7 +2,7 @@
 
 #include "engine/animation/tween.h"
 #include "engine/audio/audio.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "state/run_state.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "presentation/joystick_move.h"
 #include "state/run_state.h"

@@ -1,6 +1,6 @@
 #include "presentation/goldtext_control.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"

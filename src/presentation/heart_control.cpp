@@ -1,6 +1,6 @@
 #include "presentation/heart_control.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "presentation/heartbar_control.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "state/run_limits.h"
 #include "state/run_state.h"

@@ -1,6 +1,6 @@
 #include "presentation/kaltor_button_control.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "presentation/hero_mode.h"
 #include "state/run_limits.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "presentation/hero_mode.h"
 #include "presentation/kaltor_button_control.h"

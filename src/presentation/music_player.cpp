@@ -1,7 +1,7 @@
 #include "presentation/music_player.h"
 
 #include "engine/audio/audio.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 
 namespace game {
 

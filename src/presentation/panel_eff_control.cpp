@@ -1,7 +1,7 @@
 #include "presentation/panel_eff_control.h"
 
 #include "engine/animation/tween.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 
 namespace game {
 

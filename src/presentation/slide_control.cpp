@@ -1,6 +1,6 @@
 #include "presentation/slide_control.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "state/world.h"
 
 namespace game {

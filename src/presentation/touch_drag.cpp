@@ -1,6 +1,6 @@
 #include "presentation/touch_drag.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "presentation/drag_common.h"
 
 namespace game {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "presentation/drag_common.h"
 #include "state/world.h"
 

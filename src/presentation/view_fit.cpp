@@ -1,6 +1,6 @@
 #include "presentation/view_fit.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "presentation/bg_move.h"

@@ -1,6 +1,6 @@
 #include "ads/ads_manager.h"
 #include "ads/video_button.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/ui/ui.h"
 #include "scenes/parts.h"
 #include "state/thumbs.h"

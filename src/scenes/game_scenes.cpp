@@ -4,8 +4,8 @@
 
 #include "art/art.h"
 #include "engine/audio/audio.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"

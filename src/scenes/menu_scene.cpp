@@ -2,7 +2,7 @@
 // entrance moves them in world units), the five-button group with its sliding strip, the gold
 // balance, the consent dialog and the how-to-play panel.
 #include "engine/audio/audio.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/scene.h"
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"

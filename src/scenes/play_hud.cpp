@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/deffence_controller.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/objects/scene.h"
 #include "engine/render/render_system.h"

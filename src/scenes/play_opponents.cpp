@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/player_control.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"

@@ -1,5 +1,5 @@
 // Templates of the screens: the burst a purchase leaves at its button.
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "presentation/effect_behaviours.h"
 #include "scenes/parts.h"

@@ -1,6 +1,6 @@
 // The "shop" scene: three upgrade rows (name, value label and bar, price, buy button with its
 // glitter), the gold balance, and the way back to the menu.
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/scene.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"

@@ -1,4 +1,4 @@
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/render_system.h"
 #include "presentation/drag.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "engine/animation/tween.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/services/android_bridge.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 
 #include "engine/animation/easing.h"
 #include "engine/animation/tween.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "presentation/slide_control.h"
 #include "state/world.h"
 

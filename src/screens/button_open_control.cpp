@@ -1,7 +1,7 @@
 #include "screens/button_open_control.h"
 
 #include "engine/animation/tween.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "screens/button_grupucontrol.h"
 #include "state/world.h"
 

@@ -1,6 +1,6 @@
 #include "screens/buy_button_look.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "screens/push_button_control.h"
 #include "screens/text_gold_buy_control.h"

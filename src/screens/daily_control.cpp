@@ -1,7 +1,7 @@
 #include "screens/daily_control.h"
 
 #include "ads/video_button.h"
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "state/daily.h"
 #include "state/world.h"
 

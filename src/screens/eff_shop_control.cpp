@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"
 

@@ -1,6 +1,6 @@
 #include "screens/first_visit_howto.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"

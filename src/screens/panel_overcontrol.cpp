@@ -5,8 +5,8 @@
 
 #include "engine/animation/easing.h"
 #include "engine/animation/tween.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "state/world.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "screens/push_button_control.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/storage/settings_store.h"
 #include "presentation/text_value_control.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui.h"

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "platform/platform.h"
 #include "screens/button_control.h"
 #include "state/world.h"

@@ -1,6 +1,6 @@
 #include "screens/screen_build.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "state/thumbs.h"

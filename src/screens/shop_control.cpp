@@ -1,6 +1,6 @@
 #include "screens/shop_control.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "screens/ad_calls.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "screens/textcoin_shop_control.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/number_text.h"
 #include "engine/storage/settings_store.h"
 #include "state/saved_settings.h"

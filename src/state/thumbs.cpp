@@ -1,6 +1,6 @@
 #include "state/thumbs.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/objects/ref.h"
 #include "state/run_state.h"
 #include "state/session_hook.h"

@@ -8,7 +8,7 @@
 // the slot tint; visibility keys always step.
 //
 // Module animation (skeletons, tweens, easing): may use objects (the math; tweens move objects
-// on the engine's clock). Drawing is the renderer's.
+// on the engine's clock, through its Host). Drawing is the renderer's.
 #include <deque>
 #include <functional>
 #include <memory>

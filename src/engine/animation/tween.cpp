@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/objects/engine.h"
+#include "engine/objects/host.h"
 
 namespace eng {
 
@@ -60,7 +60,7 @@ void TweenManager::write(GameObject* o, TweenProp p, Vec3 v) {
 }
 
 void TweenManager::step() {
-  auto& time = E().time;
+  auto& time = host().time;
   // Tweens started during this pass begin next frame; a tween's start value is taken when
   // it is created.
   const size_t n = tweens_.size();
@@ -84,16 +84,16 @@ void TweenManager::dropDead() {
 }
 
 TweenHandle moveTo(GameObject* o, Vec3 target, float d, Ease e, bool u) {
-  return E().tweens().start(o, TweenProp::Position, target, d, e, u);
+  return host().tweens().start(o, TweenProp::Position, target, d, e, u);
 }
 TweenHandle moveLocalTo(GameObject* o, Vec3 target, float d, Ease e, bool u) {
-  return E().tweens().start(o, TweenProp::LocalPosition, target, d, e, u);
+  return host().tweens().start(o, TweenProp::LocalPosition, target, d, e, u);
 }
 TweenHandle scaleTo(GameObject* o, Vec3 target, float d, Ease e, bool u) {
-  return E().tweens().start(o, TweenProp::LocalScale, target, d, e, u);
+  return host().tweens().start(o, TweenProp::LocalScale, target, d, e, u);
 }
 TweenHandle rotateTo(GameObject* o, float deg, float d, Ease e, bool u) {
-  return E().tweens().start(o, TweenProp::Rotation, {0, 0, deg}, d, e, u);
+  return host().tweens().start(o, TweenProp::Rotation, {0, 0, deg}, d, e, u);
 }
 
 }  // namespace eng

@@ -1,22 +1,22 @@
 #include "engine/objects/camera.h"
 
-#include "engine/objects/engine.h"
+#include "engine/objects/host.h"
 
 namespace eng {
 
 void Camera::awake() {
-  if (gameObject()->tag == "MainCamera") E().mainCamera_ = Ref<Camera>(this);
+  if (gameObject()->tag == "MainCamera") host().mainCamera_ = Ref<Camera>(this);
 }
 
 void Camera::onDestroy() {
-  if (Engine::exists() && E().mainCamera_.get() == this) E().mainCamera_.reset();
+  if (Host::exists() && host().mainCamera_.get() == this) host().mainCamera_.reset();
 }
 
 Camera* Camera::main() {
-  if (!Engine::exists()) return nullptr;
-  Ref<Camera>& main = E().mainCamera_;
+  if (!Host::exists()) return nullptr;
+  Ref<Camera>& main = host().mainCamera_;
   if (Camera* c = main.get()) return c;
-  if (GameObject* o = E().scene().findWithTag("MainCamera"))
+  if (GameObject* o = host().scene().findWithTag("MainCamera"))
     if (Camera* c = o->getComponent<Camera>()) {
       main = Ref<Camera>(c);
       return c;
@@ -25,10 +25,10 @@ Camera* Camera::main() {
 }
 
 int Camera::pixelWidth() const {
-  return E().config().width;
+  return host().config().width;
 }
 int Camera::pixelHeight() const {
-  return E().config().height;
+  return host().config().height;
 }
 float Camera::pixelsPerUnit() const {
   // The view keeps its height in world units on a screen wider than 16:9 and its width on a

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/objects/engine.h"
+#include "engine/objects/host.h"
 #include "engine/objects/scene.h"
 
 namespace eng {
@@ -23,15 +23,15 @@ void Component::setEnabled(bool on) {
   if (on) {
     if (!awoken_) {
       awoken_ = true;
-      E().guarded("awake", go_, [&] { awake(); });
+      host().guarded("awake", go_, [&] { awake(); });
     }
     if (!enableCalled_ && enabled_) {
       enableCalled_ = true;
-      E().guarded("onEnable", go_, [&] { onEnable(); });
+      host().guarded("onEnable", go_, [&] { onEnable(); });
     }
   } else if (enableCalled_) {
     enableCalled_ = false;
-    E().guarded("onDisable", go_, [&] { onDisable(); });
+    host().guarded("onDisable", go_, [&] { onDisable(); });
   }
 }
 
@@ -62,7 +62,7 @@ bool Component::callOperation(const std::string& name) {
     if (op.name != name) continue;
     if (op.call) {
       auto fn = op.call;  // the call may add operations
-      E().guarded(name.c_str(), go_, fn);
+      host().guarded(name.c_str(), go_, fn);
     } else if (op.routine) {
       startRoutine(name);
     }
@@ -72,24 +72,23 @@ bool Component::callOperation(const std::string& name) {
 }
 
 void Component::invoke(const std::string& name, float delaySeconds) {
-  auto& e = E();
+  auto& e = host();
   e.invokes_.push_back(
       {Ref<Component>(this), name, e.time.time + std::max(0.0f, delaySeconds), e.invokeSeq_++});
 }
 
 void Component::cancelInvoke(const std::string& name) {
-  for (auto& i : E().duePass_)
+  for (auto& i : host().duePass_)
     if (i.name == name && i.target.get() == this) i.cancelled = true;
-  auto& v = E().invokes_;
-  v.erase(std::remove_if(v.begin(), v.end(),
-                         [&](const Engine::Invocation& i) {
-                           return i.name == name && i.target.get() == this;
-                         }),
+  auto& v = host().invokes_;
+  v.erase(std::remove_if(
+              v.begin(), v.end(),
+              [&](const Host::Invocation& i) { return i.name == name && i.target.get() == this; }),
           v.end());
 }
 
 bool Component::isInvoking(const std::string& name) const {
-  for (auto& i : E().invokes_)
+  for (auto& i : host().invokes_)
     if (i.name == name && i.target.get() == this) return true;
   return false;
 }
@@ -126,8 +125,8 @@ void Component::resumeSlot(Slot& s) {
   if (h.promise().error) {
     auto err = h.promise().error;
     h.promise().error = nullptr;
-    E().guarded(s.name.empty() ? "routine" : s.name.c_str(), go_,
-                [&] { std::rethrow_exception(err); });
+    host().guarded(s.name.empty() ? "routine" : s.name.c_str(), go_,
+                   [&] { std::rethrow_exception(err); });
   }
   if (h.done()) s.dead = true;
 }
@@ -159,7 +158,7 @@ void Component::reapSlots() {
 }
 
 void Component::resumeDue(bool endOfFrame) {
-  auto& t = E().time;
+  auto& t = host().time;
   constexpr double eps = 1e-6;
   // Routines started while resuming wait for the next pass.
   const size_t n = slots_.size();
@@ -359,7 +358,7 @@ void GameObject::activateTree() {
     Component* c = components_[i].get();
     if (!c->awoken_) {
       c->awoken_ = true;
-      E().guarded("awake", this, [&] { c->awake(); });
+      host().guarded("awake", this, [&] { c->awake(); });
       if (isDestroyed() || !activeInHierarchy()) return;
     }
   }
@@ -367,7 +366,7 @@ void GameObject::activateTree() {
     Component* c = components_[i].get();
     if (c->enabled_ && !c->enableCalled_) {
       c->enableCalled_ = true;
-      E().guarded("onEnable", this, [&] { c->onEnable(); });
+      host().guarded("onEnable", this, [&] { c->onEnable(); });
       if (isDestroyed() || !activeInHierarchy()) return;
     }
   }
@@ -384,7 +383,7 @@ void GameObject::deactivateTree() {
   for (auto& c : components_) {
     if (c->enableCalled_) {
       c->enableCalled_ = false;
-      E().guarded("onDisable", this, [&] { c->onDisable(); });
+      host().guarded("onDisable", this, [&] { c->onDisable(); });
     }
     c->stopAllRoutines();
   }
@@ -397,10 +396,10 @@ void GameObject::attach(std::unique_ptr<Component> c) {
   scene_->registerComponent(raw);
   if (built_ && activeInHierarchy()) {
     raw->awoken_ = true;
-    E().guarded("awake", this, [&] { raw->awake(); });
+    host().guarded("awake", this, [&] { raw->awake(); });
     if (raw->enabled_ && activeInHierarchy() && !raw->enableCalled_) {
       raw->enableCalled_ = true;
-      E().guarded("onEnable", this, [&] { raw->onEnable(); });
+      host().guarded("onEnable", this, [&] { raw->onEnable(); });
     }
   }
 }
@@ -423,11 +422,11 @@ void GameObject::markRemoved() {
     for (auto& c : components_) {
       if (c->enableCalled_) {
         c->enableCalled_ = false;
-        E().guarded("onDisable", this, [&] { c->onDisable(); });
+        host().guarded("onDisable", this, [&] { c->onDisable(); });
       }
     }
     for (auto& c : components_)
-      if (c->awoken_) E().guarded("onDestroy", this, [&] { c->onDestroy(); });
+      if (c->awoken_) host().guarded("onDestroy", this, [&] { c->onDestroy(); });
   }
   for (auto& c : components_) {
     c->stopAllRoutines();  // frames are freed with the object, never while one runs

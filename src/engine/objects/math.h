@@ -1,5 +1,6 @@
 #pragma once
-// Small value types shared by every layer: vectors, colours, rectangles.
+// Small value types shared by every layer: vectors, colours, rectangles, and how a picture is
+// filled and a text lined up (the UI sets them, the renderer draws them).
 #include <algorithm>
 #include <cmath>
 
@@ -51,6 +52,14 @@ struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   constexpr bool operator==(const Color&) const = default;
 };
+
+enum class FillMethod {
+  None,
+  Vertical,   // only the bottom fillAmount of the sprite is drawn (in the sprite's own frame)
+  Radial360,  // a pie wedge from 12 o'clock clockwise, fillAmount * 360 degrees of it
+};
+
+enum class Align { Left, Center, Right };
 
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;  // x, y: bottom-left corner

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/objects/engine.h"
+#include "engine/objects/host.h"
 
 namespace eng {
 
@@ -34,12 +34,12 @@ void Scene::endAssembly(GameObject* root) {
 }
 
 bool Scene::hasTemplate(const std::string& name) const {
-  return E().findTemplate(name) != nullptr;
+  return host().findTemplate(name) != nullptr;
 }
 
 GameObject* Scene::instantiate(const std::string& templateName, Vec3 position, float rotation,
                                GameObject* parent) {
-  const TemplateFactory* f = E().findTemplate(templateName);
+  const TemplateFactory* f = host().findTemplate(templateName);
   if (!f) throw MissingReference("no template named \"" + templateName + "\"");
   beginAssembly();
   GameObject* root = create(templateName + "(Clone)", nullptr);
@@ -98,7 +98,7 @@ void Scene::findAllWithTags(const std::string* tags, size_t n,
 void Scene::destroy(GameObject* obj, float delaySeconds) {
   if (!obj || obj->isDestroyed()) return;
   if (delaySeconds > 0) {
-    delayed_.push_back({Ref<GameObject>(obj), E().time.time + delaySeconds});
+    delayed_.push_back({Ref<GameObject>(obj), host().time.time + delaySeconds});
     return;
   }
   obj->pendingRemoval_ = true;
@@ -135,7 +135,7 @@ void Scene::addToRoutineList(Component* c) {
 
 void Scene::processDelayedRemovals() {
   if (delayed_.empty()) return;
-  const double now = E().time.time;
+  const double now = host().time.time;
   for (auto& d : delayed_)
     if (d.due <= now + 1e-6)
       if (auto* o = d.obj.get()) {

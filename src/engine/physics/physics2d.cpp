@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
+#include "engine/objects/host.h"
 
 namespace eng {
 
@@ -12,7 +12,7 @@ namespace eng {
 
 void Collider2D::setSharedMaterial(std::optional<PhysicsMaterial> m) {
   material_ = m;
-  if (shape_ >= 0) E().physics().world().setMaterial(shape_, m);
+  if (shape_ >= 0) host().physics().world().setMaterial(shape_, m);
 }
 
 Rect Collider2D::bounds() const {
@@ -32,10 +32,10 @@ bool Collider2D::overlapsPoint(Vec2 p) const {
 }
 
 void Collider2D::onEnable() {
-  E().physics().colliderEnabled(this);
+  host().physics().colliderEnabled(this);
 }
 void Collider2D::onDisable() {
-  E().physics().colliderDisabled(this);
+  host().physics().colliderDisabled(this);
 }
 
 Vec2 BoxCollider2D::worldHalfExtents() const {
@@ -55,17 +55,17 @@ Vec2 Rigidbody2D::velocity() const {
 
 void Rigidbody2D::setVelocity(Vec2 v) {
   velocity_ = v;
-  E().physics().bodyChanged(gameObject());
+  host().physics().bodyChanged(gameObject());
 }
 
 void Rigidbody2D::setGravityScale(float g) {
   gravityScale = g;
-  E().physics().bodyChanged(gameObject());
+  host().physics().bodyChanged(gameObject());
 }
 
 void Rigidbody2D::setFreezeRotation(bool f) {
   freezeRotation = f;
-  E().physics().bodyChanged(gameObject());
+  host().physics().bodyChanged(gameObject());
 }
 
 void Rigidbody2D::movePosition(Vec2 target) {
@@ -73,10 +73,10 @@ void Rigidbody2D::movePosition(Vec2 target) {
 }
 
 void Rigidbody2D::onEnable() {
-  E().physics().bodyChanged(gameObject());
+  host().physics().bodyChanged(gameObject());
 }
 void Rigidbody2D::onDisable() {
-  E().physics().bodyChanged(gameObject());
+  host().physics().bodyChanged(gameObject());
 }
 
 // ---- system ------------------------------------------------------------------------------
@@ -269,7 +269,7 @@ void Physics2D::step(float dt) {
       for (size_t i = 0; i < comps && i < o->components().size(); ++i) {
         Component* c = o->components()[i].get();
         if (!ra || !rbb) return;
-        E().guarded(ev.begin ? "onTriggerEnter2D" : "onTriggerExit2D", o, [&] {
+        host().guarded(ev.begin ? "onTriggerEnter2D" : "onTriggerExit2D", o, [&] {
           if (ev.begin)
             c->onTriggerEnter2D(*other);
           else
@@ -298,7 +298,7 @@ RaycastHit3D Physics2D::raycastFromCamera(Vec2 sp) const {
   if (!cam) return best;
   Vec3 origin = cam->screenToWorldPoint({sp.x, sp.y, 0});
   float bestDist = std::numeric_limits<float>::max();
-  for (auto& o : E().scene().objects()) {
+  for (auto& o : host().scene().objects()) {
     if (o->isDestroyed() || !o->activeInHierarchy()) continue;
     for (auto* b : o->getComponents<BoxCollider3D>()) {
       if (!b->enabled()) continue;

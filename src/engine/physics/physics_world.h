@@ -13,7 +13,7 @@
 // - Events are queued during step() and handed out by takeEvents(); nothing is called back.
 //
 // Module physics: may use objects (the bodies and colliders are components, reaching their world
-// through the engine) and Box2D, which stays behind this header.
+// through the engine's Host); Box2D stays behind this header.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -7,7 +7,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
+#include "engine/objects/host.h"
 #include "engine/services/ad_sdk.h"
 #include "engine/ui/ui.h"
 #include "platform/platform.h"
@@ -25,21 +25,21 @@ int sortingLayerIndex(const std::string& name) {
 // ---- components --------------------------------------------------------------------------
 
 void SpriteRenderer::onEnable() {
-  E().rendering().add(this);
+  host().rendering().add(this);
 }
 void SpriteRenderer::onDisable() {
-  E().rendering().remove(this);
+  host().rendering().remove(this);
 }
 
 ParticleSystem::ParticleSystem(ParticleSettings s, uint64_t seed)
-    : emitter(std::move(s), seed ? seed : static_cast<uint64_t>(E().random.range(1, 1 << 30))) {}
+    : emitter(std::move(s), seed ? seed : static_cast<uint64_t>(host().random.range(1, 1 << 30))) {}
 void ParticleSystem::onEnable() {
   emitter.clear();
   emitter.setPosition(gameObject()->position().xy());
-  E().rendering().add(this);
+  host().rendering().add(this);
 }
 void ParticleSystem::onDisable() {
-  E().rendering().remove(this);
+  host().rendering().remove(this);
 }
 
 SkeletonAnimation::SkeletonAnimation(std::shared_ptr<const SkeletonData> d, float scale)
@@ -48,26 +48,26 @@ SkeletonAnimation::SkeletonAnimation(std::shared_ptr<const SkeletonData> d, floa
   pose.updateWorld(*data);
 }
 void SkeletonAnimation::onEnable() {
-  E().rendering().add(this);
+  host().rendering().add(this);
 }
 void SkeletonAnimation::onDisable() {
-  E().rendering().remove(this);
+  host().rendering().remove(this);
 }
 
 void AnimatorPlayer::play(const std::string& state) {
   if (!player.play(state))
-    E().log("animation: no state \"" + state + "\" on " + gameObject()->name);
+    host().log("animation: no state \"" + state + "\" on " + gameObject()->name);
 }
 void AnimatorPlayer::onEnable() {
-  E().rendering().add(this);
+  host().rendering().add(this);
 }
 void AnimatorPlayer::onDisable() {
-  E().rendering().remove(this);
+  host().rendering().remove(this);
 }
 
 void AudioSource::play() {
   ++plays_;
-  if (!clip.empty()) E().audio().play(clip, volume);
+  if (!clip.empty()) host().audio().play(clip, volume);
 }
 
 // ---- system ------------------------------------------------------------------------------
@@ -76,7 +76,7 @@ RenderSystem::RenderSystem() = default;
 RenderSystem::~RenderSystem() = default;
 
 long RenderSystem::currentFrame() const {
-  return E().time.frameCount;
+  return host().time.frameCount;
 }
 
 bool RenderSystem::init(const EngineConfig& cfg) {
@@ -87,15 +87,15 @@ bool RenderSystem::init(const EngineConfig& cfg) {
   renderer_ = std::make_unique<Renderer>();
   std::string why;
   if (!renderer_->init(cfg.width, cfg.height, &why)) {
-    E().problem(why.empty() ? "video: drawing is not available" : why);
+    host().problem(why.empty() ? "video: drawing is not available" : why);
     renderer_.reset();
     return false;
   }
   if (!cfg.headless()) {
     display_ = cfg.platform->openDisplay(cfg.width, cfg.height, cfg.windowTitle, &why);
     if (!display_)
-      E().problem(why.empty() ? "video: no window could be opened; running without one"
-                              : why + "; running without a window");
+      host().problem(why.empty() ? "video: no window could be opened; running without one"
+                                 : why + "; running without a window");
   }
   always_ = display_ != nullptr;
   for (auto& [name, v] : pendingSprites_)
@@ -139,11 +139,11 @@ Vec2 RenderSystem::spriteSize(const std::string& name) const {
 }
 
 void RenderSystem::animate() {
-  const float dt = E().time.deltaTime;
+  const float dt = host().time.deltaTime;
   auto skels = skeletons_;
   for (auto* s : skels) {
     if (s->isDestroyed()) continue;
-    E().guarded("animation", s->gameObject(), [&] { s->state.update(dt); });
+    host().guarded("animation", s->gameObject(), [&] { s->state.update(dt); });
     if (s->isDestroyed()) continue;
     s->pose.setToRest(*s->data);
     s->state.apply(s->pose);
@@ -157,7 +157,7 @@ void RenderSystem::animate() {
     if (a->isDestroyed()) continue;
     a->player.update(dt);
     if (a->animate)
-      E().guarded("animate", a->gameObject(), [&] {
+      host().guarded("animate", a->gameObject(), [&] {
         a->animate(*a->gameObject(), a->player.currentState(), a->player.normalizedTime(),
                    a->player.isPlaying());
       });
@@ -260,17 +260,17 @@ void RenderSystem::drawWorld() {
 }
 
 void RenderSystem::drawUI() {
-  for (UIElement* e : E().events().drawList())
+  for (UIElement* e : host().events().drawList())
     if (e->gameObject()->activeInHierarchy()) drawElement(e, false);
 }
 
 void RenderSystem::drawElement(UIElement* e, bool ahead) {
-  const float ref = E().config().referenceScale();
+  const float ref = host().config().referenceScale();
   Vec2 c = e->screenCenter();
   Vec2 s = e->screenSize();
   const float group = ahead ? 1.0f : e->groupAlpha();
   if (group <= 0) return;
-  if (ahead) c = {E().config().width * 0.5f, E().config().height * 0.5f};
+  if (ahead) c = {host().config().width * 0.5f, host().config().height * 0.5f};
   if (auto* img = dynamic_cast<Image*>(e)) {
     if (img->color.a <= 0 && !ahead) return;
     if (img->sprite.empty()) {
@@ -342,7 +342,7 @@ bool RenderSystem::prepareHidden(double seconds) {
   hiddenLook_ = frame;
   const auto start = std::chrono::steady_clock::now();
   std::vector<UIElement*> hidden;
-  for (auto& o : E().scene().objects())
+  for (auto& o : host().scene().objects())
     if (!o->parent() && !o->isDestroyed() && o->activeSelf() && o->getComponent<UICanvas>())
       collectHidden(o.get(), false, hidden);
   std::erase_if(prepared_, [](const auto& p) { return !p.second; });
@@ -430,7 +430,7 @@ void drawAdOverlays(Renderer& r, const std::vector<Overlay>& list, float k) {
 void RenderSystem::render() {
   if (paused_ || (!wanted_ && (!always_ || held_))) return;
   wanted_ = false;
-  if (!renderer_ && !init(E().config())) return;
+  if (!renderer_ && !init(host().config())) return;
   if (!renderer_) return;
   const auto start = std::chrono::steady_clock::now();
   Camera* cam = Camera::main();
@@ -447,7 +447,7 @@ void RenderSystem::render() {
   drawUI();
   for (auto& o : overlays) o(*renderer_);
   // The phone's ad SDK draws over the whole app; so do we, in a window and in screenshots.
-  drawAdOverlays(*renderer_, E().ads().overlays(), E().config().adScale());
+  drawAdOverlays(*renderer_, host().ads().overlays(), host().config().adScale());
   drawnFrame_ = currentFrame();
   ++framesDrawn_;
   lastDraw_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -8,9 +8,9 @@
 // from EngineConfig::platform), which shows it; the renderer only draws.
 //
 // Module render: may use objects, animation (skeletons to draw), ui (canvases to draw), audio and
-// services (what a drawn frame hands them), and the platform seam for the display; of all the
-// engine only the drawing files here (the renderer's sources, renderer_internal.h and the caches
-// it includes; not this header, nor renderer.h) include SDL or name its types.
+// services (what a drawn frame hands them); the platform seam for the display. Of all the engine
+// only the drawing files here (the renderer's sources, renderer_internal.h and the caches it
+// includes; not this header, nor renderer.h) include SDL or name its types.
 #include <functional>
 #include <map>
 #include <memory>

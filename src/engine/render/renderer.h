@@ -38,12 +38,6 @@
 
 namespace eng {
 
-enum class FillMethod {
-  None,
-  Vertical,   // only the bottom fillAmount of the sprite is drawn (in the sprite's own frame)
-  Radial360,  // a pie wedge from 12 o'clock clockwise, fillAmount * 360 degrees of it
-};
-
 struct DrawSprite {
   std::string sprite = {};
   Vec2 center = {0, 0};       // screen pixels
@@ -56,7 +50,6 @@ struct DrawSprite {
   float fillAmount = 1;  // clamped to 0..1
 };
 
-enum class Align { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom, Baseline };
 
 struct TextStyle {

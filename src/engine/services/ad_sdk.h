@@ -8,9 +8,9 @@
 // Threading and timing: main thread only. Calls like load() and show() never call back directly;
 // every event is queued and delivered from AdNetwork::update(), at a frame boundary.
 //
-// Module services (ads, share bridge, URL opener, vibration): may use objects (its math only)
-// and nothing of the machine; what must reach it (a browser, a vibrator) goes through the
-// platform seam.
+// Module services (ads, share bridge, URL opener, vibration): may use objects (its math only);
+// nothing of the machine: what must reach it (a browser, a vibrator) goes through the platform
+// seam.
 #include <cstdint>
 #include <deque>
 #include <functional>

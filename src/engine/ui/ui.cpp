@@ -5,14 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
+#include "engine/input/input.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/engine.h"
+#include "engine/objects/host.h"
 #include "engine/objects/number_text.h"
 
 namespace eng {
 
 float UICanvas::referenceScale() {
-  return E().config().referenceScale();
+  return host().config().referenceScale();
 }
 
 void UICanvas::awake() {
@@ -31,15 +32,15 @@ void ScreenAnchor::awake() {
 }
 
 void ScreenAnchor::onEnable() {
-  if (placedFor_ != E().screenChanges()) place();
+  if (placedFor_ != host().screenChanges()) place();
 }
 
 Vec2 ScreenAnchor::wanted() const {
-  const EngineConfig& cfg = E().config();
+  const EngineConfig& cfg = host().config();
   const float k = cfg.referenceScale();
   const Vec2 extra =
       cfg.referenceSize() - Vec2{EngineConfig::kReferenceWidth, EngineConfig::kReferenceHeight};
-  const ScreenInsets& in = E().safeInsets();
+  const ScreenInsets& in = host().safeInsets();
   auto along = [](float s, float more, float low, float high) {
     if (s < 0) return low;
     if (s > 0) return more - high;
@@ -50,8 +51,8 @@ Vec2 ScreenAnchor::wanted() const {
 }
 
 void ScreenAnchor::place() {
-  placedFor_ = E().screenChanges();
-  const EngineConfig& cfg = E().config();
+  placedFor_ = host().screenChanges();
+  const EngineConfig& cfg = host().config();
   const Vec2 extra =
       cfg.referenceSize() - Vec2{EngineConfig::kReferenceWidth, EngineConfig::kReferenceHeight};
   Vec2 shift = wanted();
@@ -155,9 +156,9 @@ void Button::bind(GameObject* target, const std::string& operation) {
 void Button::click() {
   if (!interactable) return;
   ++clicks_;
-  if (!clickSound.empty()) E().audio().play(clickSound, 0.7f);
+  if (!clickSound.empty()) host().audio().play(clickSound, 0.7f);
   auto handlers = onClick;  // a handler may load a scene or rebind
-  for (auto& h : handlers) E().guarded("click", gameObject(), h);
+  for (auto& h : handlers) host().guarded("click", gameObject(), h);
 }
 
 bool Button::onPointerDown(const PointerEvent&) {
@@ -199,7 +200,7 @@ GameObject* bubble(GameObject* o, const std::function<bool(Component*)>& fn) {
       Component* c = o->components()[i].get();
       if (!c->enabled()) continue;
       bool h = false;
-      E().guarded("pointer", o, [&] { h = fn(c); });
+      host().guarded("pointer", o, [&] { h = fn(c); });
       handled |= h;
     }
     if (handled) return o;
@@ -212,7 +213,7 @@ void sendTo(GameObject* o, const std::function<bool(Component*)>& fn) {
   for (size_t i = 0; i < o->components().size(); ++i) {
     Component* c = o->components()[i].get();
     if (!c->enabled()) continue;
-    E().guarded("pointer", o, [&] { fn(c); });
+    host().guarded("pointer", o, [&] { fn(c); });
   }
 }
 
@@ -226,7 +227,7 @@ bool isSelfOrAncestor(GameObject* anc, GameObject* o) {
 
 std::vector<UIElement*> EventSystem::drawList() const {
   std::vector<std::pair<int, GameObject*>> roots;
-  for (auto& o : E().scene().objects()) {
+  for (auto& o : host().scene().objects()) {
     if (o->parent() || o->isDestroyed() || !o->activeSelf()) continue;
     if (auto* c = o->getComponent<UICanvas>()) roots.push_back({c->sortingOrder, o.get()});
   }
@@ -256,8 +257,7 @@ void EventSystem::reset() {
   pointers_.clear();
 }
 
-void EventSystem::process() {
-  auto& in = E().input;
+void EventSystem::process(const Input& in) {
   for (const Touch& t : in.touches()) {
     PointerState* st = nullptr;
     for (auto& p : pointers_)

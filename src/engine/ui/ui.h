@@ -7,16 +7,18 @@
 // screen pixels (origin bottom-left), a World canvas to the camera's world units (1 reference
 // pixel = 0.01 unit), so panels there move in world units.
 //
-// Module ui: may use objects (input through the engine), audio (a button's click) and render
-// (the renderer's drawing calls); tools/check_layers.sh holds every module to its line.
+// Module ui: may use objects, input (the fingers the loop hands the event system) and audio (a
+// button's click); the renderer draws the canvases, so nothing here draws. tools/check_layers.sh
+// holds every module to its line.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/objects/game_object.h"
-#include "engine/render/renderer.h"
 
 namespace eng {
+
+class Input;
 
 enum class CanvasSpace { Pixels, World };
 
@@ -148,9 +150,9 @@ class Button final : public Component {
 
 class EventSystem {
  public:
-  float dragThreshold = 10;  // screen pixels a finger travels before a press becomes a drag
-  void process();            // once per frame, after the physics step
-  void reset();              // scene change
+  float dragThreshold = 10;       // screen pixels a finger travels before a press becomes a drag
+  void process(const Input& in);  // once per frame, after the physics step
+  void reset();                   // scene change
   // Elements in drawing order (bottom first), only the active ones.
   std::vector<UIElement*> drawList() const;
   // The topmost raycast target under a screen point.

@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_window.h"
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/services/ad_sdk.h"
 #include "platform/frame_fit.h"

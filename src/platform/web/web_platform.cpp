@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 #include "engine/render/render_system.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/web/web_http.h"

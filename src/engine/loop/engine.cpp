@@ -1,4 +1,4 @@
-#include "engine/objects/engine.h"
+#include "engine/loop/engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,57 +21,22 @@
 
 namespace eng {
 
-namespace {
-Engine* gCurrent = nullptr;
-}
-
-double scaledClock() {
-  return gCurrent ? gCurrent->time.time : 0;
-}
-double unscaledClock() {
-  return gCurrent ? gCurrent->time.unscaledTime : 0;
-}
-long frameClock() {
-  return gCurrent ? gCurrent->time.frameCount : 0;
-}
-
 SettingsStore& prefs() {
   return E().settings();
-}
-
-// ---- Random ------------------------------------------------------------------------------
-
-int Random::range(int lo, int hiExclusive) {
-  if (hiExclusive <= lo) return lo;
-  uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hiExclusive) - lo);
-  // Rejection keeps every value equally likely.
-  uint64_t limit = (uint64_t{1} << 32) - ((uint64_t{1} << 32) % span);
-  uint64_t v;
-  do v = gen_();
-  while (v >= limit);
-  return lo + static_cast<int>(v % span);
-}
-
-float Random::value() {
-  return static_cast<float>(static_cast<double>(gen_()) / 4294967295.0);
-}
-
-float Random::range(float lo, float hi) {
-  return lo + (hi - lo) * value();
 }
 
 // ---- Engine ------------------------------------------------------------------------------
 
 Engine& Engine::current() {
-  if (!gCurrent) throw std::logic_error("no engine is running");
-  return *gCurrent;
+  // Every host is an engine: the loop is the one implementation of the objects' interface.
+  return static_cast<Engine&>(Host::current());
 }
 bool Engine::exists() {
-  return gCurrent != nullptr;
+  return Host::exists();
 }
 
-Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
-  gCurrent = this;
+Engine::Engine(EngineConfig cfg) : Host(std::move(cfg)) {
+  setCurrent(this);
   random.seed(cfg_.seed);
   wallStart_ =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -115,20 +80,16 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
   }
 }
 
-bool EngineConfig::headless() const {
-  return !platform || platform->headless();
-}
-
 void Engine::makeCurrent() {
-  if (gCurrent == this) return;
-  gCurrent = this;
+  if (currentOrNull() == this) return;
+  setCurrent(this);
   ads_->makeCurrent();
   bridge_->makeCurrent();
 }
 
 Engine::~Engine() {
   // The game's last hooks (removals) run against this engine, whichever ran last.
-  Engine* previous = gCurrent;
+  auto* previous = static_cast<Engine*>(currentOrNull());
   makeCurrent();
   // Held-back saves get their last chance while the log can still say what became of them:
   // the WAL is folded in first, since on a full volume its space is what they need; then a
@@ -142,10 +103,10 @@ Engine::~Engine() {
   audio_.reset();
   logFile_.close();
   game_.reset();
-  gCurrent = previous == this ? nullptr : previous;
-  if (gCurrent) {
-    gCurrent->ads_->makeCurrent();
-    gCurrent->bridge_->makeCurrent();
+  setCurrent(previous == this ? nullptr : previous);
+  if (previous && previous != this) {
+    previous->ads_->makeCurrent();
+    previous->bridge_->makeCurrent();
   }
 }
 
@@ -412,7 +373,7 @@ void Engine::frame(float unscaledDt) {
   if (!pendingScene_.empty()) doLoad();  // 2
   runStarts();                           // 3
   physics_->step(time.deltaTime);        // 4
-  events_->process();                    // 5
+  events_->process(input);               // 5
   runUpdates();                          // 6
   runRoutines(false);                    // 7
   runInvokes();
