@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,12 +24,23 @@ struct Result {
 using Files = std::vector<std::pair<std::string, std::string>>;  // path in the tree, text
 
 // `script` is the name under tools/; `env` goes before the shell, e.g. "HERORUN_LAYERS_SDL=warn".
-inline Result runCheck(const std::string& script, const Files& files, const std::string& env = "") {
+// `edits` change the copied script: each (text, replacement) once, for a check's own tables.
+inline Result runCheck(const std::string& script, const Files& files, const std::string& env = "",
+                       const Files& edits = {}) {
   TempDir dir;
   namespace fs = std::filesystem;
   fs::create_directories(dir.path + "/tools");
-  fs::copy_file(std::string(HERORUN_SOURCE_DIR) + "/tools/" + script,
-                dir.path + "/tools/" + script);
+  std::string text;
+  {
+    std::ifstream in(std::string(HERORUN_SOURCE_DIR) + "/tools/" + script);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const auto& [from, to] : edits) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return {-1, "runCheck: the script has no \"" + from + "\""};
+    text.replace(at, from.size(), to);
+  }
+  std::ofstream(dir.path + "/tools/" + script) << text;
   for (const auto& [path, text] : files) {
     fs::create_directories(fs::path(dir.path + "/" + path).parent_path());
     std::ofstream(dir.path + "/" + path) << text;

@@ -2,7 +2,11 @@
 # Fails when an include breaks the shape of src/ (each failure printed with the file):
 #   - the game folders include each other in a circle (the circle is printed);
 #   - the engine or a back-end includes a game folder;
-#   - an engine module uses a module its header does not name (the table below);
+#   - an engine module uses a module the table below does not give it, the engine's modules
+#     include each other in a circle (printed), or the table itself has a circle;
+#   - a module's header does not say what it may use as the table does: each module has one
+#     header with a line "// Module NAME: may use A, B and C" (or "no other engine module"),
+#     where text in parentheses is an aside and the list ends at the first ";" or ".";
 #   - a back-end (src/platform/sdl, web, headless) is included from anywhere but app/ and
 #     itself (and the browser's from the SDL one it builds on): the engine and the game see
 #     the machine only through src/platform/platform.h;
@@ -25,9 +29,12 @@ sdl_mode=${HERORUN_LAYERS_SDL:-fail}
 game="state core opponents presentation screens ads scenes art app"
 status=0
 
-# What each engine module may use of the others (what its header says under "Module").
+# What each engine module may use of the others (what its header says under "Module"). The
+# frame loop sits on top and runs them all; objects, at the ground, defines the Host that the
+# loop implements and the others reach the engine through.
 declare -A may_use=(
-  [objects]="input animation audio physics render services storage ui"
+  [loop]="objects input animation audio physics render services storage ui"
+  [objects]=""
   [animation]="objects"
   [audio]=""
   [input]="objects"
@@ -35,7 +42,7 @@ declare -A may_use=(
   [render]="objects animation audio services ui"
   [services]="objects"
   [storage]=""
-  [ui]="objects audio render"
+  [ui]="objects input audio"
 )
 
 is_game() { case " $game " in *" $1 "*) return 0 ;; esac; return 1; }
@@ -134,21 +141,116 @@ find_cycle() {
     }
     END { for (n in nodes) if (state[n] == 0) visit(n) }'
 }
+# Prints the first circle among "FROM TO FILE" edges, and the files on it; $1 names the nodes.
+report_circle() {
+  local what=$1 edges=$2 cycle hops i
+  cycle=$(echo "$edges" | awk 'NF { print $1, $2 }' | sort -u | find_cycle)
+  [ -n "$cycle" ] || return 0
+  echo "check_layers: $what include each other in a circle: $cycle" >&2
+  read -r -a hops <<<"${cycle//->/}"
+  for ((i = 0; i + 1 < ${#hops[@]}; i++)); do
+    echo "$edges" | awk -v a="${hops[i]}" -v b="${hops[i + 1]}" \
+      '$1 == a && $2 == b { print "  " $3 " includes " b "/" }' | sort -u >&2
+  done
+  status=1
+}
 game_edges=$(echo "$includes" | while read -r kind from to f _; do
   if [ "$kind" = q ] && [ "$from" != "$to" ] && is_game "$from" && is_game "$to"; then
     echo "$from $to $f"
   fi
 done)
-cycle=$(echo "$game_edges" | awk 'NF { print $1, $2 }' | sort -u | find_cycle)
-if [ -n "$cycle" ]; then
-  echo "check_layers: the game folders include each other in a circle: $cycle" >&2
-  read -r -a hops <<<"${cycle//->/}"
-  for ((i = 0; i + 1 < ${#hops[@]}; i++)); do
-    echo "$game_edges" | awk -v a="${hops[i]}" -v b="${hops[i + 1]}" \
-      '$1 == a && $2 == b { print "  " $3 " includes " b "/" }' | sort -u >&2
-  done
+report_circle "the game folders" "$game_edges"
+engine_edges=$(echo "$includes" | while read -r kind from to f _; do
+  if [ "$kind" = q ] && [ "$from" != "$to" ] && [[ "$from" == engine/?* ]] &&
+    [[ "$to" == engine/?* ]]; then
+    echo "$from $to $f"
+  fi
+done)
+report_circle "the engine's modules" "$engine_edges"
+
+# The table runs one way: a circle in it would allow one among the modules.
+table_cycle=$(for m in "${!may_use[@]}"; do
+  for u in ${may_use[$m]}; do echo "$m $u"; done
+done | sort -u | find_cycle)
+if [ -n "$table_cycle" ]; then
+  echo "check_layers: the table of what each engine module may use has a circle: $table_cycle" >&2
   status=1
 fi
+for m in "${!may_use[@]}"; do
+  for u in ${may_use[$m]}; do
+    [ -n "${may_use[$u]+set}" ] && continue
+    echo "check_layers: the table lets $m use $u, which is no engine module" >&2
+    status=1
+  done
+done
+
+# Each module's header says what it may use, as the table does. Declarations: "FILE NAME LIST".
+engine_files=$(git ls-files --cached --others --exclude-standard 'src/*.cpp' 'src/*.h' |
+  while IFS= read -r f; do [ -f "$f" ] && echo "$f"; done | grep '^src/engine/' || true)
+decls=$(echo "$engine_files" | { grep '\.h$' || true; } | while IFS= read -r f; do
+  awk -v file="$f" '
+    function flush(   t, list) {
+      t = text
+      while (gsub(/\([^()]*\)/, "", t)) {}
+      sub(/^.*: may use[ \t]*/, "", t)
+      sub(/[;.].*$/, "", t)
+      gsub(/ and /, ",", t)
+      gsub(/[ \t]*,[ \t]*/, ",", t)
+      sub(/^[ \t]+/, "", t); sub(/[ \t]+$/, "", t)
+      if (t == "no other engine module") t = ""
+      gsub(/,/, " ", t)
+      print file, name, "[" t "]"
+      text = ""; name = ""
+    }
+    /^[ \t]*\/\/ Module [a-z_0-9]+[^:]*: may use/ {
+      if (name != "") flush()
+      name = $0; sub(/^[ \t]*\/\/ Module /, "", name); sub(/[^a-z_0-9].*$/, "", name)
+      text = $0; sub(/^[ \t]*\/\//, "", text)
+      next
+    }
+    name != "" && /^[ \t]*\/\/./ { line = $0; sub(/^[ \t]*\/\//, "", line); text = text line; next }
+    name != "" { flush() }
+    END { if (name != "") flush() }' "$f"
+done)
+declare -A declared=()
+while read -r f name list; do
+  [ -n "$f" ] || continue
+  list=${list#[}
+  list=${list%]}
+  folder=${f#src/engine/}
+  folder=${folder%%/*}
+  if [ "$folder" != "$name" ]; then
+    echo "check_layers: $f says what module $name may use, but sits in engine/$folder" >&2
+    status=1
+    continue
+  fi
+  if [ -z "${may_use[$name]+set}" ]; then
+    echo "check_layers: $f: $name is no engine module of the table in tools/check_layers.sh" >&2
+    status=1
+    continue
+  fi
+  if [ -n "${declared[$name]+set}" ]; then
+    echo "check_layers: $f: module $name says what it may use in two headers (${declared[$name]})" >&2
+    status=1
+    continue
+  fi
+  declared[$name]=$f
+  said=$(echo $list | tr ' ' '\n' | sort | tr '\n' ' ')
+  table=$(echo ${may_use[$name]} | tr ' ' '\n' | sort | tr '\n' ' ')
+  if [ "$said" != "$table" ]; then
+    echo "check_layers: $f: module $name says it may use '${list:-no other engine module}'; the table says '${may_use[$name]:-no other engine module}'" >&2
+    status=1
+  fi
+done <<<"$decls"
+for folder in $(echo "$engine_files" | awk -F/ 'NF > 3 { print $3 }' | sort -u); do
+  if [ -z "${may_use[$folder]+set}" ]; then
+    echo "check_layers: src/engine/$folder/ is no engine module of the table in tools/check_layers.sh" >&2
+    status=1
+  elif [ -z "${declared[$folder]+set}" ]; then
+    echo "check_layers: module $folder has no header saying what it may use (\"// Module $folder: may use ...\")" >&2
+    status=1
+  fi
+done
 
 # Third-party headers in their modules.
 stray_sdl=""
