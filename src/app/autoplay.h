@@ -139,9 +139,18 @@ class AutoPlayer {
     float price = 0;        // added to the cost on a touch (a pickup's is negative)
     float t = 0;            // its step's time
   };
+  // The steps one thing is level with the hero at: first to last.
+  struct Reach {
+    int index = 0;  // as PlanNear's
+    int first = 0, last = -1;
+  };
+  std::vector<float> planStepT_;
+  std::vector<Reach> planReach_;
   std::vector<PlanStep> planSteps_;
   std::vector<PlanNear> planNear_;
   std::vector<char> planDone_;  // by thing and height: its first touch is taken
+  std::vector<int> planDoneLo_, planDoneHi_;  // by thing: heights all taken already, lo to hi
+  std::vector<int> planGuess1_, planGuess2_;  // by thing: where its touches began and ended
   std::vector<float> planHeights_;
   std::vector<float> planCost_;      // by height: its cost so far
   std::vector<float> planFirstHit_;  // by height: the time of its first touch (99: none)

@@ -44,50 +44,105 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
   // Where each thing is at each step does not depend on the height tried, so the horizontal
   // half of every touch test is done once here: per step, the things level with the hero.
   const size_t nt = threats_.size();
+  const int nsteps = steps + 1;
+  planStepT_.resize(static_cast<size_t>(nsteps));
+  int shieldSteps = 0;  // the steps still under the shield: the first ones, as time only grows
+  for (int k = 0; k < nsteps; ++k) {
+    planStepT_[k] = k * kPlanStep;
+    if (shieldSteps == k && now_ + planStepT_[k] < shieldEnd - 0.03) ++shieldSteps;
+  }
+  // A thing's distance from the hero along x only grows or only shrinks from step to step (the
+  // same sums of the same growing time), so the steps it is level at make one unbroken stretch
+  // under the shield and one after it. A stretch is looked for from its first step and ends at
+  // the first step past it; one that the first and the last step of its part both miss on the
+  // same side is empty. Should a figure not be a number the order proves nothing, and every
+  // step is tried.
+  planReach_.clear();
+  auto stretch = [&](int index, int lo, int hi, bool ordered, bool none, auto&& level) {
+    if (lo >= hi || none) return;
+    Reach r{index, hi, hi - 1};
+    for (int k = lo; k < hi; ++k)
+      if (level(k)) {
+        if (r.first == hi) r.first = k;
+        r.last = k;
+      } else if (ordered && r.first != hi) {
+        break;
+      }
+    if (r.first <= r.last) planReach_.push_back(r);
+  };
+  const bool hpFinite = std::isfinite(hp.x);
+  for (size_t i = 0; i < nt; ++i) {
+    const Thing& th = threats_[i];
+    auto dxAt = [&](int k) { return th.pos.x + th.vel.x * planStepT_[k] - hp.x; };
+    const float r = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
+    const float w = half.x + th.half.x + kMarginX;
+    const bool moves = hpFinite && std::isfinite(th.pos.x) && std::isfinite(th.vel.x);
+    const int index = static_cast<int>(i);
+    if (shieldSteps > 0) {
+      // The shield takes whatever enters its circle.
+      const bool ordered = moves && std::isfinite(r);
+      const float d0 = dxAt(0), d1 = dxAt(shieldSteps - 1);
+      const bool none = ordered && d0 * d0 > r * r && d1 * d1 > r * r &&
+                        ((d0 > 0 && d1 > 0) || (d0 < 0 && d1 < 0));
+      stretch(index, 0, shieldSteps, ordered, none, [&](int k) {
+        const float dx = dxAt(k);
+        return !(dx * dx > r * r);
+      });
+    }
+    if (shieldSteps < nsteps) {
+      const bool ordered = moves && std::isfinite(w);
+      const float d0 = dxAt(shieldSteps), d1 = dxAt(nsteps - 1);
+      const bool none = ordered && ((d0 > w && d1 > w) || (d0 < -w && d1 < -w));
+      stretch(index, shieldSteps, nsteps, ordered, none,
+              [&](int k) { return std::fabs(dxAt(k)) <= w; });
+    }
+  }
+  for (size_t j = 0; j < pickups_.size(); ++j) {
+    const Pickup& p = pickups_[j];
+    auto dxAt = [&](int k) { return p.pos.x - kPickupDrift * planStepT_[k] - hp.x; };
+    const float w = half.x + p.radius;
+    const bool ordered = hpFinite && std::isfinite(p.pos.x) && std::isfinite(w);
+    const float d0 = dxAt(0), d1 = dxAt(nsteps - 1);
+    const bool none = ordered && ((d0 > w && d1 > w) || (d0 < -w && d1 < -w));
+    stretch(static_cast<int>(nt + j), 0, nsteps, ordered, none,
+            [&](int k) { return std::fabs(dxAt(k)) <= w; });
+  }
+  // The entries, step by step and, in a step, in the things' order.
   planSteps_.clear();
   planNear_.clear();
-  for (int k = 0; k <= steps; ++k) {
+  for (int k = 0; k < nsteps && !planReach_.empty(); ++k) {
     PlanStep st;
-    st.t = k * kPlanStep;
+    st.t = planStepT_[k];
     st.weight = 1.6f - 0.5f * st.t / kHorizon;  // the sooner the worse: a late one may be dodged
-    st.shielded = now_ + st.t < shieldEnd - 0.03;
+    st.shielded = k < shieldSteps;
     st.first = static_cast<int>(planNear_.size());
-    for (size_t i = 0; i < nt; ++i) {
-      const Thing& th = threats_[i];
-      const float dx = th.pos.x + th.vel.x * st.t - hp.x;
+    for (const Reach& r : planReach_) {
+      if (k < r.first || k > r.last) continue;
       PlanNear near;
-      near.index = static_cast<int>(i);
-      near.y = th.pos.y;
+      near.index = r.index;
       near.t = st.t;
-      if (st.shielded) {
-        // The shield takes whatever enters its circle, at its own small price.
-        const float r = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
-        if (dx * dx > r * r) continue;
-        near.kind = PlanNear::Shielded;
-        near.dx2 = dx * dx;
-        near.r2 = r * r;
-        near.price = 3 * st.weight;
-        planNear_.push_back(near);
-      } else if (std::fabs(dx) <= half.x + th.half.x + kMarginX) {
-        near.kind = PlanNear::Threat;
-        near.reach = half.y + th.half.y + kMarginY;
-        near.price = (th.damage + 4) * st.weight;
-        planNear_.push_back(near);
-      }
-    }
-    for (size_t j = 0; j < pickups_.size(); ++j) {
-      const Pickup& p = pickups_[j];
-      const float x = p.pos.x - kPickupDrift * st.t;
-      if (std::fabs(x - hp.x) <= half.x + p.radius) {
-        PlanNear near;
+      if (static_cast<size_t>(r.index) >= nt) {
+        const Pickup& p = pickups_[r.index - nt];
         near.kind = PlanNear::Pickup;
-        near.index = static_cast<int>(nt + j);
-        near.t = st.t;
         near.y = p.pos.y;
         near.reach = half.y + p.radius - 0.05f;
         near.price = p.value * (1 - 0.4f * st.t / kHorizon);
-        planNear_.push_back(near);
+      } else if (const Thing& th = threats_[r.index]; st.shielded) {
+        // ... at its own small price.
+        const float dx = th.pos.x + th.vel.x * st.t - hp.x;
+        const float rr = shieldRadius_ + std::max(th.half.x, th.half.y) + 0.05f;
+        near.kind = PlanNear::Shielded;
+        near.y = th.pos.y;
+        near.dx2 = dx * dx;
+        near.r2 = rr * rr;
+        near.price = 3 * st.weight;
+      } else {
+        near.kind = PlanNear::Threat;
+        near.y = th.pos.y;
+        near.reach = half.y + th.half.y + kMarginY;
+        near.price = (th.damage + 4) * st.weight;
       }
+      planNear_.push_back(near);
     }
     st.last = static_cast<int>(planNear_.size());
     // A step with nothing level with the hero adds nothing to any height's cost.
@@ -112,6 +167,10 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
   // would: each height's cost is summed as its touches are found, which keeps that order.
   const size_t nthings = nt + pickups_.size();
   planDone_.assign(nthings * static_cast<size_t>(nc), 0);
+  planDoneLo_.assign(nthings, 0);
+  planDoneHi_.assign(nthings, -1);
+  planGuess1_.assign(nthings, -1);
+  planGuess2_.assign(nthings, -1);
   planCost_.resize(static_cast<size_t>(nc));
   planFirstHit_.assign(static_cast<size_t>(nc), 99);
   for (int k = 0; k < nc; ++k) {
@@ -135,6 +194,22 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
         planFirstHit_[k] = std::min(planFirstHit_[k], near.t);
         planCost_[k] += near.price;
         break;
+    }
+  };
+  // Heights [k1, k2] in turn. A thing's touches at neighbouring steps mostly overlap: the
+  // stretch of heights it has all taken already is passed over.
+  auto takeAll = [&](const PlanNear& near, int k1, int k2) {
+    if (k1 > k2) return;
+    int& lo = planDoneLo_[near.index];
+    int& hi = planDoneHi_[near.index];
+    for (int k = k1; k <= std::min(k2, lo - 1); ++k) take(near, k);
+    for (int k = std::max(k1, hi + 1); k <= k2; ++k) take(near, k);
+    if (lo > hi || (k1 <= hi + 1 && k2 >= lo - 1)) {
+      lo = lo > hi ? k1 : std::min(lo, k1);
+      hi = std::max(hi, k2);
+    } else if (k2 - k1 > hi - lo) {
+      lo = k1;
+      hi = k2;
     }
   };
   // Every place below is then a number too (a clamp of a height between numbers).
@@ -167,6 +242,40 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
         }
         return a;
       };
+      // The same, looked for outwards from guess g first: from one step to the next a thing's
+      // first and last touching heights mostly move by a height or two, if at all. The first
+      // height where pred holds is one height however it is found.
+      auto firstNear = [](int a, int b, int g, auto&& pred) {
+        if (g >= a && g < b) {
+          if (pred(g)) {
+            b = g;
+            for (int d = 1; g - d >= a; d *= 2) {
+              if (!pred(g - d)) {
+                a = g - d + 1;
+                break;
+              }
+              b = g - d;
+            }
+          } else {
+            a = g + 1;
+            for (int d = 1; g + d < b; d *= 2) {
+              if (pred(g + d)) {
+                b = g + d;
+                break;
+              }
+              a = g + d + 1;
+            }
+          }
+        }
+        while (a < b) {
+          const int m = a + (b - a) / 2;
+          if (pred(m))
+            b = m;
+          else
+            a = m + 1;
+        }
+        return a;
+      };
       int k1 = 0, k2 = -1;  // the heights that touch, [k1, k2]
       const bool plain = finite && std::isfinite(near.y) && std::isfinite(near.reach) &&
                          std::isfinite(near.dx2) && std::isfinite(near.r2);
@@ -182,10 +291,16 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
         k1 = firstOf(0, past, touches);
         k2 = firstOf(past, nc, [&](int k) { return !touches(k); }) - 1;
       } else {
-        k1 = firstOf(0, nc, [&](int k) { return near.y - (yAt(k) + heroBoxY_) <= near.reach; });
-        k2 = firstOf(0, nc, [&](int k) { return near.y - (yAt(k) + heroBoxY_) < -near.reach; }) - 1;
+        int& g1 = planGuess1_[near.index];
+        int& g2 = planGuess2_[near.index];
+        g1 = firstNear(0, nc, g1,
+                       [&](int k) { return near.y - (yAt(k) + heroBoxY_) <= near.reach; });
+        g2 = firstNear(0, nc, g2,
+                       [&](int k) { return near.y - (yAt(k) + heroBoxY_) < -near.reach; });
+        k1 = g1;
+        k2 = g2 - 1;
       }
-      for (int k = k1; k <= k2; ++k) take(near, k);
+      takeAll(near, k1, k2);
     }
   }
   for (int k = 0; k < nc; ++k) {

@@ -113,6 +113,13 @@ void saveRun(const Run& r) {
 
 // ---- in the play scene ----
 
+namespace {
+bool sameFigures(const Run& a, const Run& b) {
+  return a.score == b.score && a.enemies == b.enemies && a.ufos == b.ufos &&
+         a.bosses == b.bosses && a.kaltors == b.kaltors && a.shieldUsed == b.shieldUsed;
+}
+}  // namespace
+
 void RunRecords::start() {
   goldAtStart_ = eng::prefs().getFloat(saved::gold);
   bestAtStart_ = eng::prefs().getInt(saved::best);
@@ -133,10 +140,17 @@ Run RunRecords::current() const {
 void RunRecords::update() {
   if (over_) return;
   if (auto* s = shield.get(); s && s->activeInHierarchy()) shieldUsed_ = true;
-  // Earned in the frame its figure gets there: a run that ends a moment later keeps it.
+  // Earned in the frame its figure gets there: a run that ends a moment later keeps it. With the
+  // run's figures and the saved ones as they were at the last look, nothing new can be reached.
+  const Run run = current();
+  const uint64_t revision = eng::prefs().revision();
+  if (looked_ && revision == lookedRevision_ && sameFigures(run, lookedRun_)) return;
   std::string title;
-  if (const int n = unlockReached(withRun(saved(), current(), false), &title); n > 0)
+  if (const int n = unlockReached(withRun(saved(), run, false), &title); n > 0)
     showToast(title, n - 1);
+  looked_ = true;
+  lookedRun_ = run;
+  lookedRevision_ = eng::prefs().revision();
 }
 
 void RunRecords::showToast(const std::string& title, int more) {

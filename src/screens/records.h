@@ -3,6 +3,7 @@
 // best of each counter in one run and the totals of all runs are saved (keys in
 // state/saved_settings.h); achievements are goals on those figures, each unlocked once, saved
 // as "ach" + its name and announced with a short toast. None of it changes the run.
+#include <cstdint>
 #include <string>
 
 #include "engine/objects/game_object.h"
@@ -67,6 +68,10 @@ class RunRecords : public eng::Behaviour {
   int bestAtStart_ = 0;
   bool shieldUsed_ = false;
   bool over_ = false;
+  // What update() last worked from: the run's figures and the settings' revision after it.
+  bool looked_ = false;
+  Run lookedRun_;
+  uint64_t lookedRevision_ = 0;
 };
 
 // On the game-over panel: tells RunRecords the run is over, each time the panel comes up.

@@ -145,9 +145,8 @@ void RenderSystem::animate() {
     if (s->isDestroyed()) continue;
     host().guarded("animation", s->gameObject(), [&] { s->state.update(dt); });
     if (s->isDestroyed()) continue;
-    s->pose.setToRest(*s->data);
+    // apply() starts from the rest pose and ends with the world transforms itself.
     s->state.apply(s->pose);
-    s->pose.updateWorld(*s->data);
   }
   auto parts = particles_;
   for (auto* p : parts)

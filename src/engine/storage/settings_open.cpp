@@ -274,6 +274,7 @@ SettingsStore::Attempt SettingsStore::attach(const std::string& path, int waitMs
 bool SettingsStore::open(const std::string& path, std::string* problem) {
   close();
   values_.clear();
+  changed();
   path_ = path;
   std::string line;
   const std::string memoryOnly = "; settings will last only until the game closes";
@@ -390,6 +391,7 @@ bool SettingsStore::tryAgain(bool now) {
     values_.erase(k);
     pending_.erase(k);
   }
+  changed();
   const size_t n = pending_.size();
   say(printable("settings: " + path_ + " can be written again" +
                 (n == 0 ? std::string()

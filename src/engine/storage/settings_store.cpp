@@ -35,6 +35,12 @@ void SettingsStore::close() {
   retry_ = false;
 }
 
+void SettingsStore::changed() {
+  // One count for every store, so two stores never show the same revision.
+  static uint64_t counter = 0;
+  revision_ = ++counter;
+}
+
 void SettingsStore::say(const std::string& line) {
   problems_.push_back(line);
   if (onProblem) onProblem(line);
@@ -43,6 +49,7 @@ void SettingsStore::say(const std::string& line) {
 void SettingsStore::openInMemory() {
   close();
   values_.clear();
+  changed();
   path_.clear();
 }
 
@@ -104,6 +111,7 @@ void SettingsStore::store(const std::string& key, Value v) {
     if (same) return;
   }
   cur = std::move(v);
+  changed();
   if (unaddable_.count(key)) return;  // said when the file first refused it
   if (foreign_.count(key)) {
     // The file holds a newer build's value under this name: that one stays.

@@ -13,6 +13,7 @@
 // not know, and columns it does not know, stay in the file as they are.
 //
 // Module storage: may use no other engine module; SQLite and the C++ library only.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -65,6 +66,10 @@ class SettingsStore {
   void setString(const std::string& key, const std::string& value);
 
   const std::map<std::string, Value>& all() const { return values_; }
+  // Changes whenever any value read from this store may have changed (a write, an open, a file
+  // read again), and differs between stores: a reader that asks every frame can keep what it
+  // worked out for as long as the revision stays the same.
+  uint64_t revision() const { return revision_; }
   // Every one-line message produced so far, oldest first; each also goes to onProblem.
   const std::vector<std::string>& problems() const { return problems_; }
   std::function<void(const std::string&)> onProblem;
@@ -139,7 +144,10 @@ class SettingsStore {
   bool truncateWal();
   void wrote();
 
+  void changed();
+
   std::map<std::string, Value> values_;
+  uint64_t revision_ = 0;
   std::vector<std::string> problems_;
   std::string path_;
   sqlite3* db_ = nullptr;
