@@ -130,6 +130,22 @@ TEST(Records, AnAchievementIsEarnedInTheFrameItsGoalIsPassed) {
   }
 }
 
+// The run's figures standing still do not make the saved ones: an achievement taken back from
+// the settings during a run that has reached it is earned again.
+TEST(Records, AnAchievementTakenBackMidRunIsEarnedAgain) {
+  PlayRun run;
+  run.h.load("play");
+  run.silenceOpponents();
+  run.frames(3);
+  game::world().run.score = 523;
+  run.frames(1);
+  ASSERT_EQ(get("achRun500"), 1);
+  run.frames(5);
+  eng::prefs().setInt("achRun500", 0);
+  run.frames(1);
+  EXPECT_EQ(get("achRun500"), 1);
+}
+
 TEST(Records, NoNewBestWhenTheRunFallsShort) {
   PlayRun run;
   run.engine().settings().setInt(saved::best, 500);

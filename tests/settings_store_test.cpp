@@ -592,6 +592,50 @@ TEST_F(SettingsStoreTest, ReadOnlyFolderRunsOnMemoryWithOneLine) {
   expectWorksInMemory(s);
 }
 
+// A reader may keep what it worked out from the values for as long as the revision stays: it
+// must move with every change a read could see, and never come back to one seen before.
+TEST_F(SettingsStoreTest, TheRevisionMovesWithEveryChangeAReadCouldSee) {
+  SettingsStore s;
+  ASSERT_TRUE(s.open(file()));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool moves;
+  };
+  const std::vector<Step> steps = {
+      {"a new key", [&] { s.setInt("best", 5); }, true},
+      {"the same value again", [&] { s.setInt("best", 5); }, false},
+      {"another value", [&] { s.setInt("best", 6); }, true},
+      {"another type, same figure", [&] { s.setFloat("best", 6); }, true},
+      {"a float of other bits", [&] { s.setFloat("best", -0.0f); }, true},
+      {"text", [&] { s.setString("name", "Ada"); }, true},
+      {"the same text", [&] { s.setString("name", "Ada"); }, false},
+      {"inside a group",
+       [&] {
+         SettingsStore::Group g(s);
+         s.setInt("gold", 1);
+       },
+       true},
+      {"opened again", [&] { ASSERT_TRUE(s.open(file())); }, true},
+      {"in memory", [&] { s.openInMemory(); }, true},
+  };
+  std::vector<uint64_t> seen{s.revision()};
+  for (const Step& st : steps) {
+    const uint64_t before = s.revision();
+    st.act();
+    if (st.moves) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), s.revision()), 0) << st.what;
+      seen.push_back(s.revision());
+    } else {
+      EXPECT_EQ(s.revision(), before) << st.what;
+    }
+  }
+  // Another store's values are other values.
+  SettingsStore other;
+  other.openInMemory();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), other.revision()), 0);
+}
+
 TEST_F(SettingsStoreTest, InMemoryStoreNeverWrites) {
   SettingsStore s;
   s.openInMemory();

@@ -79,6 +79,7 @@ class AutoPlayer {
   void measureCover(Harness& h);
 
   void planLapse();
+  friend struct PlanProbe;  // the planner's tests
 
   uint64_t rng_;
   float skill_ = kDefaultSkill;
@@ -148,7 +149,7 @@ class AutoPlayer {
   std::vector<Reach> planReach_;
   std::vector<PlanStep> planSteps_;
   std::vector<PlanNear> planNear_;
-  std::vector<char> planDone_;  // by thing and height: its first touch is taken
+  std::vector<char> planDone_;                // by thing and height: its first touch is taken
   std::vector<int> planDoneLo_, planDoneHi_;  // by thing: heights all taken already, lo to hi
   std::vector<int> planGuess1_, planGuess2_;  // by thing: where its touches began and ended
   std::vector<float> planHeights_;

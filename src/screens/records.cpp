@@ -115,8 +115,8 @@ void saveRun(const Run& r) {
 
 namespace {
 bool sameFigures(const Run& a, const Run& b) {
-  return a.score == b.score && a.enemies == b.enemies && a.ufos == b.ufos &&
-         a.bosses == b.bosses && a.kaltors == b.kaltors && a.shieldUsed == b.shieldUsed;
+  return a.score == b.score && a.enemies == b.enemies && a.ufos == b.ufos && a.bosses == b.bosses &&
+         a.kaltors == b.kaltors && a.shieldUsed == b.shieldUsed;
 }
 }  // namespace
 
