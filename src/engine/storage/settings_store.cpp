@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ void SettingsStore::close() {
 
 void SettingsStore::changed() {
   // One count for every store, so two stores never show the same revision.
-  static uint64_t counter = 0;
+  static std::atomic<uint64_t> counter{0};
   revision_ = ++counter;
 }
 
