@@ -97,7 +97,7 @@ Engine::~Engine() {
   settings_->checkpoint();
   settings_->flush();
   settings_->onProblem = nullptr;
-  scene_.unload(false);
+  unloadScene(scene_, false);
   invokes_.clear();
   rendering_.reset();
   audio_.reset();
@@ -144,10 +144,10 @@ void Engine::doLoad() {
   pendingScene_.clear();
   auto it = scenes_.find(name);
   if (it == scenes_.end()) {
-    problem("scene: no scene named \"" + name + "\"; staying in \"" + scene_.name_ + "\"");
+    problem("scene: no scene named \"" + name + "\"; staying in \"" + scene_.name() + "\"");
     return;
   }
-  scene_.unload(true);
+  unloadScene(scene_, true);
   // A quiet moment: keep the WAL short, so a killed game has little to replay or to lose.
   settings_->checkpoint();
   // Drop calls whose objects went with the old scene.
@@ -158,7 +158,7 @@ void Engine::doLoad() {
   events_->reset();
   // A scene never inherits a frozen clock from the one it replaces.
   time.timeScale = 1;
-  scene_.name_ = name;
+  nameScene(scene_, name);
   scene_.beginAssembly();
   try {
     it->second(scene_);
@@ -201,75 +201,6 @@ void Engine::problem(const std::string& line) {
   problems_.push_back(line);
   std::fprintf(stderr, "herorun: %s\n", line.c_str());
   if (!logFile_.toStderr()) log(line);
-}
-
-void Engine::runStarts() {
-  // Components get their first-frame call once active, before their first update. Ones created
-  // by a start run in the same pass.
-  auto& comps = scene_.components_;
-  for (size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c->started_ || c->isDestroyed() || !c->awoken_ || !c->isActiveAndEnabled()) continue;
-    c->started_ = true;
-    guarded("start", c->go_, [&] { c->start(); });
-  }
-}
-
-void Engine::runUpdates() {
-  auto& comps = scene_.components_;
-  const size_t n = comps.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = comps[i];
-    if (!c->started_ || !c->enabled_ || c->isDestroyed() || !c->go_->activeInHierarchy()) continue;
-    if (!c->wantsUpdate()) continue;
-    guarded("update", c->go_, [&] { c->update(); });
-  }
-}
-
-void Engine::runRoutines(bool endOfFrame) {
-  auto& holders = scene_.routineHolders_;
-  const size_t n = holders.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = holders[i];
-    if (c->isDestroyed() || c->slots_.empty()) continue;
-    c->resumeDue(endOfFrame);
-  }
-  if (!endOfFrame) {
-    // Holders with nothing left to run leave the list.
-    holders.erase(std::remove_if(holders.begin(), holders.end(),
-                                 [](Component* c) {
-                                   if (!c->isDestroyed() && !c->slots_.empty()) return false;
-                                   c->inRoutineList_ = false;
-                                   return true;
-                                 }),
-                  holders.end());
-  }
-}
-
-void Engine::runInvokes() {
-  if (invokes_.empty()) return;
-  const double now = time.time;
-  std::vector<Invocation> due;
-  for (auto& i : invokes_)
-    if (i.due <= now + 1e-6) due.push_back(i);
-  if (due.empty()) return;
-  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
-                                [&](const Invocation& i) { return i.due <= now + 1e-6; }),
-                 invokes_.end());
-  std::stable_sort(due.begin(), due.end(), [](const Invocation& a, const Invocation& b) {
-    return a.due < b.due || (a.due == b.due && a.seq < b.seq);
-  });
-  // The pass is visible to cancelInvoke, so that a call cancelled by an earlier call of this
-  // pass does not run.
-  duePass_ = std::move(due);
-  for (size_t k = 0; k < duePass_.size(); ++k) {
-    if (duePass_[k].cancelled) continue;
-    Component* c = duePass_[k].target.get();
-    if (!c) continue;
-    const std::string name = duePass_[k].name;
-    c->callOperation(name);
-  }
-  duePass_.clear();
 }
 
 void Engine::setFocused(bool focused) {
@@ -371,22 +302,22 @@ void Engine::frame(float unscaledDt) {
   ads_->beginFrame(static_cast<int>(time.frameCount));
   input.beginFrame();                    // 1
   if (!pendingScene_.empty()) doLoad();  // 2
-  runStarts();                           // 3
+  startComponents(scene_);               // 3
   physics_->step(time.deltaTime);        // 4
   events_->process(input);               // 5
-  runUpdates();                          // 6
-  runRoutines(false);                    // 7
-  runInvokes();
+  updateComponents(scene_);              // 6
+  resumeRoutines(scene_, false);         // 7
+  runDueCalls();
   tweens_->step();
   ads_->update(adClock_, static_cast<int>(time.frameCount));
-  scene_.processDelayedRemovals();
+  removeDelayed(scene_);
   rendering_->animate();
   rendering_->render();  // 8
   if (afterRender) afterRender();
-  runRoutines(true);  // 9
+  resumeRoutines(scene_, true);  // 9
   saves.end();
   rendering_->present();
-  scene_.removePending();  // 10
+  removePending(scene_);  // 10
 }
 
 }  // namespace eng

@@ -24,13 +24,11 @@
 // Module loop: may use objects, input, animation, audio, physics, render, services, storage and ui
 // (every module it runs: it sits above them all and implements the objects' Host for them); for
 // what the machine provides, only src/platform/platform.h.
-#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,10 +161,6 @@ class Engine final : public Host {
 
  private:
   void doLoad();
-  void runStarts();
-  void runUpdates();
-  void runRoutines(bool endOfFrame);
-  void runInvokes();
   void holdStill(bool still);
   void stillFrame();  // all but the present
   bool inFrame_ = false;

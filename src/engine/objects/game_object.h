@@ -87,7 +87,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
-  friend class Engine;
+  friend class Host;
   struct Op {
     std::string name;
     std::function<void()> call;

@@ -158,6 +158,18 @@ class Host {
   static void setCurrent(Host* h);
   static Host* currentOrNull();
 
+  // The frame's steps on the scene's objects, which the loop runs in its order (Engine::frame):
+  // first-frame calls, updates, timed routines (or the end-of-frame ones), calls now due.
+  void startComponents(Scene& scene);
+  void updateComponents(Scene& scene);
+  void resumeRoutines(Scene& scene, bool endOfFrame);
+  void runDueCalls();
+  // The scene's life, which the loop drives: its loads, the frame's removals, the teardown.
+  static void unloadScene(Scene& s, bool keepPersistent) { s.unload(keepPersistent); }
+  static void nameScene(Scene& s, std::string name) { s.name_ = std::move(name); }
+  static void removeDelayed(Scene& s) { s.processDelayedRemovals(); }
+  static void removePending(Scene& s) { s.removePending(); }
+
   friend class Component;
   friend class Camera;
   Ref<Camera> mainCamera_;  // Camera::main(), once found

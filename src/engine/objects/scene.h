@@ -63,7 +63,7 @@ class Scene {
   };
 
  private:
-  friend class Engine;
+  friend class Host;
   friend class GameObject;
   friend class Component;
   void registerComponent(Component* c);
