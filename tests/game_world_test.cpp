@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "ads/video_button.h"
+#include "app/cli.h"
 #include "app/harness.h"
 #include "app/replay.h"
+#include "app/session.h"
 #include "engine/storage/settings_store.h"
+#include "platform/headless/headless_platform.h"
 #include "state/world.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -35,6 +42,80 @@ uint64_t aloneDigest() {
   auto h = play();
   h->runFrames(kFrames);
   return h->digest();
+}
+
+// A headless autoplay session of `frames` frames, its report going to `report`, on a back-end of
+// its own (a headless one's clock and clipboard are not to be shared by two threads).
+struct Autoplay {
+  plat::HeadlessPlatform platform;
+  std::unique_ptr<app::Session> session;
+  std::string report;
+  Autoplay(uint64_t seed, long frames, const std::string& reportPath) : report(reportPath) {
+    std::vector<std::string> words = {
+        "herorun", "--headless",         "--autoplay", "--frames", std::to_string(frames),
+        "--seed",  std::to_string(seed), "--report",   reportPath};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    app::Options opt;
+    std::string out, err;
+    EXPECT_FALSE(app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), opt, &out, &err))
+        << err;
+    session = app::Session::open(opt, platform, &err);
+    EXPECT_TRUE(session) << err;
+  }
+  bool pass() { return session && session->pass(); }
+  // The report's text once the session is finished.
+  std::string finish() {
+    if (!session) return "";
+    EXPECT_EQ(session->finish(), 0);
+    session.reset();
+    return readFile(report);
+  }
+};
+
+constexpr long kAutoplayFrames = 12000;  // the menu, a run and its end, ads
+
+std::string playAlone(uint64_t seed, const std::string& path) {
+  Autoplay a(seed, kAutoplayFrames, path);
+  while (a.pass()) {
+  }
+  return a.finish();
+}
+
+// Two autoplay sessions of other seeds in one process, stepped frame by frame in turn on one
+// thread (nobody but the sessions themselves says which engine runs), each give the report it
+// gives alone.
+TEST(GameWorld, TwoAutoplaySessionsSteppedInTurnReportAsIfAlone) {
+  const TempDir dir;
+  const std::string aloneA = playAlone(2, dir.path + "/a.json");
+  const std::string aloneB = playAlone(5, dir.path + "/b.json");
+  ASSERT_FALSE(aloneA.empty());
+  ASSERT_NE(aloneA, aloneB) << "two seeds that play alike show nothing";
+  Autoplay a(2, kAutoplayFrames, dir.path + "/a2.json");
+  Autoplay b(5, kAutoplayFrames, dir.path + "/b2.json");
+  for (bool moreA = true, moreB = true; moreA || moreB;) {
+    if (moreA) moreA = a.pass();
+    if (moreB) moreB = b.pass();
+  }
+  EXPECT_EQ(a.finish(), aloneA);
+  EXPECT_EQ(b.finish(), aloneB);
+}
+
+// The same two sessions at once, one a thread.
+TEST(GameWorld, TwoAutoplaySessionsOnTwoThreadsReportAsIfAlone) {
+  const TempDir dir;
+  const std::string aloneA = playAlone(2, dir.path + "/a.json");
+  const std::string aloneB = playAlone(5, dir.path + "/b.json");
+  ASSERT_FALSE(aloneA.empty());
+  std::string gotA, gotB;
+  {
+    std::thread ta([&] { gotA = playAlone(2, dir.path + "/a2.json"); });
+    std::thread tb([&] { gotB = playAlone(5, dir.path + "/b2.json"); });
+    ta.join();
+    tb.join();
+  }
+  EXPECT_EQ(gotA, aloneA);
+  EXPECT_EQ(gotB, aloneB);
 }
 
 TEST(GameWorld, AGameMadeAfterAnotherDiedStartsWithoutItsDeath) {

@@ -67,6 +67,12 @@ TEST(StaticsCheck, CatchesEachKindOfMutableStaticAndPassesConstants) {
          "int next() {\n  static int countboss = 0;\n  return ++countboss;\n}\n"}},
        1,
        {"src/opponents/boss.cpp:2:"}},
+      {"a thread_local inside a function",
+       {{"src/engine/services/ad_sdk.cpp",
+         "AdNetwork& spareOne() {\n  thread_local AdNetwork* spare = nullptr;\n  return "
+         "*spare;\n}\n"}},
+       1,
+       {"src/engine/services/ad_sdk.cpp:2:", "spare"}},
       {"a static spread over lines",
        {{"src/engine/render/cache.cpp",
          "Cache& shared() {\n  static Cache c = [] {\n    return Cache();\n  }();\n  return "

@@ -30,8 +30,9 @@ found=$(git ls-files --cached --others --exclude-standard 'src/*.cpp' 'src/*.h' 
       { line = $0; sub(/[[:space:]]*\/\/.*$/, "", line) }
       line ~ /(^|[^A-Za-z_0-9])(const|constexpr|consteval|constinit)([^A-Za-z_0-9]|$)/ { next }
       line ~ /(^|[^A-Za-z_0-9])(operator|static_assert)([^A-Za-z_0-9]|$)/ { next }
-      # a static data member, or a static inside a function
-      line ~ /^[[:space:]]*static[[:space:]]/ && line ~ /[=;{]/ {
+      # a static data member, or a static inside a function (a thread_local one is state too, of
+      # each thread)
+      line ~ /^[[:space:]]*(static|thread_local)[[:space:]]/ && line ~ /[=;{]/ {
         head = line; sub(/[=;{].*/, "", head); untemplate()
         if (head !~ /\(/) report(head)
         next

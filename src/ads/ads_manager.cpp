@@ -24,12 +24,12 @@ eng::Ref<AdsManager> AdsManager::Instance() {
 }
 
 void AdsManager::awake() {
-  if (ofThisEngine(world().adsManager.get())) {
+  if (ofThisEngine(world(engine()).adsManager.get())) {
     // Re-entering a scene that holds a manager: the first one stays with its ads and callback.
     scene().destroyImmediate(gameObject());
     return;
   }
-  world().adsManager = eng::Ref<AdsManager>(this);
+  world(engine()).adsManager = eng::Ref<AdsManager>(this);
   live_ = true;
   obj().persistent = true;
   // Reachable from scripts by name ("call AdsManager ShowInterstitial").
@@ -38,25 +38,27 @@ void AdsManager::awake() {
   expose("HideBanner", [this] { HideBanner(); });
   expose("desBanner", [this] { desBanner(); });
 
-  interstitial = std::make_unique<eng::InterstitialAd>(eng::E().ads(), interstitialID);
+  interstitial = std::make_unique<eng::InterstitialAd>(engine().ads(), interstitialID);
   auto* ad = interstitial.get();
   ad->onLoaded = [this] {
     retryDelay_ = kRetryFirstDelay;  // the network answers again
     retryPending_ = false;
-    eng::log("HandleInterstitialLoaded event received.");
+    engine().log("HandleInterstitialLoaded event received.");
   };
   ad->onFailedToLoad = [this](const std::string& message) {
     retryPending_ = true;
-    retryAt_ = eng::E().time.unscaledTime + retryDelay_;
+    retryAt_ = engine().time.unscaledTime + retryDelay_;
     retryDelay_ = std::min(retryDelay_ * 2, kRetryMaxDelay);
-    eng::log("HandleInterstitialFailedToLoad event received with message: " + message);
+    engine().log("HandleInterstitialFailedToLoad event received with message: " + message);
   };
-  ad->onOpening = [] { eng::log("HandleInterstitialOpened event received"); };
+  ad->onOpening = [this] { engine().log("HandleInterstitialOpened event received"); };
   ad->onClosed = [this] {
     RequestInterstitial();
-    eng::log("HandleInterstitialClosed event received");
+    engine().log("HandleInterstitialClosed event received");
   };
-  ad->onLeavingApplication = [] { eng::log("HandleInterstitialLeftApplication event received"); };
+  ad->onLeavingApplication = [this] {
+    engine().log("HandleInterstitialLeftApplication event received");
+  };
 
   RequestInterstitial();
   RequestRewardVideo();
@@ -65,7 +67,7 @@ void AdsManager::awake() {
 void AdsManager::onDestroy() {
   if (!live_) return;
   live_ = false;
-  if (world().adsManager.get() == this) world().adsManager.reset();
+  if (world(engine()).adsManager.get() == this) world(engine()).adsManager.reset();
   if (rewardVideo) {
     // The shared video outlives us; it must not call into a dead manager.
     rewardVideo->onLoaded = nullptr;
@@ -79,7 +81,7 @@ void AdsManager::onDestroy() {
 
 eng::AdRequest AdsManager::buildRequest() const {
   eng::AdRequest::Builder b;
-  if (eng::prefs().getInt(saved::gdprok) != 0) b.addExtra("npa", "1");
+  if (engine().settings().getInt(saved::gdprok) != 0) b.addExtra("npa", "1");
   return b.build();
 }
 
@@ -89,7 +91,7 @@ void AdsManager::RequestInterstitial() {
 }
 
 void AdsManager::RequestRewardVideo() {
-  rewardVideo = &eng::RewardedVideo::shared(eng::E().ads());
+  rewardVideo = &eng::RewardedVideo::shared(engine().ads());
   attachVideoHandlers();
   videoRequested_ = true;
   rewardVideo->load(buildRequest(), videoRewardlID);
@@ -122,14 +124,14 @@ void AdsManager::payRewards() {
 void AdsManager::attachBannerHandlers(eng::BannerView& banner) {
   banner.onLoaded = [this] {
     if (bannerView) bannerView->show();
-    eng::log("HandleAdLoaded event received.");
+    engine().log("HandleAdLoaded event received.");
   };
-  banner.onFailedToLoad = [](const std::string& message) {
-    eng::log("HandleFailedToReceiveAd event received with message: " + message);
+  banner.onFailedToLoad = [this](const std::string& message) {
+    engine().log("HandleFailedToReceiveAd event received with message: " + message);
   };
-  banner.onOpening = [] { eng::log("HandleAdOpened event received"); };
-  banner.onClosed = [] { eng::log("HandleAdClosed event received"); };
-  banner.onLeavingApplication = [] { eng::log("HandleAdLeftApplication event received"); };
+  banner.onOpening = [this] { engine().log("HandleAdOpened event received"); };
+  banner.onClosed = [this] { engine().log("HandleAdClosed event received"); };
+  banner.onLeavingApplication = [this] { engine().log("HandleAdLeftApplication event received"); };
 }
 
 void AdsManager::ShowBanner(const std::string& position) {
@@ -138,11 +140,11 @@ void AdsManager::ShowBanner(const std::string& position) {
     bannerView.reset();
   }
   if (position == "TOP")
-    bannerView = std::make_unique<eng::BannerView>(eng::E().ads(), bannerID, eng::AdSize::Standard,
+    bannerView = std::make_unique<eng::BannerView>(engine().ads(), bannerID, eng::AdSize::Standard,
                                                    eng::AdPosition::TopRight);
   else
     bannerView = std::make_unique<eng::BannerView>(
-        eng::E().ads(), bannerID, eng::AdSize::SmartBanner, eng::AdPosition::Bottom);
+        engine().ads(), bannerID, eng::AdSize::SmartBanner, eng::AdPosition::Bottom);
   attachBannerHandlers(*bannerView);
   bannerView->load(buildRequest());
 }
@@ -190,7 +192,7 @@ void AdsManager::ShowVideoReward(RewardCallback callback) {
 void AdsManager::update() {
   if (!live_) return;
   payRewards();
-  if (retryPending_ && eng::E().time.unscaledTime >= retryAt_ - 1e-6) RequestInterstitial();
+  if (retryPending_ && engine().time.unscaledTime >= retryAt_ - 1e-6) RequestInterstitial();
 }
 
 }  // namespace game

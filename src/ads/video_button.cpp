@@ -117,7 +117,7 @@ void buttonshowvideo::awake() {
 
 UtcSeconds buttonshowvideo::GetCooldownTime() {
   if (_rewardCooldownTime) return *_rewardCooldownTime;
-  auto& p = eng::prefs();
+  auto& p = engine().settings();
   if (!p.hasKey(_keyCooldownTime)) {
     _rewardCooldownTime = now();
     return *_rewardCooldownTime;
@@ -126,13 +126,14 @@ UtcSeconds buttonshowvideo::GetCooldownTime() {
   auto parsed = parseUtc(text);
   if (!parsed) {
     // Left as it is; the next reward writes a good one over it.
-    eng::log("Cooldown time of " + obj().name + " cannot be read (\"" + text + "\"); no cooldown");
+    engine().log("Cooldown time of " + obj().name + " cannot be read (\"" + text +
+                 "\"); no cooldown");
     _rewardCooldownTime = now();
     return *_rewardCooldownTime;
   }
   _rewardCooldownTime = *parsed;
-  if (eng::E().isDevelopmentBuild()) {
-    const double started = static_cast<double>(now()) - eng::gameTime();
+  if (engine().isDevelopmentBuild()) {
+    const double started = static_cast<double>(now()) - engine().time.time;
     const double lastReward = static_cast<double>(*parsed) - cooldownTime;
     if (started > lastReward) ResetCooldownTime();
   }
@@ -141,11 +142,11 @@ UtcSeconds buttonshowvideo::GetCooldownTime() {
 
 void buttonshowvideo::SetCooldownTime(UtcSeconds t) {
   _rewardCooldownTime = t;
-  eng::prefs().setString(_keyCooldownTime, formatUtc(t));
+  engine().settings().setString(_keyCooldownTime, formatUtc(t));
 }
 
 void buttonshowvideo::ResetCooldownTime() {
-  eng::log("Cooldown time reset for: " + obj().name);
+  engine().log("Cooldown time reset for: " + obj().name);
   SetCooldownTime(now());
 }
 
@@ -194,7 +195,7 @@ void buttonshowvideo::ShowAd() {
   if (state() == State::Cooldown) return;
   auto m = AdsManager::Instance();
   if (!m) {
-    eng::log("ShowAd: there is no AdsManager");
+    engine().log("ShowAd: there is no AdsManager");
     return;
   }
   eng::Ref<buttonshowvideo> self(this);

@@ -11,19 +11,20 @@
 namespace game {
 
 void DeffenceController::start() {
-  if (!world().deffenceController) world().deffenceController = eng::Ref<DeffenceController>(this);
+  if (!world(engine()).deffenceController)
+    world(engine()).deffenceController = eng::Ref<DeffenceController>(this);
 }
 
 void DeffenceController::SetDeffence(bool on) {
   setDeffence = on;
   if (on) {
     Deffence->setActive(true);
-    eng::log("SetDefence True");
-    eng::E().audio().play("shield");
+    engine().log("SetDefence True");
+    engine().audio().play("shield");
   } else {
     // Each release hides on its own clock; a new press does not cancel a waiting hide.
     startRoutine(DefenceBackTime(), "DefenceBackTime");
-    eng::log("Not SetDefence False");
+    engine().log("Not SetDefence False");
   }
 }
 
@@ -35,14 +36,14 @@ eng::Routine DeffenceController::DefenceBackTime() {
 // The button can outlive the hero: held while the hero dies, it is let go after the hero was
 // removed (the lift still goes to the control that was pressed). There is no hero to tell then.
 bool DeffenceButton::onPointerDown(const eng::PointerEvent&) {
-  if (auto* hero = world().run.instance.get()) hero->CanHitOrSkillCondition(false);
-  if (auto* c = world().deffenceController.get()) c->SetDeffence(true);
+  if (auto* hero = world(engine()).run.instance.get()) hero->CanHitOrSkillCondition(false);
+  if (auto* c = world(engine()).deffenceController.get()) c->SetDeffence(true);
   return true;
 }
 
 bool DeffenceButton::onPointerUp(const eng::PointerEvent&) {
-  if (auto* hero = world().run.instance.get()) hero->CanHitOrSkillCondition(true);
-  if (auto* c = world().deffenceController.get()) c->SetDeffence(false);
+  if (auto* hero = world(engine()).run.instance.get()) hero->CanHitOrSkillCondition(true);
+  if (auto* c = world(engine()).deffenceController.get()) c->SetDeffence(false);
   return true;
 }
 
@@ -52,7 +53,7 @@ void DefenceCol::onTriggerEnter2D(eng::Collider2D& other) {
   if (o->tag != "enemy" || o->pendingRemoval()) return;
   scene().destroy(o);
   scene().instantiate("effng", o->position());
-  world().run.heart -= dame;
+  world(engine()).run.heart -= dame;
   // What the block cost, where it happened.
   const eng::Vec3 at = o->position();
   if (auto* cost = scene().instantiate("blockcost", {at.x, at.y + 0.6f, 0}))

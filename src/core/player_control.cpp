@@ -39,12 +39,12 @@ PlayerControl* PlayerControl::current() {
 }
 
 void PlayerControl::MakeSingleton() {
-  if (!world().run.instance) world().run.instance = eng::Ref<PlayerControl>(this);
+  if (!world(engine()).run.instance) world(engine()).run.instance = eng::Ref<PlayerControl>(this);
 }
 
 void PlayerControl::start() {
   MakeSingleton();
-  RunState& run = world().run;
+  RunState& run = world(engine()).run;
   run.Player = eng::Ref<PlayerControl>(this);
   run.score = 0;
   _pos = _position::top;
@@ -59,7 +59,7 @@ void PlayerControl::start() {
     ske->state.onComplete(
         [this](eng::TrackEntry& e, int t, int loops) { MyLoopListener(e, t, loops); });
   }
-  auto& p = eng::prefs();
+  auto& p = engine().settings();
   run.heart = maxHeart();
   run.mana = maxMana();
   run.timekal = kaltorSeconds();
@@ -74,11 +74,11 @@ void PlayerControl::start() {
   readView();
   outside::showBanner("TOP");
   outside::showInterstitial();
-  eng::log(std::string("Can Move In Start = ") + eng::boolText(outside::dragCanMove()));
+  engine().log(std::string("Can Move In Start = ") + eng::boolText(outside::dragCanMove()));
 }
 
 void PlayerControl::readView() {
-  if (eng::Camera* cam = eng::Camera::main()) {
+  if (eng::Camera* cam = eng::Camera::main(engine())) {
     eng::Vec3 a = cam->screenToWorldPoint({0, 0, 0});
     eng::Vec3 b = cam->screenToWorldPoint(
         {static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight()), 0});
@@ -87,13 +87,13 @@ void PlayerControl::readView() {
 }
 
 void PlayerControl::update() {
-  auto& in = eng::input();
+  auto& in = engine().input;
   if (in.getKeyDown(eng::KeyCode::Escape) && !isShowBackToMenu) {
     isShowBackToMenu = true;
-    E().loadScene("Menu");
+    engine().loadScene("Menu");
   }
 
-  const float dt = eng::deltaTime();
+  const float dt = engine().time.deltaTime;
   if (_kal == kaltor::kaltor) {
     if (auto* o = EffKaltor.get()) o->setActive(true);
     if (auto* o = EffNor.get()) o->setActive(false);
@@ -101,10 +101,10 @@ void PlayerControl::update() {
     if (auto* o = EffNor.get()) o->setActive(true);
     if (auto* o = EffKaltor.get()) o->setActive(false);
     // No clamp: the last step may overshoot the maximum a little, then regeneration stops.
-    if (world().run.mana < maxMana()) world().run.mana += dt * 3;
+    if (world(engine()).run.mana < maxMana()) world(engine()).run.mana += dt * 3;
   }
 
-  if (JoystickMove* joy = world().joystickMove.get())
+  if (JoystickMove* joy = world(engine()).joystickMove.get())
     obj().translate(eng::Vec3(joy->H(), joy->V(), 0) * speed * dt);
 
   // Keep the whole collider inside the view.
@@ -117,8 +117,8 @@ void PlayerControl::update() {
   if (p.y < bottom + h * 0.5f) obj().setPosition(p = {p.x, bottom + h * 0.5f, 0});
   if (p.y > top - h * 0.5f) obj().setPosition(p = {p.x, top - h * 0.5f, 0});
 
-  if (world().run.heart <= 0) {
-    world().run.die = true;
+  if (world(engine()).run.heart <= 0) {
+    world(engine()).run.die = true;
     outside::showInterstitial();
     if (auto* o = PanelOver.get(); o && !o->activeInHierarchy()) o->setActive(true);
     if (auto* o = PanelEff.get(); o && o->activeInHierarchy()) o->setActive(false);
@@ -127,17 +127,17 @@ void PlayerControl::update() {
   }
 
   // Under the run's pause panel the attack key waits with everything else.
-  if (in.getKeyDown(eng::KeyCode::Space) && !world().paused) Skill1();
+  if (in.getKeyDown(eng::KeyCode::Space) && !world(engine()).paused) Skill1();
   playQueuedSkill();
 }
 
 eng::Routine PlayerControl::PushScore() {
   while (true) {
-    if (world().run.die) co_return;
+    if (world(engine()).run.die) co_return;
     co_await eng::WaitForSeconds(0.3);
-    world().run.score += 1;
-    if (auto* l = lb.get()) l->text = eng::numText(world().run.score) + " m";
-    if (world().run.score > 200) {
+    world(engine()).run.score += 1;
+    if (auto* l = lb.get()) l->text = eng::numText(world(engine()).run.score) + " m";
+    if (world(engine()).run.score > 200) {
       if (auto* s = spawmenemy2.get(); s && !s->activeInHierarchy()) s->setActive(true);
     }
   }

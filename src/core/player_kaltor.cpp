@@ -22,18 +22,18 @@ constexpr float kBigCoinPerBoss = 50;
 
 void PlayerControl::KaltorBH() {
   if (_stt != status::run || _kal != kaltor::nor) return;
-  if (world().run.mana < kKaltorCost) return;
+  if (world(engine()).run.mana < kKaltorCost) return;
   // The button's overlay still covering it means the recharge is not over.
   if (auto* b = KaltorButton.get())
     if (auto* img = b->getComponent<eng::Image>(); img && img->fillAmount() > 0) return;
-  world().run.mana -= kKaltorCost;
-  world().run.countKaltor += 1;
+  world(engine()).run.mana -= kKaltorCost;
+  world(engine()).run.countKaltor += 1;
   cancelInvoke("backToNor");
   scene().instantiate("effS", obj().position());
   _kal = kaltor::kaltor;
   BackToRun();
-  invoke("backToNor", world().run.timekal);
-  eng::E().audio().play("transform");
+  invoke("backToNor", world(engine()).run.timekal);
+  engine().audio().play("transform");
 }
 
 void PlayerControl::backToNor() {
@@ -48,28 +48,28 @@ void PlayerControl::backToNor() {
 
 void PlayerControl::onTriggerEnter2D(eng::Collider2D& other) {
   eng::GameObject* o = other.gameObject();
-  auto& p = eng::prefs();
+  auto& p = engine().settings();
   auto bean = [&] {
     scene().instantiate("effDau", obj().position());
     scene().destroy(o);
-    eng::E().audio().play("bean");
+    engine().audio().play("bean");
   };
   auto coin = [&](float amount, const char* sound) {
     p.setFloat(saved::gold, p.getFloat(saved::gold) + amount);
     if (auto* l = lbGold.get()) l->text = eng::numText(p.getFloat(saved::gold));
     scene().instantiate("coinEff", o->position());
     scene().destroy(o);
-    eng::E().audio().play(sound);
+    engine().audio().play(sound);
   };
   if (o->tag == "daumana") {
-    world().run.mana = maxMana();
+    world(engine()).run.mana = maxMana();
     bean();
   } else if (o->tag == "daumau") {
-    world().run.heart = maxHeart();
+    world(engine()).run.heart = maxHeart();
     bean();
   } else if (o->tag == "dau") {
-    world().run.mana = maxMana();
-    world().run.heart = maxHeart();
+    world(engine()).run.mana = maxMana();
+    world(engine()).run.heart = maxHeart();
     bean();
   } else if (o->tag == "gold") {
     coin(1, "coin");

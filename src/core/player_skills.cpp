@@ -27,12 +27,12 @@ void flyAt(eng::GameObject* o, eng::Vec2 v) {
 void PlayerControl::queueSkill(const char* operation) {
   if (!canHitOrSkill || _stt == status::run) return;
   queuedSkill_ = operation;
-  queuedUntil_ = eng::E().time.time + kSkillQueueSeconds;
+  queuedUntil_ = engine().time.time + kSkillQueueSeconds;
 }
 
 void PlayerControl::playQueuedSkill() {
   if (queuedSkill_.empty()) return;
-  if (eng::E().time.time > queuedUntil_ + 1e-4f) {
+  if (engine().time.time > queuedUntil_ + 1e-4f) {
     queuedSkill_.clear();
     return;
   }
@@ -53,36 +53,37 @@ void PlayerControl::Skill1() {
   queueSkill("Skill1");
   if (canHitOrSkill && _stt == status::run) {
     if (_kal == kaltor::nor) {
-      if (world().run.mana < kShotNeed) return;
-      world().run.mana -= kShotCost;
+      if (world(engine()).run.mana < kShotNeed) return;
+      world(engine()).run.mana -= kShotCost;
     }
     cancelInvoke("BackToRun");
     setAnimation(mode() + "skill1", false);
     _stt = status::skill1;
     if (auto* hand = skill1.get()) hand->setActive(true);
   }
-  eng::log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove()));
-  eng::log(std::string("Dari PlayerControl Script = ") + eng::boolText(outside::draggingMode()));
+  engine().log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove()));
+  engine().log(std::string("Dari PlayerControl Script = ") +
+               eng::boolText(outside::draggingMode()));
 }
 
 void PlayerControl::Skill2() {
   queueSkill("Skill2");
   if (!canHitOrSkill || _stt != status::run) return;
   if (_kal == kaltor::nor) {
-    if (world().run.mana < kBurstCost) return;
-    world().run.mana -= kBurstCost;
+    if (world(engine()).run.mana < kBurstCost) return;
+    world(engine()).run.mana -= kBurstCost;
   }
   setAnimation(mode() + "skill2", false);
   _stt = status::skill2;
-  eng::log(mode() + "skill2");
+  engine().log(mode() + "skill2");
 }
 
 void PlayerControl::Skillvexa() {
   queueSkill("Skillvexa");
   if (canHitOrSkill && _stt == status::run) {
     if (_kal == kaltor::nor) {
-      if (world().run.mana < kBeamCost) return;
-      world().run.mana -= kBeamCost;
+      if (world(engine()).run.mana < kBeamCost) return;
+      world(engine()).run.mana -= kBeamCost;
     }
     outside::setDragCanMove(false);
     _stt = status::skill3;
@@ -95,7 +96,7 @@ void PlayerControl::Skillvexa() {
     invoke("_skillVexa", 0.5f);
     startRoutine(DelayCanMove(), "DelayCanMove");
   }
-  eng::log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove()));
+  engine().log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove()));
 }
 
 void PlayerControl::stopani() {
@@ -116,17 +117,17 @@ void PlayerControl::SkillUltimate() {
   queueSkill("SkillUltimate");
   if (!canHitOrSkill || _stt != status::run) return;
   if (_kal == kaltor::nor) {
-    if (world().run.mana < kDragonCost) return;
-    world().run.mana -= kDragonCost;
+    if (world(engine()).run.mana < kDragonCost) return;
+    world(engine()).run.mana -= kDragonCost;
   }
-  eng::log("Skilll Ultimate");
+  engine().log("Skilll Ultimate");
   SkillUltimateRun();
 }
 
 void PlayerControl::SkillUltimateRun() {
   eng::Vec3 at = skill1 ? skill1->position() : obj().position();
   scene().instantiate("Naga", at);
-  eng::E().audio().play("dragon");
+  engine().audio().play("dragon");
 }
 
 void PlayerControl::MyStartListener(eng::TrackEntry&, int) {}
@@ -146,7 +147,7 @@ void PlayerControl::MyLoopListener(eng::TrackEntry&, int trackIndex, int) {
     eng::GameObject* o = scene().instantiate(shot, skill1->position());
     flyAt(o, {kShotSpeed, 0});
     o->name = shot;
-    eng::E().audio().play("shot");
+    engine().audio().play("shot");
     return;
   }
   name = current();
@@ -165,7 +166,7 @@ void PlayerControl::MyLoopListener(eng::TrackEntry&, int trackIndex, int) {
     o->name = beam;
     scene().destroy(o, 1.5f);
     invoke("BackToRun", 1.5f);
-    eng::E().audio().play("beam");
+    engine().audio().play("beam");
   }
 }
 
@@ -175,7 +176,7 @@ eng::Routine PlayerControl::skill2Routine() {
     // Flicker the hand marker so its flash restarts with each shot.
     skill1->setActive(false);
     skill1->setActive(true);
-    const float t = eng::E().random.range(-0.4f, 0.4f);
+    const float t = engine().random.range(-0.4f, 0.4f);
     eng::Vec3 p = skill1->position();
     const std::string shot = mode() + "skill1";
     eng::GameObject* o = scene().instantiate(shot, {p.x, p.y + t, p.z});
@@ -189,7 +190,7 @@ eng::Routine PlayerControl::skill2Routine() {
     }
     o->setRotation(r);
     o->name = shot;
-    eng::E().audio().play("burst", 0.6f);
+    engine().audio().play("burst", 0.6f);
     co_await eng::WaitForSeconds(0.1);
   }
 }

@@ -14,7 +14,7 @@ void TimedEffect::start() {
 }
 
 void TimedEffect::update() {
-  age_ += eng::deltaTime();
+  age_ += engine().time.deltaTime;
   const float k = life > 0 ? std::min(1.0f, age_ / life) : 1.0f;
   const float g = 1 + (growTo - 1) * k;
   obj().localScale = {baseScale_.x * g, baseScale_.y * g, baseScale_.z};

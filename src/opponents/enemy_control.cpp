@@ -32,7 +32,7 @@ void enemyControl::exposeOps() {
 void enemyControl::update() {
   if (!move) return;
   auto p = obj().position();
-  p.x -= Speed * eng::smoothDeltaTime();
+  p.x -= Speed * engine().time.smoothDeltaTime;
   obj().setPosition(p);
 }
 
@@ -53,11 +53,11 @@ void enemyControl::hit(float damehit) {
   copyTemplate(s, "eff" + o.name, at);
   if (o.name == "boss1") {
     copyTemplate(s, "coinsbig", at);
-    world().run.countBossdie += 1;
+    world(engine()).run.countBossdie += 1;
   } else if (o.name == "ufo1") {
-    world().run.countUFO += 1;
+    world(engine()).run.countUFO += 1;
   }
-  world().run.countEnemy += 1;
+  world(engine()).run.countEnemy += 1;
 }
 
 void enemyControl::backmove() {
@@ -71,7 +71,7 @@ void enemyControl::onTriggerEnter2D(eng::Collider2D& other) {
   const eng::Vec3 at = obj().position();
   s.destroy(&obj());
   copyTemplate(s, "effng", at);
-  world().run.heart -= dame;
+  world(engine()).run.heart -= dame;
 }
 
 void enemyControl::onTriggerExit2D(eng::Collider2D& other) {

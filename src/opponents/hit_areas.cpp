@@ -23,13 +23,13 @@ enemyControl& enemyOf(eng::Collider2D& other) {
 
 void skill1Control::onTriggerEnter2D(eng::Collider2D& other) {
   if (other.obj().tag != "enemy") return;
-  if (auto* cam = world().cameraEffect.get()) cam->ShakeCam(0.125f, 0.1f);
+  if (auto* cam = world(engine()).cameraEffect.get()) cam->ShakeCam(0.125f, 0.1f);
   const std::string effName = "eff" + obj().name;
-  eng::log(effName);
+  engine().log(effName);
   if (auto* fx = copyTemplate(scene(), effName, obj().position()))
     fx->setPosition(other.obj().position());
   enemyOf(other).hit(dame);
-  eng::log("enemy = " + eng::numText(dame));
+  engine().log("enemy = " + eng::numText(dame));
 }
 
 void skill1Control::onTriggerExit2D(eng::Collider2D& other) {
@@ -50,12 +50,12 @@ void skillufoControl::onTriggerEnter2D(eng::Collider2D& other) {
 }
 
 void NagaMove::update() {
-  obj().translate({speedMove * eng::deltaTime(), 0, 0});
+  obj().translate({speedMove * engine().time.deltaTime, 0, 0});
 }
 
 void telecontrol::start() {
   if (a < 0 || a >= static_cast<int>(spr.size())) {
-    eng::E().problem("teleport effect: no sprite at index " + std::to_string(a));
+    engine().problem("teleport effect: no sprite at index " + std::to_string(a));
     return;
   }
   if (auto* sr = getComponent<eng::SpriteRenderer>()) sr->sprite = spr[a];

@@ -28,7 +28,7 @@ void roamStep(eng::GameObject& o, Pos& lane, eng::Vec2& next, float xMin, float 
 
 eng::GameObject* copyTemplate(eng::Scene& s, const std::string& name, eng::Vec3 at) {
   if (!s.hasTemplate(name)) {
-    eng::E().problem("no template named \"" + name + "\"");
+    s.engine().problem("no template named \"" + name + "\"");
     return nullptr;
   }
   return s.instantiate(name, at, 0);

@@ -15,7 +15,7 @@ void spawmgold::start() {
 }
 
 eng::Routine spawmgold::spawm() {
-  auto& rnd = eng::E().random;
+  auto& rnd = engine().random;
   co_await eng::WaitForSeconds(3);
   while (true) {
     const int lane = rnd.range(0, 3);
@@ -33,10 +33,10 @@ void SpawmDau::start() {
 }
 
 eng::Routine SpawmDau::spawm() {
-  auto& rnd = eng::E().random;
+  auto& rnd = engine().random;
   co_await eng::WaitForSeconds(rnd.range(15, 25));
   if (dau.size() < 3) {
-    eng::E().problem("bean spawner \"" + obj().name + "\" needs three bean templates");
+    engine().problem("bean spawner \"" + obj().name + "\" needs three bean templates");
     co_return;
   }
   while (true) {
@@ -50,7 +50,7 @@ eng::Routine SpawmDau::spawm() {
 
 void daucontrol::update() {
   auto p = obj().position();
-  p.x -= kSpeed * eng::smoothDeltaTime();
+  p.x -= kSpeed * engine().time.smoothDeltaTime;
   obj().setPosition(p);
 }
 

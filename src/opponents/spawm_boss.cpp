@@ -18,7 +18,7 @@ SpawmBoss::SpawmBoss() {
 }
 
 void SpawmBoss::start() {
-  world().countboss = 0;
+  world(engine()).countboss = 0;
 }
 
 void SpawmBoss::HienBoss() {
@@ -26,20 +26,20 @@ void SpawmBoss::HienBoss() {
 }
 
 void SpawmBoss::update() {
-  if (std::fmod(world().run.score, 100.0f) != 99.0f) return;
+  if (std::fmod(world(engine()).run.score, 100.0f) != 99.0f) return;
   if (scene().hasActive("boss1")) return;
   HienBoss();
   auto* boss = copyTemplate(scene(), Boss, obj().position());
   if (!boss) return;
-  const int look = bossLook(world().countboss);
+  const int look = bossLook(world(engine()).countboss);
   if (look < static_cast<int>(spr.size()))
     if (auto* sr = boss->getComponent<eng::SpriteRenderer>()) sr->sprite = spr[look];
   auto* bc = boss->getComponent<BossControl>();
   if (bc && look < static_cast<int>(bc->eff.size()) && bc->eff[look])
     bc->eff[look]->setActive(true);
   boss->name = Boss;
-  world().countboss += 1;
-  const int n = world().countboss;
+  world(engine()).countboss += 1;
+  const int n = world(engine()).countboss;
   if (bc) bc->countBullet = 4;
   if (auto* ec = boss->getComponent<enemyControl>()) {
     ec->dame = 7.0f * n;
@@ -65,7 +65,7 @@ void BossControl::start() {
 }
 
 void BossControl::update() {
-  const double now = eng::E().time.time;
+  const double now = engine().time.time;
   const double left = burstAt_ - now;
   const bool on = burstAt_ >= 0 && left <= kTellSeconds;
   // 0 when the warning begins, 1 at the burst.
@@ -93,14 +93,14 @@ void BossControl::getPos() {
 }
 
 eng::Routine BossControl::move() {
-  auto& rnd = eng::E().random;
+  auto& rnd = engine().random;
   while (true) {
-    if (world().countboss >= 6)
+    if (world(engine()).countboss >= 6)
       timemove = 1.3f;
-    else if (world().countboss >= 4)
+    else if (world(engine()).countboss >= 4)
       timemove = 1.8f;
     roamStep(obj(), _pos, nextpoint, kRoamFrom, kRoamTo);
-    burstAt_ = eng::E().time.time + 1;
+    burstAt_ = engine().time.time + 1;
     co_await eng::WaitForSeconds(1);
     burstAt_ = -1;
     update();  // the warning goes as the shots leave
@@ -146,9 +146,9 @@ void bossbarcontrol::update() {
 
 void imgBossControl::onEnable() {
   SPr = getComponent<eng::Image>();
-  const int i = bossLook(world().countboss);
+  const int i = bossLook(world(engine()).countboss);
   if (!SPr || i >= static_cast<int>(nameBoss.size()) || i >= static_cast<int>(SIZEZZ.size())) {
-    eng::E().problem("boss picture: no look " + std::to_string(i));
+    engine().problem("boss picture: no look " + std::to_string(i));
     return;
   }
   SPr->size = {std::trunc(SIZEZZ[i].x), std::trunc(SIZEZZ[i].y)};

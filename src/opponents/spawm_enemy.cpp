@@ -23,11 +23,11 @@ void SpawmEnemy::start() {
 eng::Routine SpawmEnemy::spawm() {
   co_await eng::WaitForSeconds(3);
   if (Enemy.empty() || obj().childCount() < 3) {
-    eng::E().problem("enemy spawner \"" + obj().name +
+    engine().problem("enemy spawner \"" + obj().name +
                      "\" needs enemy templates and three entry points");
     co_return;
   }
-  auto& rnd = eng::E().random;
+  auto& rnd = engine().random;
   while (true) {
     int index = rnd.range(0, static_cast<int>(Enemy.size()));
     int lane = rnd.range(0, 3);
@@ -36,7 +36,7 @@ eng::Routine SpawmEnemy::spawm() {
       e->name = Enemy[index];
       if (auto* ec = e->getComponent<enemyControl>()) {
         const float s = ec->Speed;
-        ec->Speed = world().countboss <= 3 ? rnd.range(s - 1, s + 1) : rnd.range(s, s + 2);
+        ec->Speed = world(engine()).countboss <= 3 ? rnd.range(s - 1, s + 1) : rnd.range(s, s + 2);
       }
     }
     if (!scene().hasActive("boss1"))

@@ -14,7 +14,7 @@ void UFOSpawm::start() {
 }
 
 eng::Routine UFOSpawm::spawm() {
-  auto& rnd = eng::E().random;
+  auto& rnd = engine().random;
   co_await eng::WaitForSeconds(10);
   while (true) {
     if (!scene().hasActive(ufo)) {
@@ -46,7 +46,7 @@ void ufoControl::getPos() {
 }
 
 eng::Routine ufoControl::move() {
-  auto& rnd = eng::E().random;
+  auto& rnd = engine().random;
   while (true) {
     roamStep(obj(), _pos, nextpoint, kRoamFrom, kRoamTo);
     co_await eng::WaitForSeconds(rnd.range(1.0f, 1.5f));

@@ -7,9 +7,9 @@
 namespace game {
 
 void bgMove::update() {
-  if (world().run.die) return;
+  if (world(engine()).run.die) return;
   auto& o = obj();
-  o.translate({-speed * eng::smoothDeltaTime(), 0, 0});
+  o.translate({-speed * engine().time.smoothDeltaTime, 0, 0});
   if (o.localPosition.x < -size)
     o.localPosition = {o.localPosition.x + 2 * size, o.position().y, 0};
 }

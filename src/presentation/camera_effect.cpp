@@ -13,7 +13,7 @@ CameraEffect::CameraEffect() {
 }
 
 void CameraEffect::awake() {
-  world().cameraEffect = this;
+  world(engine()).cameraEffect = this;
 }
 
 void CameraEffect::ShakeCam(float duration, float magnitude) {
@@ -26,10 +26,10 @@ eng::Routine CameraEffect::Shake(float duration, float magnitude) {
   float elapsed = 0;
   rest_ = obj().position();
   while (elapsed < duration) {
-    elapsed += eng::deltaTime();
+    elapsed += engine().time.deltaTime;
     float percentComplete = elapsed / duration;
     float damper = 1.0f - std::clamp(4.0f * percentComplete - 3.0f, 0.0f, 1.0f);
-    auto& rnd = eng::E().random;
+    auto& rnd = engine().random;
     float x = rnd.value() * 2.0f - 1.0f;
     float y = rnd.value() * 2.0f - 1.0f;
     x *= magnitude * damper;
@@ -50,7 +50,7 @@ void CameraEffect::onDisable() {
 }
 
 void CameraControll::update() {
-  obj().translate({speed * eng::smoothDeltaTime(), 0, 0});
+  obj().translate({speed * engine().time.smoothDeltaTime, 0, 0});
 }
 
 }  // namespace game

@@ -57,7 +57,7 @@ bool overlaps(const eng::Rect& a, const eng::Rect& b) {
 
 void ControlsMakeWay::threatBoxes(std::vector<eng::Rect>& out) const {
   out.clear();
-  eng::Camera* cam = eng::Camera::main();
+  eng::Camera* cam = eng::Camera::main(engine());
   if (!cam) return;
   const float ppu = cam->pixelsPerUnit();
   for (auto* t : scene().findAllWithTag("enemy")) {
@@ -89,7 +89,7 @@ bool ControlsMakeWay::covered(const eng::GameObject& root) const {
 
 void ControlsMakeWay::update() {
   // On unscaled time: the boss announcement holds the game, not the controls.
-  const float step = perSecond * eng::unscaledDeltaTime();
+  const float step = perSecond * engine().time.unscaledDeltaTime;
   // The field is the same for every group: looked at once.
   threatBoxes(threats_);
   for (Group& g : groups) {

@@ -7,25 +7,25 @@
 namespace game {
 
 void Drag::update() {
-  auto& in = eng::input();
+  auto& in = engine().input;
   if (in.getMouseButtonDown()) {
-    hit = eng::E().physics().raycastFromCamera(in.mousePosition());
+    hit = engine().physics().raycastFromCamera(in.mousePosition());
     if (hit) {
       gameObjectToDrag = eng::Ref<eng::GameObject>(hit.collider->gameObject());
       GOCenter = gameObjectToDrag->position();
       touchPosition = pointerWorld(0);
       offset = touchPosition - GOCenter;
-      world().draggingMode = true;
-      eng::log(std::string("GetMouseButtonDown") + eng::boolText(world().draggingMode));
+      world(engine()).draggingMode = true;
+      engine().log(std::string("GetMouseButtonDown") + eng::boolText(world(engine()).draggingMode));
     }
   }
   if (in.getMouseButton() && gameObjectToDrag && gameObjectToDrag->tag == "TouchController" &&
-      world().draggingMode) {
+      world(engine()).draggingMode) {
     touchPosition = pointerWorld(0);
     newGOCenter = touchPosition - offset;
     gameObjectToDrag->setPosition({newGOCenter.x, newGOCenter.y, GOCenter.z});
   }
-  if (in.getMouseButtonUp()) world().draggingMode = false;
+  if (in.getMouseButtonUp()) world(engine()).draggingMode = false;
 }
 
 }  // namespace game

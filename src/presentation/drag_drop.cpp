@@ -6,23 +6,23 @@
 namespace game {
 
 void DragDrop::update() {
-  auto& in = eng::input();
+  auto& in = engine().input;
   if (in.getMouseButtonDown()) {
-    eng::log("ButtonDown");
+    engine().log("ButtonDown");
     if (target && target->tag == "TouchController") {
       mouseState = true;
       screenSpace = mainCamera().worldToScreenPoint(target->position());
       offset = target->position() - pointerWorld(screenSpace.z);
     }
-    eng::log(std::string("Opo iki ") + eng::boolText(mouseState));
+    engine().log(std::string("Opo iki ") + eng::boolText(mouseState));
   }
   if (in.getMouseButtonUp()) {
     mouseState = false;
-    eng::log("Saat false false");
+    engine().log("Saat false false");
   }
   if (mouseState && target) target->setPosition(pointerWorld(screenSpace.z) + offset);
   if (in.getKeyDown(eng::KeyCode::Escape)) escapeDownHere_ = true;
-  if (in.getKeyUp(eng::KeyCode::Escape) && escapeDownHere_) eng::E().quit();
+  if (in.getKeyUp(eng::KeyCode::Escape) && escapeDownHere_) engine().quit();
 }
 
 }  // namespace game

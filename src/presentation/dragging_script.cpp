@@ -8,21 +8,21 @@
 namespace game {
 
 void DraggingScript::start() {
-  world().canMove = true;
+  world(engine()).canMove = true;
 }
 
 void DraggingScript::update() {
-  auto& in = eng::input();
+  auto& in = engine().input;
   if (in.touchCount() != 1) {
     dragging = false;
     return;
   }
   const eng::Touch& t = in.getTouch(0);
   const eng::Vec2 p = t.position;
-  if (t.phase == eng::TouchPhase::Began && world().canMove) {
-    eng::RaycastHit3D hit = eng::E().physics().raycastFromCamera(p);
+  if (t.phase == eng::TouchPhase::Began && world(engine()).canMove) {
+    eng::RaycastHit3D hit = engine().physics().raycastFromCamera(p);
     if (hit && hit.collider->gameObject()->tag == "TouchController") {
-      eng::log("Here");
+      engine().log("Here");
       eng::GameObject* o = hit.collider->gameObject();
       toDrag = eng::Ref<eng::GameObject>(o);
       dist = o->position().z - mainCamera().obj().position().z;
@@ -32,7 +32,7 @@ void DraggingScript::update() {
   }
   if (!dragging) return;
   // Moves with the primary pointer rather than the touch's own position.
-  if (t.phase == eng::TouchPhase::Moved && world().canMove)
+  if (t.phase == eng::TouchPhase::Moved && world(engine()).canMove)
     toDrag->setPosition(pointerWorld(dist) + offset);
   if (dragging && (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled))
     dragging = false;

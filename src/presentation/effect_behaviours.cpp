@@ -78,12 +78,12 @@ void destroyGOBS::start() {
 }
 
 void activateWithDelay::update() {
-  delayTime += eng::deltaTime();
+  delayTime += engine().time.deltaTime;
   if (delayTime > delay && activateThis) activateAll(*activateThis);
 }
 
 void soundOnStart::start() {
-  if (!clip.empty()) eng::E().audio().play(clip);
+  if (!clip.empty()) engine().audio().play(clip);
 }
 
 }  // namespace game

@@ -28,7 +28,7 @@ void FirstRunHints::start() {
       rest_[i] = p->localPosition;
       restScale_[i] = p->localScale;
     }
-  if (eng::prefs().getInt(saved::hintsDone) == 1) {
+  if (engine().settings().getInt(saved::hintsDone) == 1) {
     show(kSteps);
     finished_ = true;
     return;
@@ -39,25 +39,25 @@ void FirstRunHints::start() {
 void FirstRunHints::done() {
   show(kSteps);
   finished_ = true;
-  eng::prefs().setInt(saved::hintsDone, 1);
+  engine().settings().setInt(saved::hintsDone, 1);
 }
 
 void FirstRunHints::update() {
   if (finished_) return;
-  if (auto* js = world().joystickMove.get(); js && (js->H() != 0 || js->V() != 0))
+  if (auto* js = world(engine()).joystickMove.get(); js && (js->H() != 0 || js->V() != 0))
     learned_[Stick] = true;
   for (const auto& b : attacks)
     if (b && b->clicks() > 0) learned_[Attack] = true;
   if (shield && shield->activeInHierarchy()) learned_[Shield] = true;
   int next = 0;
   while (next < kSteps && learned_[next]) ++next;
-  if (world().run.die || next == kSteps) {
+  if (world(engine()).run.die || next == kSteps) {
     done();
     return;
   }
   show(next);
   // The pointer moves so the eye finds it: an arrow bobs towards its control, a ring breathes.
-  t_ += eng::deltaTime();
+  t_ += engine().time.deltaTime;
   if (auto* p = pointers[next].get()) {
     const float wave = std::sin(t_ * 6.0f);
     if (next == Stick)

@@ -17,12 +17,12 @@ void GoldCountUp::show(float v, bool exact) {
 }
 
 void GoldCountUp::start() {
-  shown_ = to_ = eng::prefs().getFloat(saved::gold);
+  shown_ = to_ = engine().settings().getFloat(saved::gold);
 }
 
 void GoldCountUp::update() {
-  const float gold = eng::prefs().getFloat(saved::gold);
-  if (onlyAfterTheRun && !world().run.die) {
+  const float gold = engine().settings().getFloat(saved::gold);
+  if (onlyAfterTheRun && !world(engine()).run.die) {
     shown_ = to_ = gold;
     t_ = -1;
     return;
@@ -39,7 +39,7 @@ void GoldCountUp::update() {
   }
   if (t_ < 0) return;
   // On unscaled time: a reward counts up even while something holds the game.
-  t_ += eng::unscaledDeltaTime();
+  t_ += engine().time.unscaledDeltaTime;
   const float k = seconds > 0 ? std::min(1.0f, t_ / seconds) : 1.0f;
   const float eased = 1 - (1 - k) * (1 - k);
   if (k >= 1) {

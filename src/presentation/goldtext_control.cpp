@@ -9,7 +9,7 @@ namespace game {
 
 void goldtextControl::start() {
   lb = getComponent<eng::Label>();
-  lb->text = eng::numText(eng::prefs().getFloat(saved::gold));
+  lb->text = eng::numText(engine().settings().getFloat(saved::gold));
 }
 
 }  // namespace game

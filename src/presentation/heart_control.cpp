@@ -10,7 +10,7 @@ void heartControl::start() {
 }
 
 void heartControl::update() {
-  value = eng::prefs().getFloat(Pre) / MaxValue;
+  value = engine().settings().getFloat(Pre) / MaxValue;
   spr->setFillAmount(value);
 }
 

@@ -14,7 +14,7 @@
 namespace game {
 
 void HitFeedback::start() {
-  last_ = world().run.heart;
+  last_ = world(engine()).run.heart;
   if (auto* v = vignette.get()) v->setActive(false);
 }
 
@@ -23,23 +23,23 @@ float HitFeedback::alpha() const {
 }
 
 void HitFeedback::update() {
-  const float heart = world().run.heart;
+  const float heart = world(engine()).run.heart;
   // Only a fall counts: beans raise the heart, and a new run resets it.
-  if (heart < last_ && world().run.Player) {
+  if (heart < last_ && world(engine()).run.Player) {
     ++hits_;
     left_ = fadeSeconds;
-    auto& e = eng::E();
+    auto& e = engine();
     e.audio().play("hurt");
     // The phone buzzes only when the player wants to hear the game.
     if (!e.audio().muted()) e.vibration().vibrate(buzzMs);
     shakeLeft_ = heart > 0 ? shakeSeconds : 0;  // the last blow has the game-over panel
   }
   last_ = heart;
-  const float dt = eng::unscaledDeltaTime();
+  const float dt = engine().time.unscaledDeltaTime;
   left_ = std::max(0.0f, left_ - dt);
   // The view alone shakes, along a fixed fading wobble: no random draw of the game's is taken
   // and the camera the game reads stays put.
-  auto& r = eng::E().rendering();
+  auto& r = engine().rendering();
   if (shakeLeft_ > 0 && shakeSeconds > 0) {
     shakeLeft_ = std::max(0.0f, shakeLeft_ - dt);
     const float t = shakeSeconds - shakeLeft_, k = shakeMagnitude * shakeLeft_ / shakeSeconds;
@@ -57,11 +57,11 @@ void HitFeedback::update() {
 
 void HitFeedback::onDisable() {
   shakeLeft_ = 0;
-  if (eng::Engine::exists()) eng::E().rendering().viewShake = {};
+  if (eng::Engine::exists()) engine().rendering().viewShake = {};
 }
 
 void soundOnEnable::onEnable() {
-  if (!clip.empty()) eng::E().audio().play(clip, volume);
+  if (!clip.empty()) engine().audio().play(clip, volume);
 }
 
 }  // namespace game

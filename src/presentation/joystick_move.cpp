@@ -19,13 +19,13 @@ void JoystickMove::reportState(nlohmann::json& out) const {
 }
 
 void JoystickMove::awake() {
-  if (JoystickMove* other = world().joystickMove.get(); other && other != this) {
+  if (JoystickMove* other = world(engine()).joystickMove.get(); other && other != this) {
     // One joystick per scene: a second one takes itself away.
     duplicate_ = true;
     scene().destroyImmediate(gameObject());
     return;
   }
-  world().joystickMove = eng::Ref<JoystickMove>(this);
+  world(engine()).joystickMove = eng::Ref<JoystickMove>(this);
 }
 
 float JoystickMove::travel(float R, int screenWidth) {
@@ -78,7 +78,7 @@ bool JoystickMove::onDrag(const eng::PointerEvent& e) {
 }
 
 bool JoystickMove::onEndDrag(const eng::PointerEvent&) {
-  eng::log("End Drag(" + eng::numText(centerPos.x) + ", " + eng::numText(centerPos.y) + ")");
+  engine().log("End Drag(" + eng::numText(centerPos.x) + ", " + eng::numText(centerPos.y) + ")");
   obj().setPosition({centerPos.x, centerPos.y, 0});
   SetHAndF(centerPos);
   return true;

@@ -17,7 +17,7 @@ bool KaltorButtonControl::ready() const {
 }
 
 void KaltorButtonControl::update() {
-  float dt = eng::deltaTime();
+  float dt = engine().time.deltaTime;
   if (heroInKaltorMode()) {
     if (spr->fillMethod == eng::FillMethod::Vertical) {
       spr->setFillAmount(spr->fillAmount() + dt / kaltorSeconds());

@@ -27,7 +27,7 @@ float KaltorButtonLook::secondsLeft() const {
 bool KaltorButtonLook::ready() const {
   const eng::Image* c = cover.get();
   return c && !heroInKaltorMode() && c->fillMethod == eng::FillMethod::Radial360 &&
-         c->fillAmount() <= 0 && world().run.mana >= cost;
+         c->fillAmount() <= 0 && world(engine()).run.mana >= cost;
 }
 
 void KaltorButtonLook::update() {
@@ -37,7 +37,7 @@ void KaltorButtonLook::update() {
   }
   // On unscaled time: it pulses on while the boss announcement holds the game.
   const bool on = ready();
-  phase_ = on ? phase_ + eng::unscaledDeltaTime() * pulsePerSecond : 0;
+  phase_ = on ? phase_ + engine().time.unscaledDeltaTime * pulsePerSecond : 0;
   if (auto* p = pulsed.get()) {
     const float k = on ? 1 + pulseAmount * 0.5f * (1 - std::cos(phase_ * 6.2831853f)) : 1;
     p->localScale = {k, k, 1};

@@ -14,7 +14,7 @@ void Manacontrol::start() {
 }
 
 void Manacontrol::update() {
-  spr->setFillAmount(world().run.mana / maxMana());
+  spr->setFillAmount(world(engine()).run.mana / maxMana());
 }
 
 }  // namespace game

@@ -6,7 +6,7 @@
 namespace game {
 
 void MusicPlayer::start() {
-  auto& a = eng::E().audio();
+  auto& a = engine().audio();
   if (a.looping() != clip) a.loop(clip, volume);  // the same music goes on across scenes
 }
 

@@ -10,14 +10,14 @@ PanelEffControl::PanelEffControl() {
 }
 
 void PanelEffControl::onEnable() {
-  auto& e = eng::E();
+  auto& e = engine();
   auto& o = obj();
   e.tweens().cancelAll(&o);
   o.localPosition = {_startPoint.x, _startPoint.y, 0};
   eng::moveLocalTo(&o, {_targetPoint.x, _targetPoint.y, o.localPosition.z},
-                   eng::unscaledDeltaTime() * 15, eng::Ease::Default, true);
+                   engine().time.unscaledDeltaTime * 15, eng::Ease::Default, true);
   a = 0;
-  eng::setTimeScale(0);
+  engine().time.timeScale = 0;
   _checka = true;
   // The enabling frame is frame 0 whatever the update order of this frame.
   enabledFrame_ = e.time.frameCount;
@@ -25,12 +25,12 @@ void PanelEffControl::onEnable() {
 
 void PanelEffControl::update() {
   if (!_checka) return;
-  if (eng::E().time.frameCount == enabledFrame_) return;
+  if (engine().time.frameCount == enabledFrame_) return;
   if (a == 15 && efff) efff->setActive(true);
   a += 1;
   if (a >= 111) {
     _checka = false;
-    eng::setTimeScale(1);
+    engine().time.timeScale = 1;
     if (auto* p = obj().parent()) p->setActive(false);
   } else if (a == 70) {
     Backtotop();
@@ -43,13 +43,13 @@ void PanelEffControl::onDisable() {
   if (!_checka) return;
   _checka = false;
   if (efff) efff->setActive(false);
-  eng::setTimeScale(1);
+  engine().time.timeScale = 1;
 }
 
 void PanelEffControl::Backtotop() {
   auto& o = obj();
-  eng::moveLocalTo(&o, {_endPoint.x, _endPoint.y, o.localPosition.z}, eng::unscaledDeltaTime() * 40,
-                   eng::Ease::Default, true);
+  eng::moveLocalTo(&o, {_endPoint.x, _endPoint.y, o.localPosition.z},
+                   engine().time.unscaledDeltaTime * 40, eng::Ease::Default, true);
 }
 
 }  // namespace game

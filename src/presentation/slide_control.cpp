@@ -8,13 +8,14 @@ namespace game {
 void slideControl::onEnable() {
   spr = getComponent<eng::Image>();
   spr->setFillAmount(0);
-  world().status = true;
+  world(engine()).status = true;
 }
 
 void slideControl::update() {
-  float dt = eng::deltaTime();
-  if (!world().status) spr->setFillAmount(spr->fillAmount() + dt * -kSpeed);
-  if (world().status && spr->fillAmount() < 1) spr->setFillAmount(spr->fillAmount() + dt * kSpeed);
+  float dt = engine().time.deltaTime;
+  if (!world(engine()).status) spr->setFillAmount(spr->fillAmount() + dt * -kSpeed);
+  if (world(engine()).status && spr->fillAmount() < 1)
+    spr->setFillAmount(spr->fillAmount() + dt * kSpeed);
 }
 
 }  // namespace game

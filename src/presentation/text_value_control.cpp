@@ -24,7 +24,7 @@ void TextValueControl::start() {
 }
 
 void TextValueControl::update() {
-  lb->text = textFor(eng::prefs().getInt(saved::countShop(Pre)));
+  lb->text = textFor(engine().settings().getInt(saved::countShop(Pre)));
 }
 
 }  // namespace game

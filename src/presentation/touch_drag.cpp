@@ -14,10 +14,10 @@ void TouchDrag::update() {
 }
 
 void TouchDrag::OnFirstTouch() {
-  const eng::Vec3 w = screenToWorld(eng::input().getTouch(0).position, 0);
+  const eng::Vec3 w = screenToWorld(engine().input.getTouch(0).position, 0);
   const eng::Vec3 p = obj().position();
   obj().setPosition({w.x, w.y, p.z});
-  eng::log("Siyaap");
+  engine().log("Siyaap");
 }
 
 }  // namespace game

@@ -10,7 +10,7 @@ namespace game {
 
 bool TouchManager::touchIsOn(const eng::Touch& t, eng::Collider2D* collider) const {
   const eng::Vec3 w = screenToWorld(t.position, 0);
-  eng::Collider2D* found = eng::E().physics().overlapPoint({w.x, w.y});
+  eng::Collider2D* found = engine().physics().overlapPoint({w.x, w.y});
   return found && found == collider;
 }
 
@@ -20,21 +20,21 @@ void TouchManager::dispatch(const eng::Touch& t, const char* which) {
     case eng::TouchPhase::Began:
       obj().sendMessage(base + "Began");
       obj().sendMessage(base);
-      world().guiTouch = true;
+      world(engine()).guiTouch = true;
       break;
     case eng::TouchPhase::Moved:
       obj().sendMessage(base + "Moved");
       obj().sendMessage(base);
-      world().guiTouch = true;
+      world(engine()).guiTouch = true;
       break;
     case eng::TouchPhase::Stationary:
       obj().sendMessage(base + "Stayed");
       obj().sendMessage(base);
-      world().guiTouch = true;
+      world(engine()).guiTouch = true;
       break;
     case eng::TouchPhase::Ended:
       obj().sendMessage(base + "Ended");
-      world().guiTouch = false;
+      world(engine()).guiTouch = false;
       break;
     case eng::TouchPhase::Canceled:
       break;
@@ -42,12 +42,12 @@ void TouchManager::dispatch(const eng::Touch& t, const char* which) {
 }
 
 void TouchManager::TouchInput(eng::Collider2D* collider) {
-  auto& in = eng::input();
+  auto& in = engine().input;
   if (in.touchCount() == 0) return;
   const eng::Touch& first = in.getTouch(0);
   if (collider && touchIsOn(first, collider)) {
-    eng::log("OnFirstTouch");
-    if (first.phase == eng::TouchPhase::Began) eng::log("OnFirstTouchBegan");
+    engine().log("OnFirstTouch");
+    if (first.phase == eng::TouchPhase::Began) engine().log("OnFirstTouchBegan");
     dispatch(first, "First");
   }
   if (in.touchCount() < 2) return;

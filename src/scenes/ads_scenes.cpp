@@ -66,7 +66,7 @@ void buildShopAds(eng::Scene& s) {
 void buildPlayAds(eng::Scene& s) {
   auto* panel = s.findAny("PanelOver");
   if (!panel) {
-    eng::log("play: no PanelOver for the video button");
+    s.engine().log("play: no PanelOver for the video button");
     return;
   }
   // Under the panel: on a touch screen, a thumb's margin above the screen's bottom edge (the

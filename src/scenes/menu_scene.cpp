@@ -344,17 +344,18 @@ void linkMenu(eng::Scene& s) {
   });
   // The sound switch: its icon dims while the game is muted.
   eng::Ref<eng::GameObject> sound(s.findAny("archeButton"));
-  auto showSound = [sound] {
+  eng::Engine& e = s.engine();
+  auto showSound = [sound, &e] {
     if (!sound) return;
-    const bool muted = eng::E().audio().muted();
+    const bool muted = e.audio().muted();
     for (auto* img : sound->getComponentsInChildren<eng::Image>(true))
       if (img->gameObject() != sound.get()) img->color.a = muted ? 0.3f : 1.0f;
   };
   showSound();
-  sound->getComponent<eng::Button>()->bind([showSound] {
-    auto& a = eng::E().audio();
+  sound->getComponent<eng::Button>()->bind([showSound, &e] {
+    auto& a = e.audio();
     a.setMuted(!a.muted());
-    eng::prefs().setInt(saved::mute, a.muted() ? 1 : 0);  // kept for the next launch
+    e.settings().setInt(saved::mute, a.muted() ? 1 : 0);  // kept for the next launch
     showSound();
   });
 }

@@ -310,7 +310,7 @@ void linkPlayHud(eng::Scene& s) {
       rr->shield = s.findAny("Deffence");
       rr->bossBar = s.findAny("BossBar");
     }
-  bool maskArt = eng::E().rendering().hasSprite("btnmask");
+  bool maskArt = s.engine().rendering().hasSprite("btnmask");
   for (const auto& [name, mana] : kSkillCosts) {
     auto* b = s.findAny(name);
     auto* img = b ? b->getComponent<eng::Image>() : nullptr;

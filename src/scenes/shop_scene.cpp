@@ -152,7 +152,7 @@ void buildShop(eng::Scene& s) {
   const eng::Vec2 backAt{t.fromEdge(70, backSize),
                          eng::EngineConfig::kReferenceHeight - t.fromEdge(65, backSize)};
   auto* back = button(s, "BackButton", canvas, backAt, "roundbutton", {backSize, backSize},
-                      [] { eng::E().loadScene("Menu"); });
+                      [&e = s.engine()] { e.loadScene("Menu"); });
   sprite(s, "BackButtonIcon", back, {0, 0}, "iconhome", {52, 52});
   label(s, "BackHint", canvas, {backAt.x + backSize / 2 + 11, backAt.y}, "MENU", 26, kPale,
         eng::Align::Left, {160, 40});

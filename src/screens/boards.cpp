@@ -47,7 +47,7 @@ void BoardsPanel::ShowDaily() {
 
 void BoardsPanel::show(const std::string& board) {
   board_ = board;
-  if (BoardsService* s = world().boards) s->refresh(board_);
+  if (BoardsService* s = world(engine()).boards) s->refresh(board_);
   // The chosen tab stands out.
   for (auto [tab, on] : {std::pair{&allTab, board_ == "all"}, {&dailyTab, board_ == "daily"}})
     if (*tab)
@@ -56,14 +56,14 @@ void BoardsPanel::show(const std::string& board) {
 }
 
 void BoardsPanel::Watch(int row) {
-  BoardsService* s = world().boards;
+  BoardsService* s = world(engine()).boards;
   if (!s || row < 0 || row >= kRows) return;
   const auto& top = s->board(board_).top;
   if (static_cast<size_t>(row) < top.size()) s->watch(top[static_cast<size_t>(row)].entry);
 }
 
 void BoardsPanel::update() {
-  BoardsService* s = world().boards;
+  BoardsService* s = world(engine()).boards;
   if (!s) {
     setText(statusLabel, "No boards server. Start the game with --server URL.");
     setText(mineLabel, "");

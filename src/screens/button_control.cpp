@@ -38,10 +38,10 @@ void ButtonControl::gotoPlay() {
   PlayGame();
 }
 void ButtonControl::PlayGame() {
-  eng::E().loadScene("play");
+  engine().loadScene("play");
 }
 void ButtonControl::shop() {
-  eng::E().loadScene("shop");
+  engine().loadScene("shop");
 }
 
 std::string ButtonControl::storeUrl() const {
@@ -49,7 +49,7 @@ std::string ButtonControl::storeUrl() const {
 }
 
 void ButtonControl::ratebu() {
-  eng::E().urls().open(storeUrl());
+  engine().urls().open(storeUrl());
 }
 
 void ButtonControl::fv() {
@@ -137,7 +137,7 @@ bool ButtonControl::writeShot(const std::string& path, std::string* placed, std:
 eng::Routine ButtonControl::ShareScreenshot() {
   isProcessing = true;
   co_await eng::WaitForEndOfFrame();  // everything of this frame is drawn by now
-  auto& e = eng::E();
+  auto& e = engine();
   if (e.dataDir().empty()) {
     // A run without a data folder writes nothing, by its configuration.
     e.log("share: no data folder, the screenshot is not saved");
@@ -165,7 +165,7 @@ eng::Routine ButtonControl::ShareScreenshot() {
 }
 
 void ButtonControl::sendShareIntent(const std::string& path) const {
-  auto& rec = eng::E().bridge();
+  auto& rec = engine().bridge();
   eng::JavaClass intentClass(rec, "android.content.Intent");
   eng::JavaObject intent(rec, "android.content.Intent");
   intent.call("setAction", intentClass.getStatic("ACTION_SEND"));

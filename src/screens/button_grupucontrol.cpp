@@ -20,7 +20,7 @@ ButtonGrupucontrol::ButtonGrupucontrol() {
 }
 
 void ButtonGrupucontrol::onEnable() {
-  world().OpenBut = true;
+  world(engine()).OpenBut = true;
   for (auto* b : {&kalButton, &leaderButton, &archeButton, &rateButton, &fbButton})
     (*b)->localScale = {0, 0, 1};
   startRoutine("hien");
@@ -42,11 +42,11 @@ eng::Routine ButtonGrupucontrol::hien() {
   eng::scaleTo(rateButton.operator->(), one, kPop, eng::Ease::BackOut);
   co_await eng::WaitForSeconds(kStagger);
   eng::scaleTo(fbButton.operator->(), one, kPop, eng::Ease::BackOut);
-  world().OpenBut = false;
+  world(engine()).OpenBut = false;
 }
 
 eng::Routine ButtonGrupucontrol::an() {
-  if (world().OpenBut) co_return;
+  if (world(engine()).OpenBut) co_return;
   const eng::Vec3 zero{0, 0, 1};
   eng::scaleTo(kalButton.operator->(), zero, kPop, eng::Ease::BackIn);
   co_await eng::WaitForSeconds(kStagger);
@@ -58,7 +58,7 @@ eng::Routine ButtonGrupucontrol::an() {
   co_await eng::WaitForSeconds(kStagger);
   eng::scaleTo(fbButton.operator->(), zero, kPop, eng::Ease::BackIn);
   co_await eng::WaitForSeconds(0.3);
-  world().status = false;
+  world(engine()).status = false;
   co_await eng::WaitForSeconds(0.3);
   gameObject()->setActive(false);
 }

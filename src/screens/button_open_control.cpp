@@ -13,7 +13,7 @@ ButtonOpenControl::ButtonOpenControl() {
 
 void ButtonOpenControl::Hien() {
   if (groupbt->activeInHierarchy()) {
-    if (world().OpenBut) return;
+    if (world(engine()).OpenBut) return;
     groupbt->getComponent<ButtonGrupucontrol>()->callAn();
     eng::rotateTo(gameObject(), 180, 0.3f);
   } else {

@@ -12,7 +12,7 @@ void BuyButtonLook::update() {
   auto* push = getComponent<pushButtonControl>();
   auto* img = getComponent<eng::Image>();
   if (!push || !img) return;
-  auto& p = eng::prefs();
+  auto& p = engine().settings();
   int level = p.getInt(saved::countShop(push->Pre));
   bool top = level >= pushButtonControl::kTopLevel;
   auto* price = push->Textcoin ? push->Textcoin->getComponent<TextGoldBuyControl>() : nullptr;

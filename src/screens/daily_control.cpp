@@ -12,7 +12,7 @@ DailyControl::DailyControl() {
 }
 
 void DailyControl::Daily() {
-  world().daily.chosen = true;
+  world(engine()).daily.chosen = true;
   obj().sendMessage("PlayButton");
 }
 

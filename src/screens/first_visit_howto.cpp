@@ -30,16 +30,16 @@ void FirstVisitHowTo::update() {
   }
   if (shown_) {
     // Written in memory even when the file cannot take it, so this launch never asks again.
-    eng::prefs().setInt(saved::howtoSeen, 1);
+    engine().settings().setInt(saved::howtoSeen, 1);
     done_ = true;
     return;
   }
-  if (eng::prefs().getInt(saved::gdprok) == 0) return;  // the consent dialog is still up
+  if (engine().settings().getInt(saved::gdprok) == 0) return;  // the consent dialog is still up
   if (sinceConsent_ < 0) {
     sinceConsent_ = 0;
     return;
   }
-  sinceConsent_ += eng::deltaTime();
+  sinceConsent_ += engine().time.deltaTime;
   if (sinceConsent_ < kDelay) return;
   if (menu && !menu->activeSelf()) return;  // another panel is up: after it
   panel->setActive(true);

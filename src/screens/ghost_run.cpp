@@ -133,8 +133,8 @@ void GhostRun::setSwitch(bool on) {
 }
 
 void GhostRun::start() {
-  startFrame_ = eng::E().time.frameCount;
-  bestAtStart_ = eng::prefs().getInt(saved::best);
+  startFrame_ = engine().time.frameCount;
+  bestAtStart_ = engine().settings().getInt(saved::best);
   // Nothing is read (or said) with the switch off.
   if (switchedOn()) loadBest();
   if (auto* m = marker.get()) m->setActive(showing_);
@@ -145,7 +145,7 @@ void GhostRun::loadBest() {
   if (path.empty()) return;  // no data folder: nothing kept, nothing to say
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    eng::log("ghost: no best run kept yet; no ghost this run");
+    engine().log("ghost: no best run kept yet; no ghost this run");
     return;
   }
   std::string text, why;
@@ -163,27 +163,27 @@ void GhostRun::loadBest() {
     return;
   }
   best_ = DistanceTrack{};
-  eng::log("ghost: the best run's track " + path + " cannot be used (" + why + "); no ghost");
+  engine().log("ghost: the best run's track " + path + " cannot be used (" + why + "); no ghost");
 }
 
 void GhostRun::update() {
   if (over_) return;
-  const long frame = eng::E().time.frameCount - startFrame_;
+  const long frame = engine().time.frameCount - startFrame_;
   // The distance seen now is what the run's label showed at the end of the frame before.
-  if (frame > 0) run_.add(frame - 1, world().run.score);
+  if (frame > 0) run_.add(frame - 1, world(engine()).run.score);
   if (showing_) {
     const std::string t = eng::numText(best_.at(frame)) + " m";
     if (t != shown_)
       if (auto* o = markerLabel.get())
         if (auto* lb = o->getComponent<eng::Label>()) lb->text = shown_ = t;
   }
-  if (world().run.die) runOver();
+  if (world(engine()).run.die) runOver();
 }
 
 void GhostRun::runOver() {
   over_ = true;
-  const float score = world().run.score;
-  const long frame = eng::E().time.frameCount - startFrame_;
+  const float score = world(engine()).run.score;
+  const long frame = engine().time.frameCount - startFrame_;
   run_.add(frame, score);
   run_.frames = frame + 1;
   const int distance =
@@ -194,10 +194,10 @@ void GhostRun::runOver() {
   if (path.empty()) return;
   std::string why;
   if (!writeWhole(path, run_.text(), &why)) {
-    eng::log("ghost: " + why);
+    engine().log("ghost: " + why);
     return;
   }
-  if (plat::Platform* p = eng::E().platform()) p->fileSaved(path);
+  if (plat::Platform* p = engine().platform()) p->fileSaved(path);
 }
 
 GhostSwitch::GhostSwitch() {

@@ -17,7 +17,7 @@ MenuControl::MenuControl() {
 }
 
 void MenuControl::start() {
-  auto& p = eng::prefs();
+  auto& p = engine().settings();
   if (p.getInt(saved::gdprok) != 0) {
     adsShowBanner("BOTTOM");
     startRoutine("_start");
@@ -28,17 +28,17 @@ void MenuControl::start() {
   // damaged file left as no number at all.
   saved::applyDefaultMaxima();
   // The game is laid out for 1280x720 in a window; the engine renders at that size already.
-  if (plat::Display* d = eng::E().rendering().display(); d && d->isFullscreen())
+  if (plat::Display* d = engine().rendering().display(); d && d->isFullscreen())
     d->setFullscreen(false);
 }
 
 void MenuControl::update() {
-  if (eng::input().getKeyDown(eng::KeyCode::Escape)) eng::E().quit();
+  if (engine().input.getKeyDown(eng::KeyCode::Escape)) engine().quit();
 }
 
 void MenuControl::GDPROk() {
   GDPRDialog->setActive(false);
-  eng::prefs().setInt(saved::gdprok, 1);
+  engine().settings().setInt(saved::gdprok, 1);
   adsShowBanner("BOTTOM");
   startRoutine("_start");
 }

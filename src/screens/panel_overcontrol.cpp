@@ -26,7 +26,7 @@ eng::Vec3 panelOvercontrol::placeFor(eng::Vec3 world) const {
   for (eng::GameObject* o = gameObject(); o; o = o->parent())
     if (auto* c = o->getComponent<eng::UICanvas>(); c && !o->parent()) {
       if (c->space == eng::CanvasSpace::World) return world;
-      if (eng::Camera* cam = eng::Camera::main()) {
+      if (eng::Camera* cam = eng::Camera::main(engine())) {
         eng::Vec3 s = cam->worldToScreenPoint(world);
         return {s.x, s.y, 0};
       }
@@ -40,25 +40,25 @@ void panelOvercontrol::onEnable() {
 }
 
 void panelOvercontrol::Shop() {
-  eng::E().loadScene("shop");
+  engine().loadScene("shop");
 }
 void panelOvercontrol::home() {
-  eng::E().loadScene("Menu");
+  engine().loadScene("Menu");
 }
 void panelOvercontrol::rePlay() {
-  eng::E().loadScene("play");
+  engine().loadScene("play");
 }
 
 void textOverControl::onEnable() {
-  getComponent<eng::Label>()->text = eng::numText(world().run.score);
+  getComponent<eng::Label>()->text = eng::numText(world(engine()).run.score);
 }
 
 void goldOvercontrol::onEnable() {
-  getComponent<eng::Label>()->text = eng::numText(eng::prefs().getFloat(saved::gold));
+  getComponent<eng::Label>()->text = eng::numText(engine().settings().getFloat(saved::gold));
 }
 
 void BestOverText::onEnable() {
-  getComponent<eng::Label>()->text = eng::numText(saved::applyBestScore(world().run.score));
+  getComponent<eng::Label>()->text = eng::numText(saved::applyBestScore(world(engine()).run.score));
 }
 
 }  // namespace game

@@ -16,14 +16,14 @@ PauseControl::PauseControl() {
 void PauseControl::hold() {
   if (paused_) return;
   paused_ = true;
-  world().paused = true;
-  before_ = eng::E().time.timeScale;
-  eng::setTimeScale(0);
+  world(engine()).paused = true;
+  before_ = engine().time.timeScale;
+  engine().time.timeScale = 0;
   if (auto* b = button.get()) b->setActive(false);
 }
 
 void PauseControl::Pause() {
-  if (world().run.die || panelUp()) return;
+  if (world(engine()).run.die || panelUp()) return;
   hold();
   left_ = 0;  // a count-in under way stops: the panel is back
   if (auto* c = count.get()) c->gameObject()->setActive(false);
@@ -38,14 +38,14 @@ void PauseControl::Resume() {
 }
 
 void PauseControl::CountIn() {
-  if (world().run.die || panelUp()) return;
+  if (world(engine()).run.die || panelUp()) return;
   hold();
   left_ = kCount * kCountStep;
   showCount();
 }
 
 void PauseControl::Back() {
-  if (panelUp() || world().run.die)
+  if (panelUp() || world(engine()).run.die)
     ToMenu();
   else
     Pause();
@@ -54,8 +54,8 @@ void PauseControl::Back() {
 void PauseControl::ToMenu() {
   paused_ = false;
   left_ = 0;
-  world().paused = false;
-  eng::E().loadScene("Menu");  // every scene starts with time scale 1
+  world(engine()).paused = false;
+  engine().loadScene("Menu");  // every scene starts with time scale 1
 }
 
 void PauseControl::showCount() {
@@ -68,31 +68,31 @@ void PauseControl::showCount() {
 }
 
 void PauseControl::start() {
-  world().paused = false;  // a new run is never paused
+  world(engine()).paused = false;  // a new run is never paused
 }
 
 void PauseControl::update() {
   if (paused_) {
     // Something finishing under the panel (the boss announcement) gives time back; the
     // panel keeps it held, and hands on 1 when it is closed.
-    if (eng::E().time.timeScale != 0) {
-      before_ = eng::E().time.timeScale;
-      eng::setTimeScale(0);
+    if (engine().time.timeScale != 0) {
+      before_ = engine().time.timeScale;
+      engine().time.timeScale = 0;
     }
     if (counting()) {
-      left_ -= eng::unscaledDeltaTime();
+      left_ -= engine().time.unscaledDeltaTime;
       if (left_ > 0) {
         showCount();
         return;
       }
       left_ = 0;
       paused_ = false;
-      world().paused = false;
-      eng::setTimeScale(before_);
+      world(engine()).paused = false;
+      engine().time.timeScale = before_;
       if (auto* c = count.get()) c->gameObject()->setActive(false);
-      if (auto* b = button.get(); b && !world().run.die) b->setActive(true);
+      if (auto* b = button.get(); b && !world(engine()).run.die) b->setActive(true);
     }
-  } else if (auto* b = button.get(); b && world().run.die && b->activeSelf()) {
+  } else if (auto* b = button.get(); b && world(engine()).run.die && b->activeSelf()) {
     b->setActive(false);  // nothing to pause after the run
   }
 }

@@ -14,7 +14,7 @@ pushButtonControl::pushButtonControl() {
 }
 
 bool pushButtonControl::OnClickDown() {
-  auto& p = eng::prefs();
+  auto& p = engine().settings();
   const std::string levelKey = saved::countShop(Pre);
   int level = p.getInt(levelKey);
   if (level >= kTopLevel) return false;

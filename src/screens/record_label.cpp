@@ -10,7 +10,7 @@
 namespace game {
 
 std::string RecordLabel::text() const {
-  auto& p = eng::prefs();
+  auto& p = engine().settings();
   if (kind == Kind::Int) {
     // Wide enough that stored values from a damaged file cannot overflow the sum. Every whole
     // record is a count (kills, runs, upgrade levels): a negative one from a damaged file counts

@@ -121,18 +121,18 @@ bool sameFigures(const Run& a, const Run& b) {
 }  // namespace
 
 void RunRecords::start() {
-  goldAtStart_ = eng::prefs().getFloat(saved::gold);
-  bestAtStart_ = eng::prefs().getInt(saved::best);
+  goldAtStart_ = engine().settings().getFloat(saved::gold);
+  bestAtStart_ = engine().settings().getInt(saved::best);
   if (auto* t = toast.get()) t->setActive(false);
 }
 
 Run RunRecords::current() const {
   Run r;
-  r.score = world().run.score;
-  r.enemies = world().run.countEnemy;
-  r.ufos = world().run.countUFO;
-  r.bosses = world().run.countBossdie;
-  r.kaltors = world().run.countKaltor;
+  r.score = world(engine()).run.score;
+  r.enemies = world(engine()).run.countEnemy;
+  r.ufos = world(engine()).run.countUFO;
+  r.bosses = world(engine()).run.countBossdie;
+  r.kaltors = world(engine()).run.countKaltor;
   r.shieldUsed = shieldUsed_;
   return r;
 }
@@ -176,7 +176,7 @@ void RunRecords::runOver() {
   if (auto* g = goldEarned.get())
     if (auto* lb = g->getComponent<eng::Label>())
       lb->text = std::string("+").append(
-          eng::numText(std::max(0.0f, eng::prefs().getFloat(saved::gold) - goldAtStart_)));
+          eng::numText(std::max(0.0f, engine().settings().getFloat(saved::gold) - goldAtStart_)));
   if (auto* b = bossBar.get(); b && b->activeSelf()) b->setActive(false);
 }
 

@@ -73,7 +73,7 @@ ReplaySaveControl::ReplaySaveControl() {
 }
 
 void ReplaySaveControl::tell(const std::string& line) {
-  eng::log(line);
+  engine().log(line);
   if (auto* n = note.get()) {
     n->text = shownOnScreen(line);
     n->gameObject()->setActive(true);
@@ -81,7 +81,7 @@ void ReplaySaveControl::tell(const std::string& line) {
 }
 
 void ReplaySaveControl::SaveReplay() {
-  auto& e = eng::E();
+  auto& e = engine();
   const auto& sessionReplay = world(e).sessionReplay;
   std::string text, why;
   if (!sessionReplay) {

@@ -76,7 +76,7 @@ eng::GameObject* button(eng::Scene& s, const std::string& name, eng::GameObject*
 eng::GameObject* sideFill(eng::Scene& s, const std::string& name, eng::GameObject* parent,
                           eng::Vec2 pos, const std::string& uprightArt, const std::string& lyingArt,
                           eng::Vec2 lyingSize) {
-  bool upright = eng::E().rendering().hasSprite(uprightArt);
+  bool upright = s.engine().rendering().hasSprite(uprightArt);
   auto* o =
       sprite(s, name, parent, pos, upright ? uprightArt : lyingArt, {lyingSize.y, lyingSize.x});
   o->localRotation = -90;  // a quarter turn clockwise puts the sprite's bottom at the left

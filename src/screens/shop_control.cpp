@@ -11,7 +11,7 @@ void ShopControl::start() {
 }
 
 void ShopControl::update() {
-  if (eng::input().getKeyDown(eng::KeyCode::Escape)) eng::E().loadScene("Menu");
+  if (engine().input.getKeyDown(eng::KeyCode::Escape)) engine().loadScene("Menu");
 }
 
 }  // namespace game

@@ -20,7 +20,7 @@ void TextGoldBuyControl::start() {
 }
 
 void TextGoldBuyControl::update() {
-  lb->text = eng::numText(priceAt(eng::prefs().getInt(saved::countShop(Pre))));
+  lb->text = eng::numText(priceAt(engine().settings().getInt(saved::countShop(Pre))));
 }
 
 }  // namespace game

@@ -12,7 +12,7 @@ void textcoinShopControl::start() {
 }
 
 void textcoinShopControl::update() {
-  lb->text = eng::numText(eng::prefs().getFloat(saved::gold));
+  lb->text = eng::numText(engine().settings().getFloat(saved::gold));
 }
 
 }  // namespace game

@@ -19,7 +19,7 @@ void tutorial::onEnable() {
 void tutorial::tab1() {
   gameObject()->setActive(false);
   panelplay->setActive(true);
-  eng::setTimeScale(1);
+  engine().time.timeScale = 1;
 }
 
 }  // namespace game

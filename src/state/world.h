@@ -3,9 +3,9 @@
 // made by the game's registration and gone with the engine. Two engines in one process (tests,
 // a replay checker) share nothing of it.
 //
-// Game code reads it as world().run.die, world().canMove, world().joystickMove: world() is the
-// world of the engine E() answers for. Fields keep the names of the classes' own flags; the
-// class in each comment is the one that writes it.
+// A component reads it through its own engine, world(engine()).run.die; code with no object at
+// hand has world(), the world of the engine this thread is in (E()). Fields keep the names of the
+// classes' own flags; the class in each comment is the one that writes it.
 #include <cstdint>
 #include <string>
 
@@ -62,6 +62,7 @@ struct World : eng::GameState {
 // The world of this engine; an engine the game was not registered with (a test's bare engine)
 // gets an empty one on first use.
 World& world(eng::Engine& engine);
+// The world of the engine this thread is in, for code with no object to ask.
 inline World& world() {
   return world(eng::E());
 }

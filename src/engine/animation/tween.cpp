@@ -83,17 +83,24 @@ void TweenManager::dropDead() {
   std::erase_if(tweens_, [](const Tween& t) { return !t.obj; });
 }
 
+namespace {
+// The tweens of the object's engine (a null object starts nothing, in this thread's engine's).
+TweenManager& tweensOf(GameObject* o) {
+  return (o ? o->host() : Host::current()).tweens();
+}
+}  // namespace
+
 TweenHandle moveTo(GameObject* o, Vec3 target, float d, Ease e, bool u) {
-  return host().tweens().start(o, TweenProp::Position, target, d, e, u);
+  return tweensOf(o).start(o, TweenProp::Position, target, d, e, u);
 }
 TweenHandle moveLocalTo(GameObject* o, Vec3 target, float d, Ease e, bool u) {
-  return host().tweens().start(o, TweenProp::LocalPosition, target, d, e, u);
+  return tweensOf(o).start(o, TweenProp::LocalPosition, target, d, e, u);
 }
 TweenHandle scaleTo(GameObject* o, Vec3 target, float d, Ease e, bool u) {
-  return host().tweens().start(o, TweenProp::LocalScale, target, d, e, u);
+  return tweensOf(o).start(o, TweenProp::LocalScale, target, d, e, u);
 }
 TweenHandle rotateTo(GameObject* o, float deg, float d, Ease e, bool u) {
-  return host().tweens().start(o, TweenProp::Rotation, {0, 0, deg}, d, e, u);
+  return tweensOf(o).start(o, TweenProp::Rotation, {0, 0, deg}, d, e, u);
 }
 
 }  // namespace eng

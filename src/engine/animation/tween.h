@@ -16,6 +16,7 @@ struct TweenHandle {
 
 class TweenManager {
  public:
+  explicit TweenManager(Host& host) : host_(host) {}
   TweenHandle start(GameObject* obj, TweenProp prop, Vec3 target, float duration,
                     Ease ease = Ease::Default, bool ignoreTimeScale = false);
   void cancel(TweenHandle h);
@@ -38,6 +39,8 @@ class TweenManager {
   };
   static Vec3 read(GameObject* o, TweenProp p);
   static void write(GameObject* o, TweenProp p, Vec3 v);
+  Host& host() const { return host_; }
+  Host& host_;  // the engine whose frames step these
   std::vector<Tween> tweens_;
   long nextId_ = 1;
 };

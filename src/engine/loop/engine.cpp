@@ -35,8 +35,19 @@ bool Engine::exists() {
   return Host::exists();
 }
 
+Engine& Component::engine() const {
+  return static_cast<Engine&>(host());
+}
+Engine& GameObject::engine() const {
+  return static_cast<Engine&>(host());
+}
+Engine& Scene::engine() const {
+  return static_cast<Engine&>(host());
+}
+
 Engine::Engine(EngineConfig cfg) : Host(std::move(cfg)) {
   setCurrent(this);
+  scene_.host_ = this;
   random.seed(cfg_.seed);
   wallStart_ =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -54,10 +65,10 @@ Engine::Engine(EngineConfig cfg) : Host(std::move(cfg)) {
     settings_->openInMemory();
   else
     settings_->open(cfg_.dataDir + "/settings.db");
-  physics_ = std::make_unique<Physics2D>();
-  tweens_ = std::make_unique<TweenManager>();
-  events_ = std::make_unique<EventSystem>();
-  rendering_ = std::make_unique<RenderSystem>();
+  physics_ = std::make_unique<Physics2D>(*this);
+  tweens_ = std::make_unique<TweenManager>(*this);
+  events_ = std::make_unique<EventSystem>(*this);
+  rendering_ = std::make_unique<RenderSystem>(*this);
   audio_ = std::make_unique<Audio>();
   ads_ = std::make_unique<AdNetwork>();
   vibration_ = std::make_unique<Vibration>();

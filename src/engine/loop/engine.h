@@ -64,8 +64,9 @@ class Engine final : public Host {
   ~Engine() override;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
-  // The engine E() answers for: the one made, run (a frame, a scene load, a tap) or torn down
-  // last, so two engines in one process can take turns.
+  // The engine E() answers for on this thread: the one made, run (a frame, a scene load, a tap)
+  // or torn down last on it, so two engines can take turns on one thread or run on two. Code
+  // with an object at hand reaches its engine through it (Component::engine()) instead.
   static Engine& current();
   static bool exists();
   void makeCurrent();

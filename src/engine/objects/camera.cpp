@@ -9,14 +9,17 @@ void Camera::awake() {
 }
 
 void Camera::onDestroy() {
-  if (Host::exists() && host().mainCamera_.get() == this) host().mainCamera_.reset();
+  if (host().mainCamera_.get() == this) host().mainCamera_.reset();
 }
 
 Camera* Camera::main() {
-  if (!Host::exists()) return nullptr;
-  Ref<Camera>& main = host().mainCamera_;
+  return Host::exists() ? main(Host::current()) : nullptr;
+}
+
+Camera* Camera::main(Host& host) {
+  Ref<Camera>& main = host.mainCamera_;
   if (Camera* c = main.get()) return c;
-  if (GameObject* o = host().scene().findWithTag("MainCamera"))
+  if (GameObject* o = host.scene().findWithTag("MainCamera"))
     if (Camera* c = o->getComponent<Camera>()) {
       main = Ref<Camera>(c);
       return c;

@@ -17,7 +17,8 @@ class Camera final : public Component {
   void onDestroy() override;
 
   // The camera of the object tagged "MainCamera" (the most recently enabled one).
-  static Camera* main();
+  static Camera* main();  // of this thread's engine (host()); nullptr with none
+  static Camera* main(Host& host);
 
   int pixelWidth() const;
   int pixelHeight() const;

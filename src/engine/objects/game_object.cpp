@@ -190,6 +190,15 @@ void Component::resumeDue(bool endOfFrame) {
   reapSlots();
 }
 
+Host& Component::host() const {
+  // Not yet on an object (its constructor): the engine this thread is in.
+  return go_ ? go_->host() : Host::current();
+}
+
+Host& GameObject::host() const {
+  return scene_->host();
+}
+
 Scene& Component::scene() const {
   return go_->scene();
 }

@@ -17,6 +17,8 @@ namespace eng {
 class GameObject;
 class Scene;
 class Collider2D;
+class Host;
+class Engine;
 
 struct PointerEvent {
   int pointerId = 0;
@@ -81,6 +83,11 @@ class Component : public Object {
 
   // Convenience for behaviours.
   Scene& scene() const;
+  // The engine this component's object lives in: host() as the engine's modules see it, engine()
+  // the whole of it, for game code (defined by the loop). A component not yet on an object (in
+  // its constructor) has this thread's.
+  Host& host() const;
+  Engine& engine() const;
   template <class T>
   T* getComponent() const;
 
@@ -125,6 +132,9 @@ class GameObject : public Object {
   int id() const { return id_; }
   bool aside() const;  // made under a Scene::Aside
   Scene& scene() const { return *scene_; }
+  // The engine whose scene this object is in (as for Component).
+  Host& host() const;
+  Engine& engine() const;
 
   // Transform: local values relative to the parent; rotation about z in degrees.
   Vec3 localPosition;

@@ -8,8 +8,11 @@
 namespace eng {
 
 namespace {
-Host* gCurrent = nullptr;
-}
+// The engine this thread is in, for code that has no object to ask (a routine's wait, a free
+// helper): set by every entry into an engine, one a thread, so engines on two threads never see
+// each other's.
+thread_local Host* gCurrent = nullptr;
+}  // namespace
 
 double scaledClock() {
   return gCurrent ? gCurrent->time.time : 0;

@@ -121,8 +121,8 @@ struct EngineConfig {
   plat::Platform* platform = nullptr;
 };
 
-// The engine as objects and systems see it. One host is current at a time: the one made, run
-// or torn down last (see Engine::current()).
+// The engine as objects and systems see it. One host is current on each thread: the one made,
+// run or torn down last on it (see Engine::current()).
 class Host {
  public:
   static Host& current();
@@ -190,7 +190,9 @@ class Host {
   long screenChanges_ = 0;
 };
 
-// The current host, for the engine's own modules (game code has E(), the whole engine).
+// This thread's current host, for the engine's own code with no object at hand; a component,
+// an object or a scene asks its own (their host() member), as game code asks for engine() (E()
+// when it has no object).
 inline Host& host() {
   return Host::current();
 }

@@ -16,6 +16,11 @@ using SceneBuilder = std::function<void(Scene& scene)>;
 class Scene {
  public:
   const std::string& name() const { return name_; }
+  // The engine this scene is the scene of: what its objects and their components reach for time,
+  // the log and the systems (host()), and game code for the whole engine (engine(), defined by
+  // the loop, whose engine is the one host), so that two engines in one process never meet.
+  Host& host() const { return *host_; }
+  Engine& engine() const;
 
   // Creates an object. While a scene or a template is being assembled its hooks wait until
   // assembly ends; otherwise awake and enable run at once.
@@ -72,6 +77,7 @@ class Scene {
   void removePending();
   void processDelayedRemovals();
 
+  Host* host_ = nullptr;
   std::string name_;
   int nextId_ = 1;
   int nextAsideId_ = kFirstAsideId;

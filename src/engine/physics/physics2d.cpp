@@ -81,7 +81,7 @@ void Rigidbody2D::onDisable() {
 
 // ---- system ------------------------------------------------------------------------------
 
-Physics2D::Physics2D() : world_({0, -9.81f}) {}
+Physics2D::Physics2D(Host& host) : host_(host), world_({0, -9.81f}) {}
 
 Physics2D::Record* Physics2D::recordOf(GameObject* o) {
   auto it = index_.find(o);

@@ -120,7 +120,7 @@ struct RaycastHit3D {
 
 class Physics2D {
  public:
-  Physics2D();
+  explicit Physics2D(Host& host);
   PhysicsWorld& world() { return world_; }
   void step(float dt);  // sync moved transforms, step, write bodies back, deliver triggers
   Collider2D* overlapPoint(Vec2 p) const;
@@ -134,6 +134,8 @@ class Physics2D {
   void bodyChanged(GameObject* o);
 
  private:
+  Host& host() const { return host_; }
+  Host& host_;  // the engine whose scene this simulates
   struct Record {
     BodyId body = -1;
     GameObject* key = nullptr;  // what index_ knows it by, alive or not

@@ -73,6 +73,11 @@ void AudioSource::play() {
 // ---- system ------------------------------------------------------------------------------
 
 RenderSystem::RenderSystem() = default;
+RenderSystem::RenderSystem(Host& host) : host_(&host) {}
+
+Host& RenderSystem::host() const {
+  return host_ ? *host_ : Host::current();
+}
 RenderSystem::~RenderSystem() = default;
 
 long RenderSystem::currentFrame() const {

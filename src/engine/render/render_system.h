@@ -116,7 +116,8 @@ class AudioSource : public Component {
 
 class RenderSystem {
  public:
-  RenderSystem();
+  RenderSystem();  // drawing on its own (pictures made outside a game), with no engine
+  explicit RenderSystem(Host& host);
   ~RenderSystem();
   // The offscreen surface, and with a back-end that is not headless a window showing it; a
   // window that cannot open is said in one problem line and the game runs without it.
@@ -175,6 +176,9 @@ class RenderSystem {
   size_t liveDrawables() const { return sprites_.size() + particles_.size() + skeletons_.size(); }
 
  private:
+  // The engine whose scene and frames this draws; without one, that of this thread.
+  Host& host() const;
+  Host* host_ = nullptr;
   long currentFrame() const;
   void drawWorld();
   void drawUI();

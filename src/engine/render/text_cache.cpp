@@ -28,16 +28,16 @@ std::string fontPath(bool bold) {
 }
 
 // "<size>-<mtime>" of a font file, so pictures of its words are not reused once it changes.
+std::string stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+// Read once a process, by whichever thread asks first (engines on two threads draw words at once).
 const std::string& fontStamp(bool bold) {
-  static std::string stamp[2];
-  static bool known[2] = {false, false};
-  if (!known[bold]) {
-    known[bold] = true;
-    struct stat st {};
-    if (::stat(fontPath(bold).c_str(), &st) == 0)
-      stamp[bold] = std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
-                    std::to_string(st.st_mtim.tv_nsec);
-  }
+  static const std::string stamp[2] = {stampOf(fontPath(false)), stampOf(fontPath(true))};
   return stamp[bold];
 }
 

@@ -16,7 +16,8 @@ namespace ads_detail {
 // for that.
 constexpr double kTimeSlack = 1e-6;
 
-AdNetwork* gCurrent = nullptr;
+// The network of the engine this thread is in (each engine entry sets it), one a thread.
+thread_local AdNetwork* gCurrent = nullptr;
 
 const char* evName(Ev ev) {
   switch (ev) {
@@ -238,7 +239,9 @@ AdNetwork::~AdNetwork() {
 AdNetwork& AdNetwork::current() {
   if (!gCurrent) {
     // Kept for the whole run on purpose: ads made before the engine's network exists need a home.
-    static AdNetwork* spare = new AdNetwork();
+    // One a thread, like the network it stands in for.
+    thread_local AdNetwork* spare = nullptr;
+    if (!spare) spare = new AdNetwork();
     gCurrent = spare;
   }
   return *gCurrent;

@@ -196,8 +196,9 @@ class AdNetwork {
   AdNetwork(const AdNetwork&) = delete;
   AdNetwork& operator=(const AdNetwork&) = delete;
 
-  // The network the one-argument ad constructors and RewardedVideo::shared() use. With no network
-  // alive it is a spare one nobody updates (ads made on it simply never load).
+  // The network the one-argument ad constructors and RewardedVideo::shared() use: that of the
+  // engine this thread last entered (one a thread). With no network alive it is a spare one
+  // nobody updates (ads made on it simply never load).
   static AdNetwork& current();
   void makeCurrent();
 

@@ -61,7 +61,8 @@ std::vector<std::string> texts(const std::vector<JavaArg>& args) {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-BridgeRecorder* gCurrentRecorder = nullptr;
+// The recorder of the engine this thread is in (each engine entry sets it), one a thread.
+thread_local BridgeRecorder* gCurrentRecorder = nullptr;
 
 BridgeRecorder& resolve(BridgeRecorder* r) {
   return r ? *r : BridgeRecorder::current();
@@ -79,7 +80,9 @@ BridgeRecorder::~BridgeRecorder() {
 BridgeRecorder& BridgeRecorder::current() {
   if (!gCurrentRecorder) {
     // Kept for the whole run on purpose, so a late call after the engine is gone has a home.
-    static BridgeRecorder* spare = new BridgeRecorder();
+    // One a thread, like the recorder it stands in for.
+    thread_local BridgeRecorder* spare = nullptr;
+    if (!spare) spare = new BridgeRecorder();
     gCurrentRecorder = spare;
   }
   return *gCurrentRecorder;

@@ -30,8 +30,9 @@ struct BridgeCall {
 
 class BridgeRecorder {
  public:
-  // The newest recorder becomes current(); it is where JavaObject and JavaClass record unless they
-  // were given a recorder. With none alive, current() is a spare that lives for the whole run.
+  // The newest recorder becomes current() (one a thread, that of the engine this thread last
+  // entered); it is where JavaObject and JavaClass record unless they were given a recorder.
+  // With none alive, current() is a spare that lives for the whole run.
   BridgeRecorder();
   ~BridgeRecorder();
   BridgeRecorder(const BridgeRecorder&) = delete;

@@ -12,7 +12,7 @@
 
 namespace eng {
 
-float UICanvas::referenceScale() {
+float UICanvas::referenceScale() const {
   return host().config().referenceScale();
 }
 
@@ -100,7 +100,7 @@ UICanvas* UIElement::canvas() const {
 namespace {
 // The camera a world canvas's element is placed by; none for a pixel canvas.
 Camera* worldCamera(const UICanvas* c) {
-  return c && c->space == CanvasSpace::World ? Camera::main() : nullptr;
+  return c && c->space == CanvasSpace::World ? Camera::main(c->host()) : nullptr;
 }
 
 Vec2 centerOn(const GameObject& o, Camera* cam) {
@@ -200,7 +200,7 @@ GameObject* bubble(GameObject* o, const std::function<bool(Component*)>& fn) {
       Component* c = o->components()[i].get();
       if (!c->enabled()) continue;
       bool h = false;
-      host().guarded("pointer", o, [&] { h = fn(c); });
+      o->host().guarded("pointer", o, [&] { h = fn(c); });
       handled |= h;
     }
     if (handled) return o;
@@ -213,7 +213,7 @@ void sendTo(GameObject* o, const std::function<bool(Component*)>& fn) {
   for (size_t i = 0; i < o->components().size(); ++i) {
     Component* c = o->components()[i].get();
     if (!c->enabled()) continue;
-    host().guarded("pointer", o, [&] { fn(c); });
+    o->host().guarded("pointer", o, [&] { fn(c); });
   }
 }
 

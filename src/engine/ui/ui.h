@@ -32,7 +32,7 @@ class UICanvas final : public Component {
   void screenChanged() override;
   bool wantsUpdate() const override { return false; }
   // Screen-space scale of one reference pixel.
-  static float referenceScale();
+  float referenceScale() const;
 };
 
 // Keeps an object of a Pixels canvas where it was laid out relative to an edge of the screen,
@@ -150,6 +150,7 @@ class Button final : public Component {
 
 class EventSystem {
  public:
+  explicit EventSystem(Host& host) : host_(host) {}
   float dragThreshold = 10;       // screen pixels a finger travels before a press becomes a drag
   void process(const Input& in);  // once per frame, after the physics step
   void reset();                   // scene change
@@ -172,6 +173,8 @@ class EventSystem {
     bool dragging = false;
     bool eligibleForClick = true;
   };
+  Host& host() const { return host_; }
+  Host& host_;  // the engine whose scene this reads
   std::vector<PointerState> pointers_;
 };
 
