@@ -14,17 +14,22 @@ AdsManager::~AdsManager() = default;
 namespace {
 // A manager belongs to one engine; one left alive in another engine (a tool or test that keeps its
 // own) must neither block nor serve this one.
-bool ofThisEngine(const AdsManager* m) {
-  return m && eng::Engine::exists() && &m->scene() == &eng::E().scene();
+bool ofThisEngine(eng::Engine& e, const AdsManager* m) {
+  return m && &m->scene() == &e.scene();
 }
 }  // namespace
 
+eng::Ref<AdsManager> AdsManager::Instance(eng::Engine& e) {
+  const World& w = world(e);
+  return ofThisEngine(e, w.adsManager.get()) ? w.adsManager : eng::Ref<AdsManager>();
+}
+
 eng::Ref<AdsManager> AdsManager::Instance() {
-  return ofThisEngine(world().adsManager.get()) ? world().adsManager : eng::Ref<AdsManager>();
+  return eng::Engine::exists() ? Instance(eng::E()) : eng::Ref<AdsManager>();
 }
 
 void AdsManager::awake() {
-  if (ofThisEngine(world(engine()).adsManager.get())) {
+  if (ofThisEngine(engine(), world(engine()).adsManager.get())) {
     // Re-entering a scene that holds a manager: the first one stays with its ads and callback.
     scene().destroyImmediate(gameObject());
     return;

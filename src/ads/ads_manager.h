@@ -38,8 +38,9 @@ class AdsManager : public eng::Behaviour {
   std::unique_ptr<eng::InterstitialAd> interstitial;
   eng::RewardedVideo* rewardVideo = nullptr;
 
-  // The live manager of the running engine, or none.
-  static eng::Ref<AdsManager> Instance();
+  // The live manager of that engine's game, or none.
+  static eng::Ref<AdsManager> Instance(eng::Engine& e);
+  static eng::Ref<AdsManager> Instance();  // of this thread's engine (eng::E())
 
   void ShowBanner(const std::string& position);
   void HideBanner();

@@ -100,12 +100,6 @@ UtcSeconds buttonshowvideo::utcNow(eng::Engine& engine) {
   return w.utcNow ? w.utcNow() : systemUtcNow();
 }
 
-namespace {
-UtcSeconds now() {
-  return buttonshowvideo::utcNow(eng::E());
-}
-}  // namespace
-
 void buttonshowvideo::awake() {
   // The per-scene id is given in creation order, so the same button finds its cooldown again in
   // the next launch.
@@ -119,7 +113,7 @@ UtcSeconds buttonshowvideo::GetCooldownTime() {
   if (_rewardCooldownTime) return *_rewardCooldownTime;
   auto& p = engine().settings();
   if (!p.hasKey(_keyCooldownTime)) {
-    _rewardCooldownTime = now();
+    _rewardCooldownTime = utcNow(engine());
     return *_rewardCooldownTime;
   }
   const std::string text = p.getString(_keyCooldownTime);
@@ -128,12 +122,12 @@ UtcSeconds buttonshowvideo::GetCooldownTime() {
     // Left as it is; the next reward writes a good one over it.
     engine().log("Cooldown time of " + obj().name + " cannot be read (\"" + text +
                  "\"); no cooldown");
-    _rewardCooldownTime = now();
+    _rewardCooldownTime = utcNow(engine());
     return *_rewardCooldownTime;
   }
   _rewardCooldownTime = *parsed;
   if (engine().isDevelopmentBuild()) {
-    const double started = static_cast<double>(now()) - engine().time.time;
+    const double started = static_cast<double>(utcNow(engine())) - engine().time.time;
     const double lastReward = static_cast<double>(*parsed) - cooldownTime;
     if (started > lastReward) ResetCooldownTime();
   }
@@ -147,24 +141,24 @@ void buttonshowvideo::SetCooldownTime(UtcSeconds t) {
 
 void buttonshowvideo::ResetCooldownTime() {
   engine().log("Cooldown time reset for: " + obj().name);
-  SetCooldownTime(now());
+  SetCooldownTime(utcNow(engine()));
 }
 
 long buttonshowvideo::secondsLeft() const {
   if (!_rewardCooldownTime) return 0;
-  const UtcSeconds left = *_rewardCooldownTime - now();
+  const UtcSeconds left = *_rewardCooldownTime - utcNow(engine());
   return left > 0 ? static_cast<long>(left) : 0;
 }
 
 bool buttonshowvideo::IsReady() const {
-  auto m = AdsManager::Instance();
-  return _rewardCooldownTime && now() > *_rewardCooldownTime && m && m->isVideoReady();
+  auto m = AdsManager::Instance(engine());
+  return _rewardCooldownTime && utcNow(engine()) > *_rewardCooldownTime && m && m->isVideoReady();
 }
 
 buttonshowvideo::State buttonshowvideo::state() const {
-  if (_rewardCooldownTime && now() <= *_rewardCooldownTime && secondsLeft() > 0)
+  if (_rewardCooldownTime && utcNow(engine()) <= *_rewardCooldownTime && secondsLeft() > 0)
     return State::Cooldown;
-  auto m = AdsManager::Instance();
+  auto m = AdsManager::Instance(engine());
   if (m && m->isVideoReady()) return State::Ready;
   if (m && m->isVideoLoading()) return State::Loading;
   return State::NoVideo;
@@ -173,7 +167,7 @@ buttonshowvideo::State buttonshowvideo::state() const {
 std::string buttonshowvideo::stateText() const {
   switch (state()) {
     case State::Ready: {
-      auto m = AdsManager::Instance();
+      auto m = AdsManager::Instance(engine());
       return std::string("+").append(eng::numText(m ? m->rewardAmount : 0.0f));
     }
     case State::Loading:
@@ -193,7 +187,7 @@ std::string buttonshowvideo::stateText() const {
 void buttonshowvideo::ShowAd() {
   // No gold farming: a press during the cooldown does nothing (the label shows the time left).
   if (state() == State::Cooldown) return;
-  auto m = AdsManager::Instance();
+  auto m = AdsManager::Instance(engine());
   if (!m) {
     engine().log("ShowAd: there is no AdsManager");
     return;
@@ -206,32 +200,33 @@ void buttonshowvideo::ShowAd() {
     if (auto* b = self.get())
       b->OnRewarded(sender, reward);
     else
-      payOrphan(key, cooldown);
+      payOrphan(sender.engine(), key, cooldown);
   });
 }
 
 namespace {
-void pay(float amount, float cooldown, const std::function<void(UtcSeconds)>& store) {
-  auto& p = eng::prefs();
+void pay(eng::Engine& e, float amount, float cooldown,
+         const std::function<void(UtcSeconds)>& store) {
+  auto& p = e.settings();
   if (amount > 0) {
     p.setFloat(saved::gold, p.getFloat(saved::gold) + amount);
-    eng::log("The player has earned a reward!");
+    e.log("The player has earned a reward!");
   }
   if (cooldown > 0) {
-    store(now() + static_cast<UtcSeconds>(std::ceil(cooldown)));
-    eng::log("Next ad is available in " + eng::numText(cooldown) + " seconds.");
+    store(buttonshowvideo::utcNow(e) + static_cast<UtcSeconds>(std::ceil(cooldown)));
+    e.log("Next ad is available in " + eng::numText(cooldown) + " seconds.");
   }
 }
 }  // namespace
 
 void buttonshowvideo::OnRewarded(AdsManager& sender, const AdReward&) {
-  pay(sender.rewardAmount, cooldownTime, [this](UtcSeconds t) { SetCooldownTime(t); });
+  pay(engine(), sender.rewardAmount, cooldownTime, [this](UtcSeconds t) { SetCooldownTime(t); });
 }
 
-void buttonshowvideo::payOrphan(const std::string& key, float cooldown) {
-  auto m = AdsManager::Instance();
-  pay(m ? m->rewardAmount : 0.0f, cooldown,
-      [&key](UtcSeconds t) { eng::prefs().setString(key, formatUtc(t)); });
+void buttonshowvideo::payOrphan(eng::Engine& e, const std::string& key, float cooldown) {
+  auto m = AdsManager::Instance(e);
+  pay(e, m ? m->rewardAmount : 0.0f, cooldown,
+      [&e, &key](UtcSeconds t) { e.settings().setString(key, formatUtc(t)); });
 }
 
 void buttonshowvideo::reportState(nlohmann::json& out) const {

@@ -63,7 +63,7 @@ class buttonshowvideo : public eng::Behaviour {
 
  private:
   // Pays a reward whose button went away while its video was on screen.
-  static void payOrphan(const std::string& key, float cooldown);
+  static void payOrphan(eng::Engine& e, const std::string& key, float cooldown);
 };
 
 }  // namespace game

@@ -80,8 +80,8 @@ void AutoPlayer::look(Harness& h, eng::GameObject& hero) {
   for (auto& t : threats_)
     if (t.big && (!boss_ || t.pos.x < boss_->pos.x)) boss_ = &t;
   const float heart = game::world().run.heart, mana = game::world().run.mana;
-  const float maxHeart = std::max(1.0f, game::maxHeart(100));
-  const float maxMana = std::max(1.0f, game::maxMana(200));
+  const float maxHeart = std::max(1.0f, game::maxHeart(h.engine(), 100));
+  const float maxMana = std::max(1.0f, game::maxMana(h.engine(), 200));
   const float heartNeed = std::clamp(1 - heart / maxHeart, 0.0f, 1.0f);
   const float manaNeed = std::clamp(1 - mana / maxMana, 0.0f, 1.0f);
   auto add = [&](size_t tag, float value, float radius) {

@@ -370,7 +370,8 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
   }
 
   // The transformation: when there is much to fight, or the mana would go to waste.
-  if (kaltorReady && (boss_ || onScreen >= 2 || mana >= std::max(90.0f, game::maxMana(200) - 8))) {
+  if (kaltorReady &&
+      (boss_ || onScreen >= 2 || mana >= std::max(90.0f, game::maxMana(h.engine(), 200) - 8))) {
     if (tap(h, "KaltorButton")) return;
   }
   if (shieldHeld_ || !pc->canHit() || !running) return;

@@ -378,7 +378,7 @@ void Harness::execute(const std::string& line) {
     const double value = w[2] == "bool"    ? (w[3] == "true" ? 1.0 : 0.0)
                          : w[2] == "float" ? std::strtof(w[3].c_str(), nullptr)
                                            : static_cast<double>(std::stol(w[3]));
-    game::setRunField(w[1], value);
+    game::setRunField(*engine_, w[1], value);
   } else if (v == "dump") {
     snapshots_.push_back(snapshot().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if (v == "screen") {

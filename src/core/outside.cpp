@@ -9,31 +9,31 @@
 
 namespace game::outside {
 
-bool dragCanMove() {
-  return world().canMove;
+bool dragCanMove(eng::Engine& e) {
+  return world(e).canMove;
 }
-void setDragCanMove(bool on) {
-  world().canMove = on;
+void setDragCanMove(eng::Engine& e, bool on) {
+  world(e).canMove = on;
 }
-bool draggingMode() {
-  return world().draggingMode;
+bool draggingMode(eng::Engine& e) {
+  return world(e).draggingMode;
 }
 
 // A scene without an ad manager (tests, tools) simply shows no ads.
-void showBanner(const std::string& position) {
-  if (AdsManager* ads = AdsManager::Instance().get()) ads->ShowBanner(position);
+void showBanner(eng::Engine& e, const std::string& position) {
+  if (AdsManager* ads = AdsManager::Instance(e).get()) ads->ShowBanner(position);
 }
 
-void showInterstitial() {
-  if (AdsManager* ads = AdsManager::Instance().get()) ads->ShowInterstitial();
+void showInterstitial(eng::Engine& e) {
+  if (AdsManager* ads = AdsManager::Instance(e).get()) ads->ShowInterstitial();
 }
 
-int bossCount() {
-  return world().countboss;
+int bossCount(eng::Engine& e) {
+  return world(e).countboss;
 }
 
-void setBossCount(int n) {
-  world().countboss = n;
+void setBossCount(eng::Engine& e, int n) {
+  world(e).countboss = n;
 }
 
 }  // namespace game::outside

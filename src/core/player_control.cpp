@@ -60,9 +60,9 @@ void PlayerControl::start() {
         [this](eng::TrackEntry& e, int t, int loops) { MyLoopListener(e, t, loops); });
   }
   auto& p = engine().settings();
-  run.heart = maxHeart();
-  run.mana = maxMana();
-  run.timekal = kaltorSeconds();
+  run.heart = maxHeart(engine());
+  run.mana = maxMana(engine());
+  run.timekal = kaltorSeconds(engine());
   if (auto* l = lbGold.get()) l->text = eng::numText(p.getFloat(saved::gold));
   run.die = false;
   startRoutine(PushScore(), "PushScore");
@@ -72,9 +72,9 @@ void PlayerControl::start() {
     playerSize = {b.w, b.h, 0};
   }
   readView();
-  outside::showBanner("TOP");
-  outside::showInterstitial();
-  engine().log(std::string("Can Move In Start = ") + eng::boolText(outside::dragCanMove()));
+  outside::showBanner(engine(), "TOP");
+  outside::showInterstitial(engine());
+  engine().log(std::string("Can Move In Start = ") + eng::boolText(outside::dragCanMove(engine())));
 }
 
 void PlayerControl::readView() {
@@ -101,7 +101,7 @@ void PlayerControl::update() {
     if (auto* o = EffNor.get()) o->setActive(true);
     if (auto* o = EffKaltor.get()) o->setActive(false);
     // No clamp: the last step may overshoot the maximum a little, then regeneration stops.
-    if (world(engine()).run.mana < maxMana()) world(engine()).run.mana += dt * 3;
+    if (world(engine()).run.mana < maxMana(engine())) world(engine()).run.mana += dt * 3;
   }
 
   if (JoystickMove* joy = world(engine()).joystickMove.get())
@@ -119,7 +119,7 @@ void PlayerControl::update() {
 
   if (world(engine()).run.heart <= 0) {
     world(engine()).run.die = true;
-    outside::showInterstitial();
+    outside::showInterstitial(engine());
     if (auto* o = PanelOver.get(); o && !o->activeInHierarchy()) o->setActive(true);
     if (auto* o = PanelEff.get(); o && o->activeInHierarchy()) o->setActive(false);
     if (auto* o = PanelPlay.get(); o && o->activeInHierarchy()) o->setActive(false);

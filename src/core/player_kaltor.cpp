@@ -62,19 +62,20 @@ void PlayerControl::onTriggerEnter2D(eng::Collider2D& other) {
     engine().audio().play(sound);
   };
   if (o->tag == "daumana") {
-    world(engine()).run.mana = maxMana();
+    world(engine()).run.mana = maxMana(engine());
     bean();
   } else if (o->tag == "daumau") {
-    world(engine()).run.heart = maxHeart();
+    world(engine()).run.heart = maxHeart(engine());
     bean();
   } else if (o->tag == "dau") {
-    world(engine()).run.mana = maxMana();
-    world(engine()).run.heart = maxHeart();
+    world(engine()).run.mana = maxMana(engine());
+    world(engine()).run.heart = maxHeart(engine());
     bean();
   } else if (o->tag == "gold") {
     coin(1, "coin");
   } else if (o->tag == "bigcoin") {
-    coin(static_cast<float>(static_cast<int>(kBigCoinPerBoss) * outside::bossCount()), "bigcoin");
+    coin(static_cast<float>(static_cast<int>(kBigCoinPerBoss) * outside::bossCount(engine())),
+         "bigcoin");
   }
 }
 

@@ -61,9 +61,9 @@ void PlayerControl::Skill1() {
     _stt = status::skill1;
     if (auto* hand = skill1.get()) hand->setActive(true);
   }
-  engine().log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove()));
+  engine().log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove(engine())));
   engine().log(std::string("Dari PlayerControl Script = ") +
-               eng::boolText(outside::draggingMode()));
+               eng::boolText(outside::draggingMode(engine())));
 }
 
 void PlayerControl::Skill2() {
@@ -85,7 +85,7 @@ void PlayerControl::Skillvexa() {
       if (world(engine()).run.mana < kBeamCost) return;
       world(engine()).run.mana -= kBeamCost;
     }
-    outside::setDragCanMove(false);
+    outside::setDragCanMove(engine(), false);
     _stt = status::skill3;
     if (auto* fx = EffSkillVexa.get()) {
       fx->setActive(true);
@@ -96,7 +96,7 @@ void PlayerControl::Skillvexa() {
     invoke("_skillVexa", 0.5f);
     startRoutine(DelayCanMove(), "DelayCanMove");
   }
-  engine().log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove()));
+  engine().log(std::string("Can Move = ") + eng::boolText(outside::dragCanMove(engine())));
 }
 
 void PlayerControl::stopani() {
@@ -110,7 +110,7 @@ void PlayerControl::_skillVexa() {
 
 eng::Routine PlayerControl::DelayCanMove() {
   co_await eng::WaitForSeconds(3);
-  outside::setDragCanMove(true);
+  outside::setDragCanMove(engine(), true);
 }
 
 void PlayerControl::SkillUltimate() {

@@ -43,14 +43,14 @@ const char* runFieldType(const std::string& field) {
   return nullptr;
 }
 
-bool setRunField(const std::string& field, double value) {
+bool setRunField(eng::Engine& e, const std::string& field, double value) {
   if (field == "countboss") {
-    outside::setBossCount(static_cast<int>(value));
+    outside::setBossCount(e, static_cast<int>(value));
     return true;
   }
   for (const RunField& r : kFields) {
     if (field != r.name) continue;
-    RunState& run = world().run;
+    RunState& run = world(e).run;
     if (r.i) run.*r.i = static_cast<int>(value);
     if (r.f) run.*r.f = static_cast<float>(value);
     if (r.b) run.*r.b = value != 0;

@@ -13,7 +13,7 @@ void Drag::update() {
     if (hit) {
       gameObjectToDrag = eng::Ref<eng::GameObject>(hit.collider->gameObject());
       GOCenter = gameObjectToDrag->position();
-      touchPosition = pointerWorld(0);
+      touchPosition = pointerWorld(engine(), 0);
       offset = touchPosition - GOCenter;
       world(engine()).draggingMode = true;
       engine().log(std::string("GetMouseButtonDown") + eng::boolText(world(engine()).draggingMode));
@@ -21,7 +21,7 @@ void Drag::update() {
   }
   if (in.getMouseButton() && gameObjectToDrag && gameObjectToDrag->tag == "TouchController" &&
       world(engine()).draggingMode) {
-    touchPosition = pointerWorld(0);
+    touchPosition = pointerWorld(engine(), 0);
     newGOCenter = touchPosition - offset;
     gameObjectToDrag->setPosition({newGOCenter.x, newGOCenter.y, GOCenter.z});
   }

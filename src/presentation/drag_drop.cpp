@@ -11,8 +11,8 @@ void DragDrop::update() {
     engine().log("ButtonDown");
     if (target && target->tag == "TouchController") {
       mouseState = true;
-      screenSpace = mainCamera().worldToScreenPoint(target->position());
-      offset = target->position() - pointerWorld(screenSpace.z);
+      screenSpace = mainCamera(engine()).worldToScreenPoint(target->position());
+      offset = target->position() - pointerWorld(engine(), screenSpace.z);
     }
     engine().log(std::string("Opo iki ") + eng::boolText(mouseState));
   }
@@ -20,7 +20,7 @@ void DragDrop::update() {
     mouseState = false;
     engine().log("Saat false false");
   }
-  if (mouseState && target) target->setPosition(pointerWorld(screenSpace.z) + offset);
+  if (mouseState && target) target->setPosition(pointerWorld(engine(), screenSpace.z) + offset);
   if (in.getKeyDown(eng::KeyCode::Escape)) escapeDownHere_ = true;
   if (in.getKeyUp(eng::KeyCode::Escape) && escapeDownHere_) engine().quit();
 }

@@ -20,7 +20,7 @@ void DragScript::update() {
   auto& in = engine().input;
   if (in.touchCount() < 1) return;
   const eng::Touch& t = in.getTouch(0);
-  const eng::Vec3 w3 = screenToWorld(t.position, 0);
+  const eng::Vec3 w3 = screenToWorld(engine(), t.position, 0);
   const eng::Vec2 w{w3.x, w3.y};
   auto isMine = [&] {
     eng::Collider2D* c = engine().physics().overlapPoint(w);

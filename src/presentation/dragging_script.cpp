@@ -25,15 +25,15 @@ void DraggingScript::update() {
       engine().log("Here");
       eng::GameObject* o = hit.collider->gameObject();
       toDrag = eng::Ref<eng::GameObject>(o);
-      dist = o->position().z - mainCamera().obj().position().z;
-      offset = o->position() - screenToWorld(p, dist);
+      dist = o->position().z - mainCamera(engine()).obj().position().z;
+      offset = o->position() - screenToWorld(engine(), p, dist);
       dragging = true;
     }
   }
   if (!dragging) return;
   // Moves with the primary pointer rather than the touch's own position.
   if (t.phase == eng::TouchPhase::Moved && world(engine()).canMove)
-    toDrag->setPosition(pointerWorld(dist) + offset);
+    toDrag->setPosition(pointerWorld(engine(), dist) + offset);
   if (dragging && (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled))
     dragging = false;
 }

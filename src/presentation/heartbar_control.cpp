@@ -15,7 +15,7 @@ void heartbarControl::start() {
 
 // The fill sprite clamps, so overheal shows full and a negative heart shows empty.
 void heartbarControl::update() {
-  spr->setFillAmount(world(engine()).run.heart / maxHeart());
+  spr->setFillAmount(world(engine()).run.heart / maxHeart(engine()));
 }
 
 }  // namespace game

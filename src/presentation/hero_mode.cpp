@@ -5,8 +5,8 @@
 
 namespace game {
 
-bool heroInKaltorMode() {
-  Hero* p = world().run.Player.get();
+bool heroInKaltorMode(eng::Engine& e) {
+  Hero* p = world(e).run.Player.get();
   return p && p->_kal == Hero::kaltor::kaltor;
 }
 

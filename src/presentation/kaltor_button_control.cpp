@@ -18,9 +18,9 @@ bool KaltorButtonControl::ready() const {
 
 void KaltorButtonControl::update() {
   float dt = engine().time.deltaTime;
-  if (heroInKaltorMode()) {
+  if (heroInKaltorMode(engine())) {
     if (spr->fillMethod == eng::FillMethod::Vertical) {
-      spr->setFillAmount(spr->fillAmount() + dt / kaltorSeconds());
+      spr->setFillAmount(spr->fillAmount() + dt / kaltorSeconds(engine()));
     } else {
       spr->fillMethod = eng::FillMethod::Vertical;
       spr->setFillAmount(0);

@@ -17,8 +17,8 @@ namespace game {
 float KaltorButtonLook::secondsLeft() const {
   const eng::Image* c = cover.get();
   if (!c) return 0;
-  if (heroInKaltorMode() && c->fillMethod == eng::FillMethod::Vertical)
-    return std::max(0.0f, (1 - c->fillAmount()) * kaltorSeconds());
+  if (heroInKaltorMode(engine()) && c->fillMethod == eng::FillMethod::Vertical)
+    return std::max(0.0f, (1 - c->fillAmount()) * kaltorSeconds(engine()));
   if (c->fillMethod == eng::FillMethod::Radial360)
     return std::max(0.0f, c->fillAmount() * KaltorButtonControl::kRecharge);
   return 0;
@@ -26,7 +26,7 @@ float KaltorButtonLook::secondsLeft() const {
 
 bool KaltorButtonLook::ready() const {
   const eng::Image* c = cover.get();
-  return c && !heroInKaltorMode() && c->fillMethod == eng::FillMethod::Radial360 &&
+  return c && !heroInKaltorMode(engine()) && c->fillMethod == eng::FillMethod::Radial360 &&
          c->fillAmount() <= 0 && world(engine()).run.mana >= cost;
 }
 

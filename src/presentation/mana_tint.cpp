@@ -10,7 +10,7 @@ void ManaTint::start() {
 }
 
 void ManaTint::update() {
-  float a = (ss > world(engine()).run.mana && !heroInKaltorMode()) ? short_ : enough_;
+  float a = (ss > world(engine()).run.mana && !heroInKaltorMode(engine())) ? short_ : enough_;
   spr->color = {1, 1, 1, a};
 }
 

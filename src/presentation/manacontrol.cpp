@@ -14,7 +14,7 @@ void Manacontrol::start() {
 }
 
 void Manacontrol::update() {
-  spr->setFillAmount(world(engine()).run.mana / maxMana());
+  spr->setFillAmount(world(engine()).run.mana / maxMana(engine()));
 }
 
 }  // namespace game

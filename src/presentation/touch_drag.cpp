@@ -14,7 +14,7 @@ void TouchDrag::update() {
 }
 
 void TouchDrag::OnFirstTouch() {
-  const eng::Vec3 w = screenToWorld(engine().input.getTouch(0).position, 0);
+  const eng::Vec3 w = screenToWorld(engine(), engine().input.getTouch(0).position, 0);
   const eng::Vec3 p = obj().position();
   obj().setPosition({w.x, w.y, p.z});
   engine().log("Siyaap");

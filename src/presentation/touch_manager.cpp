@@ -9,7 +9,7 @@
 namespace game {
 
 bool TouchManager::touchIsOn(const eng::Touch& t, eng::Collider2D* collider) const {
-  const eng::Vec3 w = screenToWorld(t.position, 0);
+  const eng::Vec3 w = screenToWorld(engine(), t.position, 0);
   eng::Collider2D* found = engine().physics().overlapPoint({w.x, w.y});
   return found && found == collider;
 }

@@ -28,7 +28,7 @@ eng::GameObject* makeVideoButton(eng::Scene& s, const std::string& name, eng::Ga
                                  eng::Vec3 localPos) {
   auto* b = s.create(name, parent);
   b->localPosition = localPos;
-  auto* img = b->addComponent<eng::Image>("buttongreen", thumbs().size(kVideoButtonSize));
+  auto* img = b->addComponent<eng::Image>("buttongreen", thumbs(s.engine()).size(kVideoButtonSize));
   b->addComponent<eng::Button>();
   auto* icon = s.create(name + "Icon", b);
   icon->localPosition = {-105, 0, 0};
@@ -72,8 +72,8 @@ void buildPlayAds(eng::Scene& s) {
   // Under the panel: on a touch screen, a thumb's margin above the screen's bottom edge (the
   // panel stands in the middle of the 720 reference pixels).
   eng::Vec3 at = kOverVideoButtonPos;
-  const float h = thumbs().size(kVideoButtonSize).y;
-  at.y = thumbs().fromEdge(at.y + 360, h) - 360;
+  const float h = thumbs(s.engine()).size(kVideoButtonSize).y;
+  at.y = thumbs(s.engine()).fromEdge(at.y + 360, h) - 360;
   makeVideoButton(s, "VideoButtonOver", panel, at);
 }
 

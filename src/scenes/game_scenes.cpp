@@ -27,7 +27,7 @@ void baseScene(eng::Scene& s) {
 }
 
 void menuScene(eng::Scene& s) {
-  leaveDaily();
+  leaveDaily(s.engine());
   baseScene(s);
   buildMenu(s);
   buildMenuToys(s);
@@ -39,7 +39,7 @@ void menuScene(eng::Scene& s) {
 
 void playScene(eng::Scene& s) {
   // First, before anything of the scene draws from the generator.
-  beginRunOfTheDay();
+  beginRunOfTheDay(s.engine());
   baseScene(s);
   buildPlayCore(s);
   buildPlayOpponents(s);

@@ -102,7 +102,7 @@ void howToCards(eng::Scene& s, eng::GameObject* how) {
 
 eng::GameObject* bigButton(eng::Scene& s, const char* name, eng::GameObject* parent, eng::Vec2 at,
                            const char* art, const char* icon, const char* text) {
-  auto* b = sprite(s, name, parent, at, art, thumbs().size(kBigButton), kWhite, true);
+  auto* b = sprite(s, name, parent, at, art, thumbs(s.engine()).size(kBigButton), kWhite, true);
   b->addComponent<eng::Button>();
   sprite(s, std::string(name) + "Icon", b, {-78, 0}, icon, {52, 52});
   label(s, std::string(name) + "Text", b, {22, 0}, text, 40, kWhite, eng::Align::Center, {170, 60});
@@ -124,10 +124,10 @@ void buildMenu(eng::Scene& s) {
 
   sprite(s, "Logo", world, kLogoStart, "logo", kLogoSize);
   auto* play = bigButton(s, "PlayButton", world, kPlayStart, "buttongreen", "iconplay", "PLAY");
-  auto* press =
-      sprite(s, "PlayPress", play, {0, 0}, "button", thumbs().size(kBigButton), {1, 1, 1, 0.45f});
+  auto* press = sprite(s, "PlayPress", play, {0, 0}, "button", thumbs(s.engine()).size(kBigButton),
+                       {1, 1, 1, 0.45f});
   press->setActive(false);
-  bigButton(s, "ShopButton", play, {0, -bigButtonStep()}, "button", "iconshop", "SHOP");
+  bigButton(s, "ShopButton", play, {0, -bigButtonStep(s.engine())}, "button", "iconshop", "SHOP");
 
   auto* toggle =
       iconButton(s, "ButtonOpen", world, kOpenStart, {kOpenSize, kOpenSize}, "iconopen", 60);
@@ -135,7 +135,7 @@ void buildMenu(eng::Scene& s) {
 
   // On a touch screen the group's buttons are a thumb's targets, a thumb's gap apart and from
   // the toggle.
-  const Thumbs t = thumbs();
+  const Thumbs t = thumbs(s.engine());
   const eng::Vec2 groupButton = t.size(kGroupButton);
   const float step = -t.step(-kGroupStep, groupButton.x, groupButton.x);
   const float firstX = kOpenAt - t.step(kOpenAt - kGroupFirstX, kOpenSize, groupButton.x);
@@ -255,8 +255,8 @@ void buildMenu(eng::Scene& s) {
         {700, 60});
   label(s, "GDPRText", dialog, {0, 25}, kConsentText, 28, kWhite, eng::Align::Center, {720, 190},
         false);
-  auto* ok = sprite(s, "GDPROkButton", dialog, {0, -125}, "buttongreen", thumbs().size(kBigButton),
-                    kWhite, true);
+  auto* ok = sprite(s, "GDPROkButton", dialog, {0, -125}, "buttongreen",
+                    thumbs(s.engine()).size(kBigButton), kWhite, true);
   ok->addComponent<eng::Button>();
   label(s, "GDPROkText", ok, {0, 0}, "OK", 42, kWhite, eng::Align::Center, {200, 60});
   dialog->setActive(false);

@@ -37,9 +37,9 @@ void buildDailyButton(eng::Scene& s) {
   eng::Scene::Aside aside(s);
   actions->addComponent<DailyControl>();
   // Two steps of the column under PLAY, a thumb's gap under SHOP on a touch screen.
-  const eng::Vec2 at{kDailyAt.x, kDailyAt.y * bigButtonStep() / 104};
-  auto* b = button(s, "DailyButton", play, at, "buttongreen", thumbs().size(kDailySize), actions,
-                   "Daily");
+  const eng::Vec2 at{kDailyAt.x, kDailyAt.y * bigButtonStep(s.engine()) / 104};
+  auto* b = button(s, "DailyButton", play, at, "buttongreen", thumbs(s.engine()).size(kDailySize),
+                   actions, "Daily");
   sprite(s, "DailyButtonIcon", b, {-78, 0}, "iconleader", {52, 52});
   label(s, "DailyButtonText", b, {22, 0}, "DAILY", 40, kWhite, eng::Align::Center, {170, 60});
 }

@@ -167,8 +167,8 @@ struct Placed {
   Vec2 at;
   float size;
 };
-Placed rowPlace(const char* name) {
-  const Thumbs t = thumbs();
+Placed rowPlace(const eng::Engine& e, const char* name) {
+  const Thumbs t = thumbs(e);
   Placed prev{}, out{};
   for (size_t i = 0; i < std::size(kRow); ++i) {
     const RowButton& b = kRow[i];
@@ -349,7 +349,7 @@ void buildPlayCore(eng::Scene& s) {
   row->addComponent<eng::ScreenAnchor>(Vec2{1, -1});
 
   auto rowButton = [&](const char* name, const char* spr) {
-    const Placed p = rowPlace(name);
+    const Placed p = rowPlace(s.engine(), name);
     return skillButton(*row, name, spr, p.at, p.size);
   };
   rowButton("Skill1Button", "btnskill1")->getComponent<eng::Button>()->bind(hero, "Skill1");
@@ -367,7 +367,7 @@ void buildPlayCore(eng::Scene& s) {
   kb->getComponent<eng::Button>()->bind(hero, "KaltorBH");
   pc->KaltorButton = kb;
 
-  const Placed shieldAt = rowPlace("DeffenceButton");
+  const Placed shieldAt = rowPlace(s.engine(), "DeffenceButton");
   uiImage(*row, "DeffenceButton", "btnshield", {shieldAt.size, shieldAt.size}, shieldAt.at)
       ->addComponent<DeffenceButton>();
 

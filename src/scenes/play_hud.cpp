@@ -133,7 +133,7 @@ void overCornerButton(eng::Scene& s, eng::GameObject* panel, const char* name, e
                       const char* icon, const char* caption, eng::GameObject* target,
                       const char* op) {
   // A thumb's target grows upwards from where the small one stood, over its caption.
-  const float size = thumbs().size(64.0f);
+  const float size = thumbs(s.engine()).size(64.0f);
   const eng::Vec2 grown{at.x, at.y + (size - 64) / 2};
   auto* b = button(s, name, panel, grown, "roundbutton", {size, size}, target, op);
   sprite(s, std::string(name) + "Icon", b, {0, 0}, icon, {40, 40});
@@ -216,7 +216,7 @@ void buildPlayHud(eng::Scene& s) {
   // lane, and the panel it opens over everything.
   auto* pause = s.create("Pause");
   auto* pc = pause->addComponent<PauseControl>();
-  const Thumbs t = thumbs();
+  const Thumbs t = thumbs(s.engine());
   const float pauseSize = t.size(72.0f);
   const eng::Vec2 pauseAt{
       eng::EngineConfig::kReferenceWidth -

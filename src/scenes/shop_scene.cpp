@@ -120,8 +120,8 @@ void row(eng::Scene& s, eng::GameObject* canvas, const Upgrade& u, float y, int 
   eff->localPosition = {(kBuyX - 640) / 100, (y - 360) / 100, 0};
   glitter(*eff, 11 + index);
 
-  auto* buy = sprite(s, u.button, canvas, {kBuyX, y}, "buttongreen", thumbs().size(kBuyButton),
-                     kWhite, true);
+  auto* buy = sprite(s, u.button, canvas, {kBuyX, y}, "buttongreen",
+                     thumbs(s.engine()).size(kBuyButton), kWhite, true);
   auto* caption = label(s, std::string(u.button) + "Text", buy, {0, 0}, "BUY", 38, kWhite,
                         eng::Align::Center, {160, 56});
   buy->addComponent<eng::AudioSource>("buy");
@@ -147,7 +147,7 @@ void buildShop(eng::Scene& s) {
       ->addComponent<textcoinShopControl>();
   // A back key is not on every desk: the home button does what Escape does.
   // On a touch screen a thumb's target, a thumb's margin in from the corner.
-  const Thumbs t = thumbs();
+  const Thumbs t = thumbs(s.engine());
   const float backSize = t.size(88.0f);
   const eng::Vec2 backAt{t.fromEdge(70, backSize),
                          eng::EngineConfig::kReferenceHeight - t.fromEdge(65, backSize)};

@@ -4,16 +4,16 @@
 
 namespace game {
 
-void adsShowBanner(const std::string& position) {
-  if (auto m = AdsManager::Instance()) m->ShowBanner(position);
+void adsShowBanner(eng::Engine& e, const std::string& position) {
+  if (auto m = AdsManager::Instance(e)) m->ShowBanner(position);
 }
 
-void adsHideBanner() {
-  if (auto m = AdsManager::Instance()) m->HideBanner();
+void adsHideBanner(eng::Engine& e) {
+  if (auto m = AdsManager::Instance(e)) m->HideBanner();
 }
 
-void adsShowInterstitial() {
-  if (auto m = AdsManager::Instance()) m->ShowInterstitial();
+void adsShowInterstitial(eng::Engine& e) {
+  if (auto m = AdsManager::Instance(e)) m->ShowInterstitial();
 }
 
 }  // namespace game

@@ -3,8 +3,13 @@
 // started on its own in a test), so a screen never depends on the ads being up.
 #include <string>
 
+namespace eng {
+class Engine;
+}
+
+// Each calls the manager of that engine's game.
 namespace game {
-void adsShowBanner(const std::string& position);
-void adsHideBanner();
-void adsShowInterstitial();
+void adsShowBanner(eng::Engine& e, const std::string& position);
+void adsHideBanner(eng::Engine& e);
+void adsShowInterstitial(eng::Engine& e);
 }  // namespace game

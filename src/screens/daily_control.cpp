@@ -16,19 +16,19 @@ void DailyControl::Daily() {
   obj().sendMessage("PlayButton");
 }
 
-void leaveDaily() {
-  world().daily = DailyRun{};
+void leaveDaily(eng::Engine& e) {
+  world(e).daily = DailyRun{};
 }
 
-void beginRunOfTheDay() {
-  DailyRun& d = world().daily;
+void beginRunOfTheDay(eng::Engine& e) {
+  DailyRun& d = world(e).daily;
   d.day.clear();
   d.seed = 0;
   if (!d.chosen) return;
-  d.day = dailyDay(buttonshowvideo::utcNow(eng::E()));
+  d.day = dailyDay(buttonshowvideo::utcNow(e));
   d.seed = dailySeed(d.day);
-  eng::E().random.seed(d.seed);
-  eng::log("Daily run of " + d.day + ", seed " + std::to_string(d.seed));
+  e.random.seed(d.seed);
+  e.log("Daily run of " + d.day + ", seed " + std::to_string(d.seed));
 }
 
 }  // namespace game

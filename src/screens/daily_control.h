@@ -18,11 +18,11 @@ class DailyControl : public eng::Behaviour {
   void Daily();
 };
 
-// The menu is back: runs are ordinary again.
-void leaveDaily();
+// The menu is back: runs are ordinary again (in that engine's game).
+void leaveDaily(eng::Engine& e);
 // A "play" scene is being built: a run of the day when the challenge is chosen. The day is read
 // from the wall clock through the video cooldown's clock, which a replay records and plays
 // back, so the replay's run is the same day's.
-void beginRunOfTheDay();
+void beginRunOfTheDay(eng::Engine& e);
 
 }  // namespace game

@@ -19,7 +19,7 @@ MenuControl::MenuControl() {
 void MenuControl::start() {
   auto& p = engine().settings();
   if (p.getInt(saved::gdprok) != 0) {
-    adsShowBanner("BOTTOM");
+    adsShowBanner(engine(), "BOTTOM");
     startRoutine("_start");
   } else {
     GDPRDialog->setActive(true);
@@ -39,7 +39,7 @@ void MenuControl::update() {
 void MenuControl::GDPROk() {
   GDPRDialog->setActive(false);
   engine().settings().setInt(saved::gdprok, 1);
-  adsShowBanner("BOTTOM");
+  adsShowBanner(engine(), "BOTTOM");
   startRoutine("_start");
 }
 

@@ -19,8 +19,8 @@ eng::GameObject* anchored(eng::GameObject* o, eng::Vec2 side, bool cover) {
   return o;
 }
 
-float bigButtonStep() {
-  const Thumbs t = thumbs();
+float bigButtonStep(const eng::Engine& e) {
+  const Thumbs t = thumbs(e);
   const float h = t.size(kBigButton).y;
   return t.step(104, h, h);
 }

@@ -45,7 +45,7 @@ inline constexpr eng::Vec2 kBottomLeft{-1, -1}, kBottom{0, -1}, kBottomRight{1, 
 // The menu's column of big buttons (PLAY, SHOP, DAILY, 260x90 as laid out): the distance from
 // one to the next, 104 as laid out, more on a touch screen (game::Thumbs).
 inline constexpr eng::Vec2 kBigButton{260, 90};
-float bigButtonStep();
+float bigButtonStep(const eng::Engine& e);
 
 // Anchors what is on `canvas` and not anchored yet to `side`.
 void anchorRest(eng::GameObject* canvas, eng::Vec2 side);

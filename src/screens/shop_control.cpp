@@ -6,8 +6,8 @@
 namespace game {
 
 void ShopControl::start() {
-  adsHideBanner();
-  adsShowInterstitial();
+  adsHideBanner(engine());
+  adsShowInterstitial(engine());
 }
 
 void ShopControl::update() {

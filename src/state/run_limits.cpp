@@ -8,21 +8,21 @@
 namespace game {
 
 namespace {
-float limit(const char* key, float absent, float daily) {
-  return world().daily.day.empty() ? eng::prefs().getFloat(key, absent) : daily;
+float limit(eng::Engine& e, const char* key, float absent, float daily) {
+  return world(e).daily.day.empty() ? e.settings().getFloat(key, absent) : daily;
 }
 }  // namespace
 
-float maxHeart(float absent) {
-  return limit(saved::hp, absent, saved::defaultHp);
+float maxHeart(eng::Engine& e, float absent) {
+  return limit(e, saved::hp, absent, saved::defaultHp);
 }
 
-float maxMana(float absent) {
-  return limit(saved::mana, absent, saved::defaultMana);
+float maxMana(eng::Engine& e, float absent) {
+  return limit(e, saved::mana, absent, saved::defaultMana);
 }
 
-float kaltorSeconds(float absent) {
-  return limit(saved::kaltor, absent, saved::defaultKaltor);
+float kaltorSeconds(eng::Engine& e, float absent) {
+  return limit(e, saved::kaltor, absent, saved::defaultKaltor);
 }
 
 }  // namespace game

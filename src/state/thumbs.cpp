@@ -4,8 +4,7 @@
 
 namespace game {
 
-Thumbs thumbs() {
-  const eng::Engine& e = eng::E();
+Thumbs thumbs(const eng::Engine& e) {
   const float css = e.touchPixel();  // screen pixels per CSS pixel, 0 without a touch screen
   if (!(css > 0)) return {};
   const float ref = css / e.config().referenceScale();  // reference pixels per CSS pixel

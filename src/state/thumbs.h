@@ -8,6 +8,10 @@
 
 #include "engine/objects/math.h"
 
+namespace eng {
+class Engine;
+}
+
 namespace game {
 
 struct Thumbs {
@@ -28,6 +32,6 @@ struct Thumbs {
 };
 
 // The figures for the screen now (eng::Engine::touchPixel).
-Thumbs thumbs();
+Thumbs thumbs(const eng::Engine& e);  // for that engine's screen
 
 }  // namespace game
