@@ -107,7 +107,7 @@ TEST(AutoPlay, NothingPutInTheHerosWayTouchesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.x));
     Bot b;
-    game::saved::applyDefaultMaxima();
+    game::saved::applyDefaultMaxima(b.h.engine().settings());
     b.h.load("play");
     b.h.runFrames(2);
     ASSERT_TRUE(b.inRun());
@@ -131,7 +131,7 @@ TEST(AutoPlay, NothingPutInTheHerosWayTouchesIt) {
 // transformation, not only the single shot.
 TEST(AutoPlay, UsesTheStrongerAttacksOnACrowd) {
   Bot b;
-  game::saved::applyDefaultMaxima();
+  game::saved::applyDefaultMaxima(b.h.engine().settings());
   b.h.load("play");
   b.h.runFrames(2);
   ASSERT_TRUE(b.inRun());

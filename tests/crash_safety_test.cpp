@@ -63,8 +63,9 @@ std::string valueText(const eng::SettingsStore::Value& v) {
       const game::records::Run run{static_cast<float>(frame % 700), static_cast<int>(frame % 60),
                                    static_cast<int>(frame % 3),     static_cast<int>(frame % 2),
                                    static_cast<int>(frame % 4),     false};
-      game::records::saveRun(run);
-      game::records::unlockReached(game::records::withRun(game::records::saved(), run, false),
+      auto& p = h.engine().settings();
+      game::records::saveRun(p, run);
+      game::records::unlockReached(p, game::records::withRun(game::records::saved(p), run, false),
                                    nullptr);
     }
     if (frame % 40 == 0) {  // levels top out at 5: start the ladder again

@@ -35,7 +35,7 @@ TEST(Records, BestsKeepTheMostOfOneRunAndTotalsAddEveryRun) {
       {{-5, 0, 0, 0, 0}, 45, 3, 87, 4, 500, 4},  // nothing to add but the run itself
   };
   for (const Step& s : steps) {
-    records::saveRun(s.run);
+    records::saveRun(h.engine().settings(), s.run);
     EXPECT_EQ(get(saved::bestEnemy), s.bestEnemy);
     EXPECT_EQ(get(saved::bestBossdie), s.bestBoss);
     EXPECT_EQ(get(saved::totalEnemy), s.totalEnemy);
@@ -52,15 +52,15 @@ TEST(Records, AnAchievementUnlocksOnceAndOnlyWhenItsGoalIsReached) {
   records::Figures f;
   f.totalBossdie = 0;
   std::string title;
-  EXPECT_EQ(records::unlockReached(f, &title), 0);
+  EXPECT_EQ(records::unlockReached(h.engine().settings(), f, &title), 0);
   f.totalBossdie = 1;
   f.best = 1000;  // also 500 m and 1,000 m
-  EXPECT_EQ(records::unlockReached(f, &title), 3);
+  EXPECT_EQ(records::unlockReached(h.engine().settings(), f, &title), 3);
   EXPECT_EQ(title, "First boss down");
   EXPECT_EQ(get("achFirstBoss"), 1);
   EXPECT_EQ(get("achRun1000"), 1);
   EXPECT_EQ(get("achRun2000"), 0);
-  EXPECT_EQ(records::unlockReached(f, &title), 0);  // already had
+  EXPECT_EQ(records::unlockReached(h.engine().settings(), f, &title), 0);  // already had
   // The panel's lines: done, or how far along.
   records::AchievementLine first(0), tenBosses(1);
   EXPECT_EQ(first.text(), "First boss down   DONE");

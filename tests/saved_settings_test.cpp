@@ -33,7 +33,7 @@ TEST(SavedBest, RaisedOnlyWhenBeatenAndKeptInRange) {
     app::Harness h(app::Harness::testConfig());
     auto& p = h.engine().settings();
     if (c.storedBest >= 0) p.setInt(game::saved::best, c.storedBest);
-    EXPECT_EQ(game::saved::applyBestScore(c.score), c.bestAfter);
+    EXPECT_EQ(game::saved::applyBestScore(p, c.score), c.bestAfter);
     EXPECT_EQ(p.getInt(game::saved::best), c.bestAfter);
     EXPECT_EQ(p.hasKey(game::saved::best), c.storedBest >= 0 || c.bestAfter != 0);
   }

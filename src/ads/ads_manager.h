@@ -1,9 +1,11 @@
 #pragma once
 // The one place that talks to the ad SDK. A single manager lives from the first scene that holds
-// one until the game ends; every other object reaches it through AdsManager::Instance():
+// one until the game ends; every other object of that game reaches it through
+// AdsManager::Instance(engine()):
 //
-//   game::AdsManager::Instance()->ShowBanner("TOP");   // throws eng::MissingReference (logged by
-//   game::AdsManager::Instance()->ShowInterstitial();  // the engine) if there is no manager
+//   game::AdsManager::Instance(engine())->ShowBanner("TOP");  // throws eng::MissingReference
+//   game::AdsManager::Instance(engine())->ShowInterstitial(); // (logged by the engine) if there
+//                                                             // is no manager
 //
 // SDK events arrive on the main thread, between frames (AdNetwork::update).
 #include <functional>

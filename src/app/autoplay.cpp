@@ -264,7 +264,7 @@ void AutoPlayer::play(Harness& h) {
   look(h, *hero);
   const Vec2 hp = hero->position().xy();
   float hitSoon = 99;
-  const float y = planY(hp, heroHalf_, &hitSoon);
+  const float y = planY(h, hp, heroHalf_, &hitSoon);
   targetY_ = y;
   const float x = boss_ && !boss_->shot ? kBossX : kHomeX;
   Vec2 dir;

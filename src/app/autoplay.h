@@ -65,7 +65,7 @@ class AutoPlayer {
   void menu(Harness& h);
   void shop(Harness& h);
   void look(Harness& h, eng::GameObject& hero);
-  float planY(eng::Vec2 hp, eng::Vec2 half, float* hitSoon);
+  float planY(Harness& h, eng::Vec2 hp, eng::Vec2 half, float* hitSoon);
   void steer(Harness& h, eng::Vec2 dir);
   void releaseStick(Harness& h);
   void holdShield(Harness& h, bool on);

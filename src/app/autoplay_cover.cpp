@@ -17,7 +17,7 @@ using eng::Vec2;
 
 void AutoPlayer::measureCover(Harness& h) {
   auto& sc = h.engine().scene();
-  eng::Camera* cam = eng::Camera::main();
+  eng::Camera* cam = eng::Camera::main(h.engine());
   eng::GameObject* panel = sc.find("PanelPlay");
   if (!cam || !panel) return;
   struct Area {

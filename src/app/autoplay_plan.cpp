@@ -31,8 +31,8 @@ constexpr float kPickupDrift = 3.5f;
 // Chooses the height to run at: every height the hero can reach is tried along the path it
 // would take there, against where each opponent will be; touches cost, pickups and a clear
 // line of fire pay. *hitSoon gets the time of the first touch left on the chosen path.
-float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
-  auto* pc = game::PlayerControl::current();
+float AutoPlayer::planY(Harness& h, Vec2 hp, Vec2 half, float* hitSoon) {
+  auto* pc = game::PlayerControl::current(h.engine());
   const eng::Rect view = pc ? pc->viewRect() : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
   const float lo = view.y + half.y + 0.02f, hi = view.y + view.h - half.y - 0.02f;
   const bool powered = pc && pc->_kal == game::PlayerControl::kaltor::kaltor;
@@ -327,7 +327,7 @@ float AutoPlayer::planY(Vec2 hp, Vec2 half, float* hitSoon) {
 
 void AutoPlayer::attack(Harness& h, Vec2 hp) {
   using PC = game::PlayerControl;
-  PC* pc = PC::current();
+  PC* pc = PC::current(h.engine());
   if (!pc) return;
   const bool powered = pc->_kal == PC::kaltor::kaltor;
   const bool running = pc->_stt == PC::status::run;

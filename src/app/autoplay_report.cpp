@@ -68,7 +68,7 @@ void AutoPlayer::finishRun(Harness& h) {
 
 void AutoPlayer::countUses(Harness& h) {
   using PC = game::PlayerControl;
-  PC* pc = PC::current();
+  PC* pc = PC::current(h.engine());
   if (!pc) return;
   const int stt = static_cast<int>(pc->_stt);
   if (stt != lastStt_) {

@@ -249,7 +249,7 @@ std::optional<eng::Vec2> Harness::controlCenter(const std::string& name) const {
   eng::GameObject* obj = engine_->scene().find(name);
   if (!obj) return std::nullopt;
   if (auto* ui = obj->getComponent<eng::UIElement>()) return ui->screenCenter();
-  if (eng::Camera* cam = eng::Camera::main()) {
+  if (eng::Camera* cam = eng::Camera::main(*engine_)) {
     eng::Vec3 p = cam->worldToScreenPoint(obj->position());
     return eng::Vec2{p.x, p.y};
   }

@@ -34,8 +34,8 @@ PlayerControl::PlayerControl() {
   exposeRoutine("skill2", [this] { return skill2Routine(); });
 }
 
-PlayerControl* PlayerControl::current() {
-  return dynamic_cast<PlayerControl*>(world().run.Player.get());
+PlayerControl* PlayerControl::current(eng::Engine& e) {
+  return dynamic_cast<PlayerControl*>(world(e).run.Player.get());
 }
 
 void PlayerControl::MakeSingleton() {

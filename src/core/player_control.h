@@ -31,7 +31,7 @@ class PlayerControl final : public Hero {
   enum class status : int { skill1 = 0, skill2 = 1, skill3 = 2, skillUltimate = 3, run = 4 };
 
   // The hero registered as Player, while it is live.
-  static PlayerControl* current();
+  static PlayerControl* current(eng::Engine& e);  // the hero of that engine's game
 
   // ---- set in the scene ----
   float speed = 0.00001f;  // world units per second per screen pixel of joystick deflection

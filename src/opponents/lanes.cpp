@@ -5,25 +5,25 @@
 
 namespace game {
 
-Pos anyLane() {
-  return static_cast<Pos>(eng::E().random.range(1, 4));
+Pos anyLane(eng::Engine& e) {
+  return static_cast<Pos>(e.random.range(1, 4));
 }
 
-Pos otherLane(Pos current) {
+Pos otherLane(eng::Engine& e, Pos current) {
   Pos p = current;
-  while (p == current) p = anyLane();
+  while (p == current) p = anyLane(e);
   return p;
 }
 
-eng::Vec2 roamPoint(Pos lane, float xMin, float xMax) {
-  const float x = eng::E().random.range(xMin, xMax);
+eng::Vec2 roamPoint(eng::Engine& e, Pos lane, float xMin, float xMax) {
+  const float x = e.random.range(xMin, xMax);
   return {x, laneHeight(lane)};
 }
 
 void roamStep(eng::GameObject& o, Pos& lane, eng::Vec2& next, float xMin, float xMax) {
   eng::moveTo(&o, {next.x, next.y, o.position().z}, 0.2f);
-  lane = otherLane(lane);
-  next = roamPoint(lane, xMin, xMax);
+  lane = otherLane(o.engine(), lane);
+  next = roamPoint(o.engine(), lane, xMin, xMax);
 }
 
 eng::GameObject* copyTemplate(eng::Scene& s, const std::string& name, eng::Vec3 at) {

@@ -6,6 +6,7 @@
 #include "engine/objects/math.h"
 
 namespace eng {
+class Engine;
 class Scene;
 class GameObject;
 }  // namespace eng
@@ -25,13 +26,13 @@ inline float laneHeight(Pos p) {
 }
 
 // A lane other than `current`, drawn uniformly among 1..3 until it differs.
-Pos otherLane(Pos current);
-Pos anyLane();
+Pos otherLane(eng::Engine& e, Pos current);
+Pos anyLane(eng::Engine& e);
 
 // The roaming of the boss and the UFO, which differ only in how far right they go: the next
 // point is a random x in [xMin, xMax] at the lane's height; a step moves there (0.2 s), then
 // takes another lane and draws its point.
-eng::Vec2 roamPoint(Pos lane, float xMin, float xMax);
+eng::Vec2 roamPoint(eng::Engine& e, Pos lane, float xMin, float xMax);
 void roamStep(eng::GameObject& o, Pos& lane, eng::Vec2& next, float xMin, float xMax);
 
 // Copies a template at a position with no rotation. A missing template is one log line and no

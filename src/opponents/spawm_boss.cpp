@@ -59,7 +59,7 @@ BossControl::BossControl() {
 }
 
 void BossControl::start() {
-  _pos = anyLane();
+  _pos = anyLane(engine());
   getPos();
   startRoutine("move");
 }
@@ -89,7 +89,7 @@ constexpr float kRoamFrom = 3.9f, kRoamTo = 6.0f;
 }
 
 void BossControl::getPos() {
-  nextpoint = roamPoint(_pos, kRoamFrom, kRoamTo);
+  nextpoint = roamPoint(engine(), _pos, kRoamFrom, kRoamTo);
 }
 
 eng::Routine BossControl::move() {

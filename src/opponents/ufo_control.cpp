@@ -32,7 +32,7 @@ ufoControl::ufoControl() {
 }
 
 void ufoControl::start() {
-  _pos = anyLane();
+  _pos = anyLane(engine());
   getPos();
   startRoutine("move");
 }
@@ -42,7 +42,7 @@ constexpr float kRoamFrom = 4.0f, kRoamTo = 6.3f;
 }
 
 void ufoControl::getPos() {
-  nextpoint = roamPoint(_pos, kRoamFrom, kRoamTo);
+  nextpoint = roamPoint(engine(), _pos, kRoamFrom, kRoamTo);
 }
 
 eng::Routine ufoControl::move() {

@@ -32,8 +32,8 @@ float JoystickMove::travel(float R, int screenWidth) {
   return R * (static_cast<float>(screenWidth) / 960.0f);
 }
 
-float JoystickMove::travel(float R) {
-  const auto& cfg = eng::E().config();
+float JoystickMove::travel(const eng::Engine& e, float R) {
+  const auto& cfg = e.config();
   return travel(
       R, static_cast<int>(std::lround(cfg.referenceScale() * eng::EngineConfig::kReferenceWidth)));
 }
@@ -47,7 +47,7 @@ eng::Vec2 anchorShift(const eng::GameObject& o) {
 
 void JoystickMove::start() {
   if (duplicate_) return;
-  _r = travel(R);
+  _r = travel(engine(), R);
   centerPos = obj().position().xy();
   const eng::Vec2 shift = anchorShift(obj());
   laidOut_ = obj().localPosition - eng::Vec3{shift.x, shift.y, 0};
@@ -55,7 +55,7 @@ void JoystickMove::start() {
 
 void JoystickMove::screenChanged() {
   if (duplicate_ || _r == 0) return;  // not started yet: start() reads the screen
-  _r = travel(R);
+  _r = travel(engine(), R);
   const eng::Vec2 shift = anchorShift(obj());
   obj().localPosition = laidOut_ + eng::Vec3{shift.x, shift.y, 0};
   centerPos = obj().position().xy();

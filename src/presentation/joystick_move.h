@@ -12,9 +12,9 @@ class JoystickMove : public eng::Behaviour {
   float R = 90;  // travel radius in reference pixels, for a screen 960 pixels wide
   // The knob's travel in screen pixels for a radius R on a screen this many pixels wide.
   static float travel(float R, int screenWidth);
-  // The same on this screen, whose 1280 reference pixels count as its width: a wider screen
-  // does not ask the thumb to travel further.
-  static float travel(float R);
+  // The same on that engine's screen, whose 1280 reference pixels count as its width: a wider
+  // screen does not ask the thumb to travel further.
+  static float travel(const eng::Engine& e, float R);
 
   float H() const { return _h; }
   float V() const { return _v; }

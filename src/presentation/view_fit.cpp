@@ -7,9 +7,9 @@
 
 namespace game {
 
-eng::Vec2 ViewFit::viewExtra() {
+eng::Vec2 ViewFit::viewExtra(const eng::Engine& e) {
   // One reference pixel of the screen is a hundredth of a unit of the view.
-  const eng::EngineConfig& cfg = eng::E().config();
+  const eng::EngineConfig& cfg = e.config();
   const eng::Vec2 ref = cfg.referenceSize();
   return {(ref.x - eng::EngineConfig::kReferenceWidth) / 100,
           (ref.y - eng::EngineConfig::kReferenceHeight) / 100};
@@ -23,7 +23,7 @@ void ViewFit::awake() {
 }
 
 void ViewFit::fit() {
-  const eng::Vec2 extra = viewExtra();
+  const eng::Vec2 extra = viewExtra(engine());
   switch (kind) {
     case Kind::RightEdge: {
       // The view is centred on the camera: its right edge moves by half of what it gains.

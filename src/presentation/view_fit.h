@@ -20,8 +20,9 @@ class ViewFit : public eng::Behaviour {
   void onEnable() override { fit(); }  // the screen may have changed while it was off
   void screenChanged() override { fit(); }
   bool wantsUpdate() const override { return false; }
-  // How much more the view shows than the 16:9 one, in world units across and up.
-  static eng::Vec2 viewExtra();
+  // How much more the view shows than the 16:9 one on that engine's screen, in world units
+  // across and up.
+  static eng::Vec2 viewExtra(const eng::Engine& e);
 
  private:
   void fit();

@@ -279,7 +279,7 @@ void buildPlayCore(eng::Scene& s) {
   ske->state.setAnimation(0, "norrun", true);
   auto* step = hero->addComponent<eng::AudioSource>("tele", 0.8f);
   auto* pc = hero->addComponent<PlayerControl>();
-  pc->speed = kHeroFullSpeed / JoystickMove::travel(kJoystickR);
+  pc->speed = kHeroFullSpeed / JoystickMove::travel(s.engine(), kJoystickR);
   pc->_ske = ske;
   pc->audiS = step;
 

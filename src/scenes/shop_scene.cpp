@@ -82,7 +82,7 @@ constexpr eng::Vec2 kBuyButton{176, 86};
 void glitter(eng::GameObject& o, int seed) {
   eng::ParticleSettings p;
   p.startColor = {1, 0.9f, 0.35f, 1};
-  p.emissionRate = effShopControl::rateForLevels();
+  p.emissionRate = effShopControl::rateForLevels(o.engine());
   p.lifetime = 2.4f;
   p.lifetimeJitter = 0.3f;
   p.speedMin = 0.25f;

@@ -122,7 +122,7 @@ bool ButtonControl::writeShot(const std::string& path, std::string* placed, std:
   }
   fchmod(fd, 0644);  // as an ordinary new file would be
   ::close(fd);
-  if (!eng::E().rendering().screenshot(tmp, problem)) {
+  if (!engine().rendering().screenshot(tmp, problem)) {
     std::remove(tmp.c_str());
     return false;
   }

@@ -49,7 +49,7 @@ class ButtonControl : public eng::Behaviour {
   std::string storeUrl() const;
   // Hands the saved file to the share sheet through the bridge to Android classes.
   void sendShareIntent(const std::string& path) const;
-  static bool writeShot(const std::string& path, std::string* placed, std::string* problem);
+  bool writeShot(const std::string& path, std::string* placed, std::string* problem);
 };
 
 }  // namespace game

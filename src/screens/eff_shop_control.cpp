@@ -8,8 +8,8 @@
 
 namespace game {
 
-float effShopControl::rateForLevels() {
-  auto& p = eng::prefs();
+float effShopControl::rateForLevels(eng::Engine& e) {
+  auto& p = e.settings();
   // Levels run 0..5; a damaged store may hold anything, and three big ones would overflow.
   int levels = 0;
   for (const char* u : saved::upgrades) levels += std::clamp(p.getInt(saved::countShop(u)), 0, 5);
@@ -22,7 +22,7 @@ void effShopControl::start() {
 
 // The first enabling comes before the first frame and keeps the scene's rate.
 void effShopControl::onEnable() {
-  if (par) par->setEmissionRate(rateForLevels());
+  if (par) par->setEmissionRate(rateForLevels(engine()));
 }
 
 }  // namespace game

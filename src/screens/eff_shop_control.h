@@ -10,8 +10,8 @@ class effShopControl : public eng::Behaviour {
   eng::Ref<eng::ParticleSystem> par;
   static constexpr float kBaseRate = 5;  // particles per second with nothing bought
 
-  // Particles per second for the levels stored now.
-  static float rateForLevels();
+  // Particles per second for the levels stored now in that engine's settings.
+  static float rateForLevels(eng::Engine& e);
   void start() override;
   void onEnable() override;
 };

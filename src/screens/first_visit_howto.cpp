@@ -9,18 +9,18 @@ namespace game {
 namespace {
 // A value of another type (a damaged store) reads 0: the panel comes once more and its
 // dismissal writes the flag over it, so it never comes on every visit.
-bool seen() {
-  return eng::prefs().getInt(saved::howtoSeen) != 0;
+bool seen(eng::Engine& e) {
+  return e.settings().getInt(saved::howtoSeen) != 0;
 }
 }  // namespace
 
 void FirstVisitHowTo::start() {
-  done_ = seen() || !panel;
+  done_ = seen(engine()) || !panel;
 }
 
 void FirstVisitHowTo::update() {
   if (done_) return;
-  if (!shown_ && seen()) {  // set while the menu was up (a script, another launch's write)
+  if (!shown_ && seen(engine())) {  // set while the menu was up (a script, another launch's write)
     done_ = true;
     return;
   }

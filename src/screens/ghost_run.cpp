@@ -44,8 +44,8 @@ bool number(const std::string& s, float& v) {
   return !*end && std::isfinite(v) && std::fabs(v) < 1e9f;
 }
 
-std::string trackPath() {
-  const std::string& dir = eng::E().dataDir();
+std::string trackPath(const eng::Engine& e) {
+  const std::string& dir = e.dataDir();
   return dir.empty() ? "" : (std::filesystem::path(dir) / GhostRun::kFileName).string();
 }
 
@@ -124,24 +124,24 @@ bool DistanceTrack::parse(const std::string& text, DistanceTrack& out, std::stri
   return true;
 }
 
-bool GhostRun::switchedOn() {
-  return eng::prefs().getInt(saved::ghost) == 1;
+bool GhostRun::switchedOn(eng::Engine& e) {
+  return e.settings().getInt(saved::ghost) == 1;
 }
 
-void GhostRun::setSwitch(bool on) {
-  eng::prefs().setInt(saved::ghost, on ? 1 : 0);
+void GhostRun::setSwitch(eng::Engine& e, bool on) {
+  e.settings().setInt(saved::ghost, on ? 1 : 0);
 }
 
 void GhostRun::start() {
   startFrame_ = engine().time.frameCount;
   bestAtStart_ = engine().settings().getInt(saved::best);
   // Nothing is read (or said) with the switch off.
-  if (switchedOn()) loadBest();
+  if (switchedOn(engine())) loadBest();
   if (auto* m = marker.get()) m->setActive(showing_);
 }
 
 void GhostRun::loadBest() {
-  const std::string path = trackPath();
+  const std::string path = trackPath(engine());
   if (path.empty()) return;  // no data folder: nothing kept, nothing to say
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
@@ -190,7 +190,7 @@ void GhostRun::runOver() {
       std::isfinite(score) ? static_cast<int>(std::clamp(std::trunc(score), 0.0f, 2e9f)) : 0;
   run_.distance = distance;
   if (distance <= bestAtStart_) return;
-  const std::string path = trackPath();
+  const std::string path = trackPath(engine());
   if (path.empty()) return;
   std::string why;
   if (!writeWhole(path, run_.text(), &why)) {
@@ -205,7 +205,7 @@ GhostSwitch::GhostSwitch() {
 }
 
 std::string GhostSwitch::caption() const {
-  return GhostRun::switchedOn() ? "GHOST: ON" : "GHOST: OFF";
+  return GhostRun::switchedOn(engine()) ? "GHOST: ON" : "GHOST: OFF";
 }
 
 void GhostSwitch::onEnable() {
@@ -214,7 +214,7 @@ void GhostSwitch::onEnable() {
 }
 
 void GhostSwitch::Toggle() {
-  GhostRun::setSwitch(!GhostRun::switchedOn());
+  GhostRun::setSwitch(engine(), !GhostRun::switchedOn(engine()));
   onEnable();
 }
 

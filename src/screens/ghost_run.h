@@ -38,9 +38,9 @@ class GhostRun : public eng::Behaviour {
   bool showing() const { return showing_; }
   const DistanceTrack& run() const { return run_; }
 
-  // The switch, as saved.
-  static bool switchedOn();
-  static void setSwitch(bool on);
+  // The switch, as saved in that engine's settings.
+  static bool switchedOn(eng::Engine& e);
+  static void setSwitch(eng::Engine& e, bool on);
 
  private:
   void runOver();

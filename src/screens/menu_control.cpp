@@ -26,7 +26,7 @@ void MenuControl::start() {
   }
   // An absent float reads 0, so a cleared maximum gets its default again; so does one that a
   // damaged file left as no number at all.
-  saved::applyDefaultMaxima();
+  saved::applyDefaultMaxima(engine().settings());
   // The game is laid out for 1280x720 in a window; the engine renders at that size already.
   if (plat::Display* d = engine().rendering().display(); d && d->isFullscreen())
     d->setFullscreen(false);

@@ -58,7 +58,8 @@ void goldOvercontrol::onEnable() {
 }
 
 void BestOverText::onEnable() {
-  getComponent<eng::Label>()->text = eng::numText(saved::applyBestScore(world(engine()).run.score));
+  getComponent<eng::Label>()->text =
+      eng::numText(saved::applyBestScore(engine().settings(), world(engine()).run.score));
 }
 
 }  // namespace game

@@ -15,8 +15,8 @@ namespace game::records {
 
 namespace {
 
-int readInt(const char* key) {
-  return eng::prefs().getInt(key);
+int readInt(const eng::SettingsStore& p, const char* key) {
+  return p.getInt(key);
 }
 
 std::string key(const Achievement& a) {
@@ -43,19 +43,19 @@ const Achievement kAchievements[] = {
 };
 const int kAchievementCount = static_cast<int>(std::size(kAchievements));
 
-Figures saved() {
+Figures saved(const eng::SettingsStore& p) {
   Figures f;
-  f.best = readInt(saved::best);
-  f.bestEnemy = readInt(saved::bestEnemy);
-  f.bestUFO = readInt(saved::bestUFO);
-  f.bestBossdie = readInt(saved::bestBossdie);
-  f.bestKaltor = readInt(saved::bestKaltor);
-  f.totalEnemy = readInt(saved::totalEnemy);
-  f.totalUFO = readInt(saved::totalUFO);
-  f.totalBossdie = readInt(saved::totalBossdie);
-  f.totalKaltor = readInt(saved::totalKaltor);
-  f.totalDistance = readInt(saved::totalDistance);
-  f.runs = readInt(saved::runs);
+  f.best = readInt(p, saved::best);
+  f.bestEnemy = readInt(p, saved::bestEnemy);
+  f.bestUFO = readInt(p, saved::bestUFO);
+  f.bestBossdie = readInt(p, saved::bestBossdie);
+  f.bestKaltor = readInt(p, saved::bestKaltor);
+  f.totalEnemy = readInt(p, saved::totalEnemy);
+  f.totalUFO = readInt(p, saved::totalUFO);
+  f.totalBossdie = readInt(p, saved::totalBossdie);
+  f.totalKaltor = readInt(p, saved::totalKaltor);
+  f.totalDistance = readInt(p, saved::totalDistance);
+  f.runs = readInt(p, saved::runs);
   return f;
 }
 
@@ -76,24 +76,23 @@ Figures withRun(Figures f, const Run& r, bool runEnded) {
   return f;
 }
 
-bool unlocked(const Achievement& a) {
-  return eng::prefs().getInt(key(a)) == 1;
+bool unlocked(const eng::SettingsStore& p, const Achievement& a) {
+  return p.getInt(key(a)) == 1;
 }
 
-int unlockReached(const Figures& f, std::string* firstTitle) {
+int unlockReached(eng::SettingsStore& p, const Figures& f, std::string* firstTitle) {
   int n = 0;
   for (const Achievement& a : kAchievements) {
     // The figure first: it is at hand, and a run asks every frame.
-    if (a.progress(f) < a.goal || unlocked(a)) continue;
-    eng::prefs().setInt(key(a), 1);
+    if (a.progress(f) < a.goal || unlocked(p, a)) continue;
+    p.setInt(key(a), 1);
     if (n++ == 0 && firstTitle) *firstTitle = a.title;
   }
   return n;
 }
 
-void saveRun(const Run& r) {
-  auto& p = eng::prefs();
-  const Figures before = saved();
+void saveRun(eng::SettingsStore& p, const Run& r) {
+  const Figures before = saved(p);
   const Figures f = withRun(before, r, true);
   // Only what changed is written: every write is a commit.
   auto put = [&](const char* k, int was, int now) {
@@ -143,14 +142,15 @@ void RunRecords::update() {
   // Earned in the frame its figure gets there: a run that ends a moment later keeps it. With the
   // run's figures and the saved ones as they were at the last look, nothing new can be reached.
   const Run run = current();
-  const uint64_t revision = eng::prefs().revision();
+  auto& p = engine().settings();
+  const uint64_t revision = p.revision();
   if (looked_ && revision == lookedRevision_ && sameFigures(run, lookedRun_)) return;
   std::string title;
-  if (const int n = unlockReached(withRun(saved(), run, false), &title); n > 0)
+  if (const int n = unlockReached(p, withRun(saved(p), run, false), &title); n > 0)
     showToast(title, n - 1);
   looked_ = true;
   lookedRun_ = run;
-  lookedRevision_ = eng::prefs().revision();
+  lookedRevision_ = p.revision();
 }
 
 void RunRecords::showToast(const std::string& title, int more) {
@@ -168,10 +168,11 @@ void RunRecords::runOver() {
   const Run r = current();
   // The figures with this run in them, its distance included (the best distance itself is
   // saved by the game-over panel, later).
-  const Figures withThisRun = withRun(saved(), r, true);
-  saveRun(r);
+  auto& p = engine().settings();
+  const Figures withThisRun = withRun(saved(p), r, true);
+  saveRun(p, r);
   std::string title;
-  if (const int n = unlockReached(withThisRun, &title); n > 0) showToast(title, n - 1);
+  if (const int n = unlockReached(p, withThisRun, &title); n > 0) showToast(title, n - 1);
   if (auto* nb = newBest.get()) nb->setActive(static_cast<int>(r.score) > bestAtStart_);
   if (auto* g = goldEarned.get())
     if (auto* lb = g->getComponent<eng::Label>())
@@ -187,8 +188,9 @@ void RunOverRecords::onEnable() {
 std::string AchievementLine::text() const {
   if (index < 0 || index >= kAchievementCount) return "";
   const Achievement& a = kAchievements[index];
-  const int p = std::clamp(a.progress(withRun(saved(), Run{}, false)), 0, a.goal);
-  if (unlocked(a) || p >= a.goal) return std::string(a.title) + "   DONE";
+  const auto& store = engine().settings();
+  const int p = std::clamp(a.progress(withRun(saved(store), Run{}, false)), 0, a.goal);
+  if (unlocked(store, a) || p >= a.goal) return std::string(a.title) + "   DONE";
   return std::string(a.title) + "   " + eng::numText(p) + " / " + eng::numText(a.goal);
 }
 

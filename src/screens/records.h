@@ -9,6 +9,10 @@
 #include "engine/objects/game_object.h"
 #include "engine/objects/ref.h"
 
+namespace eng {
+class SettingsStore;
+}
+
 namespace game::records {
 
 // What one run did, as the run state counts it.
@@ -24,7 +28,8 @@ struct Figures {
   int totalEnemy = 0, totalUFO = 0, totalBossdie = 0, totalKaltor = 0, totalDistance = 0, runs = 0;
   int bestWithoutShield = 0;  // this run's distance if the shield stayed down, else 0
 };
-Figures saved();
+// saved(), unlocked(), unlockReached() and saveRun() read or write the settings store given.
+Figures saved(const eng::SettingsStore& p);
 Figures withRun(Figures f, const Run& r, bool runEnded);
 
 struct Achievement {
@@ -36,13 +41,13 @@ struct Achievement {
 extern const Achievement kAchievements[];
 extern const int kAchievementCount;
 
-bool unlocked(const Achievement& a);
+bool unlocked(const eng::SettingsStore& p, const Achievement& a);
 // Saves every achievement the figures reach that is not unlocked yet; returns the first title
 // newly unlocked ("" when none) and how many were.
-int unlockReached(const Figures& f, std::string* firstTitle);
+int unlockReached(eng::SettingsStore& p, const Figures& f, std::string* firstTitle);
 
 // Saves a finished run's bests and totals (once per run).
-void saveRun(const Run& r);
+void saveRun(eng::SettingsStore& p, const Run& r);
 
 // In the play scene: watches the run for what the counters do not keep (was the shield up?),
 // unlocks achievements as they are reached and shows their toast, and saves the run's records

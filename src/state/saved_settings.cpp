@@ -8,8 +8,7 @@
 
 namespace game::saved {
 
-int applyBestScore(float score) {
-  auto& p = eng::prefs();
+int applyBestScore(eng::SettingsStore& p, float score) {
   int stored = p.getInt(best);
   // Truncation toward zero; a score beyond the int range is held at its edge.
   int run = std::isfinite(score)
@@ -19,8 +18,7 @@ int applyBestScore(float score) {
   return p.getInt(best);
 }
 
-void applyDefaultMaxima() {
-  auto& p = eng::prefs();
+void applyDefaultMaxima(eng::SettingsStore& p) {
   // Also one that a damaged file left as no number at all (a hero who never dies, a gauge
   // divided by infinity).
   auto unset = [&](const char* key) {

@@ -20,6 +20,10 @@
 // Absent keys read as 0.
 #include <string>
 
+namespace eng {
+class SettingsStore;
+}
+
 namespace game::saved {
 
 inline constexpr const char* gold = "gold";
@@ -59,9 +63,9 @@ inline constexpr float defaultMana = 200;
 inline constexpr float defaultKaltor = 10;
 
 // Raises "best" to the run's distance (truncated) when beaten; returns the saved best after.
-int applyBestScore(float score);
+int applyBestScore(eng::SettingsStore& p, float score);
 
 // A maximum still at 0 (never set, or cleared) gets its default: "hp", "mana", "kaltor".
-void applyDefaultMaxima();
+void applyDefaultMaxima(eng::SettingsStore& p);
 
 }  // namespace game::saved
