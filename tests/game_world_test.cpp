@@ -168,7 +168,8 @@ TEST(GameWorld, OneOfTwoGamesTakingTurnsDiesAndTheOtherRunsOn) {
 // A replay's recorder or player lends its clock (a recorder also the recording so far) to the one
 // game it is attached to. Another game in the process reads the system clock, keeps no replay and
 // moves no reading of the lent clock; and whichever of the lender and its engine ends first,
-// nothing is left behind (under the sanitizers: nothing used after it is gone).
+// nothing is left behind (under the sanitizers: nothing used after it is gone): a game that goes
+// on without its lender records and plays back into nothing of it.
 TEST(GameWorld, AReplayLendsItsClockAndRecordingToItsOwnGameOnly) {
   constexpr int64_t kStart = 1000, kLater = 2000;
   struct Case {
@@ -239,6 +240,9 @@ TEST(GameWorld, AReplayLendsItsClockAndRecordingToItsOwnGameOnly) {
       EXPECT_FALSE(wa.utcNow) << "the lender's clock outlived it";
       EXPECT_FALSE(wa.sessionReplay) << "the recorder's recording outlived it";
       EXPECT_GE(game::buttonshowvideo::utcNow(a->engine()), wall);
+      // The game plays on past a digest and a tap, into nothing of the lender's.
+      a->command("tap PlayButton");
+      a->runFrames(61);
       a.reset();
     }
     EXPECT_FALSE(wb.utcNow);

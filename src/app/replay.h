@@ -187,6 +187,7 @@ class ReplayRecorder {
   int64_t clockLast_ = 0;
   long long clockReads_ = 0;
   // What this recorder lends the game's world; ended with it (see SessionHook).
+  Harness* harness_ = nullptr;  // the one attached to, while its world lives (clockLease_)
   game::SessionHook<int64_t()>::Lease clockLease_;
   game::SessionHook<bool(std::string*, std::string*)>::Lease offered_;
 };
@@ -233,6 +234,7 @@ class ReplayPlayer {
   long firstMissed_ = -1;  // a recorded digest whose frame went by without one
   long long clockReads_ = 0;
   int64_t clockNow_ = 0;
+  Harness* harness_ = nullptr;  // the one attached to, while its world lives (clockLease_)
   game::SessionHook<int64_t()>::Lease clockLease_;  // the recorded clock, lent to the game
   long checked_ = 0;
   long firstDifference_ = -1;

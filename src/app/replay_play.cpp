@@ -60,9 +60,18 @@ ReplayPlayer::ReplayPlayer(Replay r)
       digests_(std::make_unique<Cursor>(replay_, "h")),
       recorded_(replay_.digests) {}
 
-ReplayPlayer::~ReplayPlayer() = default;
+ReplayPlayer::~ReplayPlayer() {
+  // A game that goes on without its player takes input again; one that ended first took its
+  // hooks with it.
+  if (harness_ && clockLease_.worldAlive()) {
+    harness_->engine().input.setLocked(false);
+    harness_->replayFeed = nullptr;
+    harness_->onDigest = nullptr;
+  }
+}
 
 void ReplayPlayer::attach(Harness& h) {
+  harness_ = &h;
   clockNow_ = replay_.header.clock;
   clockLease_ = game::world(h.engine()).utcNow.lend([this] {
     const long long n = clockReads_++;

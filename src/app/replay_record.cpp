@@ -22,6 +22,17 @@ using Ev = eng::Input::Event;
 
 ReplayRecorder::~ReplayRecorder() {
   if (f_) std::fclose(f_);
+  // A game that goes on without its recorder records into nothing; one that ended first took
+  // its hooks with it.
+  if (harness_ && clockLease_.worldAlive()) {
+    eng::Engine& e = harness_->engine();
+    e.input.onFeed = nullptr;
+    e.onOutsideAdTap = nullptr;
+    e.onOutsideQuit = nullptr;
+    harness_->onCommand = nullptr;
+    harness_->onScriptError = nullptr;
+    harness_->onDigest = nullptr;
+  }
 }
 
 void ReplayRecorder::offerToGame(Harness& h) {
@@ -105,6 +116,7 @@ bool ReplayRecorder::open(const std::string& path, const ReplayHeader& h, std::s
 }
 
 void ReplayRecorder::attach(Harness& h) {
+  harness_ = &h;
   eng::Engine& e = h.engine();
   e.input.onFeed = [this, &e](const Ev& ev) {
     const long f = e.time.frameCount + 1;

@@ -43,6 +43,9 @@ class SessionHook<R(A...)> {
     }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
+    // Whether the world this was lent to is still there (false once it is gone, or for a lease
+    // never made): what a lender asks before it undoes the rest of what it hooked into that game.
+    bool worldAlive() const { return !slot_.expired(); }
     // Takes the lent function back, if the slot (and its world) is still there and still holds
     // it.
     void reset() {

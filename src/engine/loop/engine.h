@@ -198,7 +198,8 @@ class Engine final : public Host {
   std::unique_ptr<GameState> game_;
 };
 
-// Short forms for game code.
+// Short forms for code with no object at hand, of this thread's engine; a component asks its own
+// (engine()).
 inline Engine& E() {
   return Engine::current();
 }
