@@ -29,7 +29,7 @@ struct PlanProbe {
     float heroRun = 5.2f, heroBoxY = 0.1f, targetY = -0.3f, shieldRadius = 1.15f;
     eng::Vec2 hand{0.4f, 0.3f};
   };
-  static float plan(AutoPlayer& p, const Field& f, float* hitSoon) {
+  static float plan(AutoPlayer& p, Harness& h, const Field& f, float* hitSoon) {
     p.threats_ = f.threats;
     p.pickups_ = f.pickups;
     p.now_ = f.now;
@@ -40,7 +40,7 @@ struct PlanProbe {
     p.targetY_ = f.targetY;
     p.shieldRadius_ = f.shieldRadius;
     p.hand_ = f.hand;
-    return p.planY(f.hp, f.half, hitSoon);
+    return p.planY(h, f.hp, f.half, hitSoon);
   }
 };
 
@@ -126,7 +126,7 @@ uint32_t bits(float v) {
 
 TEST(AutoPlayPlan, ChoosesAsEveryHeightsOwnPassWould) {
   app::Harness h(app::Harness::testConfig());
-  game::world().run.mana = 50;
+  game::world(h.engine()).run.mana = 50;
   app::AutoPlayer player(1);
   std::mt19937 rng(7);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
@@ -168,7 +168,7 @@ TEST(AutoPlayPlan, ChoosesAsEveryHeightsOwnPassWould) {
       f.pickups.push_back({{uni(-7, 12), uni(-3.6f, 3.6f)}, uni(0.1f, 0.5f), uni(0.5f, 15)});
     if (kind == Odd && n % 10 == 4) f.hp.x = nan;
     float hitPlan = -1, hitPlain = -1;
-    const float plan = PlanProbe::plan(player, f, &hitPlan);
+    const float plan = PlanProbe::plan(player, h, f, &hitPlan);
     const float plain = plainPlan(f, &hitPlain);
     ASSERT_EQ(bits(plan), bits(plain))
         << "field " << n << " (kind " << kind << "): " << plan << " against " << plain;

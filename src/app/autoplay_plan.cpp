@@ -36,7 +36,7 @@ float AutoPlayer::planY(Harness& h, Vec2 hp, Vec2 half, float* hitSoon) {
   const eng::Rect view = pc ? pc->viewRect() : eng::Rect{-6.4f, -3.6f, 12.8f, 7.2f};
   const float lo = view.y + half.y + 0.02f, hi = view.y + view.h - half.y - 0.02f;
   const bool powered = pc && pc->_kal == game::PlayerControl::kaltor::kaltor;
-  const bool canShoot = powered || game::world().run.mana >= 8;
+  const bool canShoot = powered || game::world(h.engine()).run.mana >= 8;
   // The shield stays up a second after its release; one held now is let go soon.
   const double shieldEnd = shieldHeld_ ? now_ + 1.0 : shieldReleasedAt_ + 1.0;
   float best = hp.y, bestCost = std::numeric_limits<float>::infinity(), bestHit = 99;
@@ -331,7 +331,7 @@ void AutoPlayer::attack(Harness& h, Vec2 hp) {
   if (!pc) return;
   const bool powered = pc->_kal == PC::kaltor::kaltor;
   const bool running = pc->_stt == PC::status::run;
-  const float mana = game::world().run.mana;
+  const float mana = game::world(h.engine()).run.mana;
   float fill = 1;
   if (auto* kb = pc->KaltorButton.get())
     if (auto* img = kb->getComponent<eng::Image>()) fill = img->fillAmount();
