@@ -11,7 +11,13 @@ namespace {
 // The engine this thread is in, for code that has no object to ask (a routine's wait, a free
 // helper): set by every entry into an engine, one a thread, so engines on two threads never see
 // each other's.
+// (The browser build has one thread, and its linker takes no thread-local storage once bulk
+// memory instructions are on.)
+#ifdef __EMSCRIPTEN__
+Host* gCurrent = nullptr;
+#else
 thread_local Host* gCurrent = nullptr;
+#endif
 }  // namespace
 
 double scaledClock() {

@@ -17,7 +17,13 @@ namespace ads_detail {
 constexpr double kTimeSlack = 1e-6;
 
 // The network of the engine this thread is in (each engine entry sets it), one a thread.
+// (The browser build has one thread, and its linker takes no thread-local storage once bulk
+// memory instructions are on.)
+#ifdef __EMSCRIPTEN__
+AdNetwork* gCurrent = nullptr;
+#else
 thread_local AdNetwork* gCurrent = nullptr;
+#endif
 
 const char* evName(Ev ev) {
   switch (ev) {
@@ -240,7 +246,11 @@ AdNetwork& AdNetwork::current() {
   if (!gCurrent) {
     // Kept for the whole run on purpose: ads made before the engine's network exists need a home.
     // One a thread, like the network it stands in for.
+#ifdef __EMSCRIPTEN__
+    static AdNetwork* spare = nullptr;
+#else
     thread_local AdNetwork* spare = nullptr;
+#endif
     if (!spare) spare = new AdNetwork();
     gCurrent = spare;
   }

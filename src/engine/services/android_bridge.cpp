@@ -62,7 +62,13 @@ std::vector<std::string> texts(const std::vector<JavaArg>& args) {
 
 namespace {
 // The recorder of the engine this thread is in (each engine entry sets it), one a thread.
+// (The browser build has one thread, and its linker takes no thread-local storage once bulk
+// memory instructions are on.)
+#ifdef __EMSCRIPTEN__
+BridgeRecorder* gCurrentRecorder = nullptr;
+#else
 thread_local BridgeRecorder* gCurrentRecorder = nullptr;
+#endif
 
 BridgeRecorder& resolve(BridgeRecorder* r) {
   return r ? *r : BridgeRecorder::current();
@@ -81,7 +87,11 @@ BridgeRecorder& BridgeRecorder::current() {
   if (!gCurrentRecorder) {
     // Kept for the whole run on purpose, so a late call after the engine is gone has a home.
     // One a thread, like the recorder it stands in for.
+#ifdef __EMSCRIPTEN__
+    static BridgeRecorder* spare = nullptr;
+#else
     thread_local BridgeRecorder* spare = nullptr;
+#endif
     if (!spare) spare = new BridgeRecorder();
     gCurrentRecorder = spare;
   }
