@@ -47,7 +47,7 @@ Engine& Scene::engine() const {
 
 Engine::Engine(EngineConfig cfg) : Host(std::move(cfg)) {
   setCurrent(this);
-  scene_.host_ = this;
+  ownScene(scene_);
   random.seed(cfg_.seed);
   wallStart_ =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

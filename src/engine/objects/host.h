@@ -157,6 +157,8 @@ class Host {
   Host& operator=(const Host&) = delete;
   static void setCurrent(Host* h);
   static Host* currentOrNull();
+  // The scene this host runs: its objects reach this host through it.
+  void ownScene(Scene& s) { s.host_ = this; }
 
   // The frame's steps on the scene's objects, which the loop runs in its order (Engine::frame):
   // first-frame calls, updates, timed routines (or the end-of-frame ones), calls now due.
