@@ -201,6 +201,70 @@ TEST_F(RenderCache, EveryFrameStartsFromItsClearColourUnlessABackdropCoversItAll
   }
 }
 
+// The same for a backdrop kept as pixels and copied onto the frame (a copy stretched to the
+// screen): the clear goes only when the copy covers every pixel.
+TEST_F(RenderCache, AFrameStartsFromItsClearColourUnlessACopyCoversItAll) {
+  // Opaque with no two neighbours alike, so kept as pixels; its left eight columns are flat.
+  r.registerSprite("photo", kW / 2, kH / 2, [](Canvas& c) {
+    for (int y = 0; y < kH / 2; ++y)
+      for (int x = 0; x < kW / 2; ++x) {
+        uint8_t* p = c.data() + (y * (kW / 2) + x) * 4;
+        p[0] = static_cast<uint8_t>(x < 8 ? 30 : 100 + (x * 7 + y * 3) % 100);
+        p[1] = static_cast<uint8_t>(x < 8 ? 60 : (x * 13) % 200);
+        p[2] = static_cast<uint8_t>(x < 8 ? 90 : (y * 11) % 200);
+        p[3] = 255;
+      }
+  });
+  const Px red{255, 0, 0}, flat{30, 60, 90};
+  struct Probe {
+    int x, y;
+    Px want;
+  };
+  struct Case {
+    const char* name;
+    Vec2 offset, size;  // from the middle of the screen; {0, 0}: the sprite's own size
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"stretched over the whole frame",
+       {0, 0},
+       {kW, kH},
+       {{2, 2, flat}, {2, 0, flat}, {2, kH - 1, flat}}},
+      {"stretched, moved right", {20, 0}, {kW, kH}, {{2, 2, red}, {30, 2, flat}}},
+      {"stretched, a row short at the bottom",
+       {0, 0.5f},
+       {kW, kH - 1},
+       {{2, 0, red}, {2, 2, flat}}},
+      {"its own size, in a corner",
+       {-kW / 4.0f, -kH / 4.0f},
+       {0, 0},
+       {{2, 2, flat}, {150, 60, red}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int twice = 0; twice < 2; ++twice) {  // the copy made, then the copy kept
+      frame();
+      DrawSprite full;
+      full.sprite = "photo";
+      full.center = {kW / 2.0f, kH / 2.0f};
+      full.size = {kW, kH};
+      r.draw(full);  // the frame before leaves the whole screen painted
+      (void)r.readRGB();
+      r.beginFrame({1, 0, 0, 1});
+      DrawSprite d;
+      d.sprite = "photo";
+      d.center = Vec2{kW / 2.0f, kH / 2.0f} + c.offset;
+      d.size = c.size;
+      r.draw(d);
+      for (const Probe& p : c.probes) {
+        const Px got = at(p.x, p.y);
+        EXPECT_NEAR(got.r, p.want.r, 2) << "at " << p.x << "," << p.y;
+        EXPECT_NEAR(got.g, p.want.g, 2) << "at " << p.x << "," << p.y;
+        EXPECT_NEAR(got.b, p.want.b, 2) << "at " << p.x << "," << p.y;
+      }
+    }
+  }
+}
+
 TEST_F(RenderCache, IdleCopiesAreDropped) {
   frame();
   DrawSprite d;

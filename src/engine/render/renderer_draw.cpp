@@ -404,6 +404,12 @@ void Renderer::Impl::dryRun(const std::function<void()>& draws) {
 void Renderer::Impl::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst,
                           int rows, const SDL_Color* asked) {
   if (dry_) return;
+  // A backdrop copied over the whole frame paints every pixel the clear would (a frame's
+  // clear cost as much as the copy itself).
+  if (clearPending_ && opaque && tint.a == 255 && rows < 0 && !clipOn_ && dst.x <= 0 &&
+      dst.y <= 0 && dst.x + img->w >= width_ && dst.y + img->h >= height_ && img->w == dst.w &&
+      img->h == dst.h)
+    clearPending_ = false;
   // Straight onto the frame with SDL's blitters: run-length encoded images are only used this
   // way. What the renderer has queued goes first, so the order of drawing is kept.
   settleClear();
