@@ -125,7 +125,8 @@ TEST(ImageOps, ResizeMakesTheSamePixelsAsThePlainPass) {
   // Up, down, one axis only, odd ratios, and the hurt vignette's 8x.
   const Case cases[] = {{160, 90, 1280, 720}, {96, 96, 40, 40}, {64, 30, 64, 77},
                         {50, 50, 17, 50},     {33, 21, 100, 9}, {7, 5, 640, 470},
-                        {640, 470, 600, 420}, {1, 1, 3, 300},   {300, 2, 1, 1}};
+                        {640, 470, 600, 420}, {1, 1, 3, 300},   {300, 2, 1, 1},
+                        {128, 72, 156, 72}};
   std::mt19937 rng(7);
   for (const Case& c : cases) {
     std::vector<uint32_t> src(static_cast<size_t>(c.sw) * c.sh);
@@ -142,6 +143,15 @@ TEST(ImageOps, ResizeMakesTheSamePixelsAsThePlainPass) {
       EXPECT_EQ(eng::resizeArgb(src.data(), c.sw, c.sw, c.sh, c.w, c.h, fx, fy, orMask),
                 reference(src, c.sw, c.sh, c.w, c.h, fx, fy, orMask))
           << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h << " mirror " << m;
+      if (c.h != c.sh) continue;
+      // Only widened or narrowed: made in bands of uneven height (a large copy made a band a
+      // pass), the same pixels.
+      std::vector<uint32_t> banded(static_cast<size_t>(c.w) * c.h, 0x12345678u);
+      for (int y = 0, band = 1; y < c.h; y += band, band = band % 7 + 2)
+        eng::stretchRowsArgb(src.data(), c.sw, c.sw, c.w, c.h, fx, fy, orMask, y, y + band,
+                             banded.data());
+      EXPECT_EQ(banded, reference(src, c.sw, c.sh, c.w, c.h, fx, fy, orMask))
+          << "in bands: " << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h << " mirror " << m;
     }
   }
 }

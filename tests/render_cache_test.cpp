@@ -570,3 +570,71 @@ TEST_F(RenderCache, TextReachingInFromOffTheFrameIsDrawn) {
     EXPECT_EQ(lit > 0, c.lit) << lit << " lit";
   }
 }
+
+namespace {
+
+// Art made ahead a little at a time (the first picture of a scene just loaded) is the art its
+// frame would make at once: once the calls say nothing is left, the frame makes nothing new
+// and shows the same pixels, the large widened copy made a band of rows a call included.
+TEST(RenderAhead, ArtMadeOverManySmallBudgetsIsTheArtAFrameMakesAtOnce) {
+  constexpr int kFw = 720, kFh = 400;
+  auto setUp = [](Renderer& r) {
+    std::string why;
+    EXPECT_TRUE(r.init(kFw, kFh, &why)) << why;
+    // Translucent noise the frame's height, as a backdrop's hills: widened, it is resampled.
+    r.registerSprite("hills", 640, kFh, [](Canvas& c) {
+      for (int y = 0; y < kFh; ++y)
+        for (int x = 0; x < 640; ++x) {
+          uint8_t* p = c.data() + (y * 640 + x) * 4;
+          p[0] = static_cast<uint8_t>(x * 3 + y);
+          p[1] = static_cast<uint8_t>(x ^ y);
+          p[2] = static_cast<uint8_t>(y * 5);
+          p[3] = static_cast<uint8_t>(y < 100 ? 0 : 60 + (x * 7 + y) % 196);
+        }
+    });
+    r.registerSprite("disc", 32, 32, [](Canvas& c) {
+      c.clear({0, 0, 0, 0});
+      c.fillCircle({16, 16}, 14, Paint{Color{1, 1, 0, 1}});
+    });
+  };
+  auto draws = [](Renderer& r) {
+    DrawSprite hills;
+    hills.sprite = "hills";
+    hills.center = {kFw / 2.0f, kFh / 2.0f};
+    hills.size = {kFw - 10, kFh};  // 710 x 400: a copy of 284,000 pixels, made in bands
+    r.draw(hills);
+    DrawSprite disc;
+    disc.sprite = "disc";
+    disc.center = {100, 300};
+    disc.size = {40, 40};
+    disc.rotationDeg = 30;
+    r.draw(disc);
+    TextStyle st;
+    st.outlinePx = 2;
+    r.drawText("READY?", {300, 80}, 30, {1, 1, 1, 1}, st);
+  };
+  Renderer atOnce, ahead;
+  setUp(atOnce);
+  setUp(ahead);
+  atOnce.beginFrame({0, 0, 0, 1});
+  draws(atOnce);
+  const std::vector<uint8_t> want = atOnce.readRGB();
+
+  ahead.beginFrame({0, 0, 0, 1});
+  (void)ahead.readRGB();
+  int calls = 1;
+  while (!ahead.dryRunFor(0, [&] { draws(ahead); })) ASSERT_LT(++calls, 400);
+  // No time at all: one thing a call, the copy of 400 rows a band at a time.
+  EXPECT_GT(calls, kFh / 16);
+  EXPECT_TRUE(ahead.dryRunFor(0, [&] { draws(ahead); })) << "nothing is left once it said so";
+  const size_t copies = ahead.variantCount(), lines = ahead.textCacheSize();
+  EXPECT_EQ(copies, atOnce.variantCount());
+  EXPECT_EQ(lines, atOnce.textCacheSize());
+  ahead.beginFrame({0, 0, 0, 1});
+  draws(ahead);
+  EXPECT_EQ(ahead.variantCount(), copies) << "the frame made a copy of its own";
+  EXPECT_EQ(ahead.textCacheSize(), lines);
+  EXPECT_TRUE(ahead.readRGB() == want) << "the frame drawn from art made ahead differs";
+}
+
+}  // namespace

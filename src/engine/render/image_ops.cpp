@@ -78,6 +78,30 @@ Taps makeTaps(int n, int m) {
 
 }  // namespace
 
+void stretchRowsArgb(const uint32_t* src, int pitch, int sw, int w, int h, bool fx, bool fy,
+                     uint32_t orMask, int y0, int y1, uint32_t* out) {
+  const Taps tx = makeTaps(sw, w);
+  std::vector<Premul> line(sw);
+  for (int y = std::max(0, y0); y < std::min(h, y1); ++y) {
+    const uint32_t* row = src + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < sw; ++x) line[x] = premul(row[x] | orMask);
+    uint32_t* o = out + static_cast<size_t>(fy ? h - 1 - y : y) * w;
+    for (int x = 0; x < w; ++x) {
+      Premul acc{0, 0, 0, 0};
+      const int f = tx.first[x];
+      for (int k = 0; k < tx.count[x]; ++k) {
+        const Premul& p = line[tx.index[f + k]];
+        const float wt = tx.weight[f + k];
+        acc.a += p.a * wt;
+        acc.r += p.r * wt;
+        acc.g += p.g * wt;
+        acc.b += p.b * wt;
+      }
+      o[fx ? w - 1 - x : x] = straight(acc.a, acc.r, acc.g, acc.b);
+    }
+  }
+}
+
 // src (straight ARGB, pitch in pixels) resized to w x h, mirrored as asked; straight ARGB out.
 std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh, int w, int h,
                                  bool fx, bool fy, uint32_t orMask) {
@@ -90,7 +114,11 @@ std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh,
     }
     return out;
   }
-  const Taps tx = makeTaps(sw, w), ty = h == sh ? Taps{} : makeTaps(sh, h);
+  if (h == sh) {  // the columns keep their size: row by row
+    stretchRowsArgb(src, pitch, sw, w, h, fx, fy, orMask, 0, h, out.data());
+    return out;
+  }
+  const Taps tx = makeTaps(sw, w), ty = makeTaps(sh, h);
   // Rows first (premultiplied, so clear pixels lend no colour), then columns.
   std::vector<float> rows(static_cast<size_t>(w) * sh * 4);  // a, r, g, b of each pixel
   std::vector<Premul> line(sw);
@@ -114,15 +142,6 @@ std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh,
       o[4 * x + 2] = acc.g;
       o[4 * x + 3] = acc.b;
     }
-  }
-  if (h == sh) {  // the columns keep their size: their pass would copy (weight 1, one tap)
-    for (int y = 0; y < h; ++y) {
-      uint32_t* o = &out[static_cast<size_t>(fy ? h - 1 - y : y) * w];
-      const float* r = &rows[static_cast<size_t>(y) * w * 4];
-      for (int x = 0; x < w; ++x)
-        o[fx ? w - 1 - x : x] = straight(r[4 * x], r[4 * x + 1], r[4 * x + 2], r[4 * x + 3]);
-    }
-    return out;
   }
   // Tap by tap over a whole row (the same sums, in the same order, for every pixel), so the
   // inner loop runs along memory.

@@ -19,6 +19,12 @@ int turnIndex(float deg);
 std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh, int w, int h,
                                  bool fx, bool fy, uint32_t orMask);
 
+// Rows [y0, y1) of what resizeArgb makes when only the width changes (h == sh), written into
+// out (w x h): each row of such a copy comes from the same row of the source alone, so a large
+// one can be made a band at a time.
+void stretchRowsArgb(const uint32_t* src, int pitch, int sw, int w, int h, bool fx, bool fy,
+                     uint32_t orMask, int y0, int y1, uint32_t* out);
+
 // The bounding box of a w x h image turned by deg.
 void turnedSize(int w, int h, float deg, int* tw, int* th);
 

@@ -431,6 +431,16 @@ void drawAdOverlays(Renderer& r, const std::vector<Overlay>& list, float k) {
   }
 }
 
+bool RenderSystem::prepareFrame(double seconds) {
+  if (!renderer_ || !renderer_->ready()) return true;
+  return renderer_->dryRunFor(seconds, [&] {
+    drawWorld();
+    drawUI();
+    for (auto& o : overlays) o(*renderer_);
+    drawAdOverlays(*renderer_, host().ads().overlays(), host().config().adScale());
+  });
+}
+
 void RenderSystem::render() {
   if (paused_ || (!wanted_ && (!always_ || held_))) return;
   wanted_ = false;

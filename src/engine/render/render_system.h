@@ -158,6 +158,12 @@ class RenderSystem {
   // showing only draws. Nothing is drawn. True once every hidden element is ready.
   bool prepareHidden(double seconds);
 
+  // Makes the art the next frame will draw (the world, the UI, the overlays) without drawing
+  // anything, for about `seconds`: what is left waits for the next call. True once a call found
+  // nothing left to make, so the frame only draws. For the first picture of a scene just
+  // loaded, made over a few quiet passes instead of in one long frame.
+  bool prepareFrame(double seconds);
+
   // World units the world is drawn shifted by in this frame (a shake of the view alone: the
   // camera object, and so everything the game computes from it, stays where it is).
   Vec2 viewShake;

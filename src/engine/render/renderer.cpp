@@ -253,6 +253,10 @@ void Renderer::setFinishedCopies(bool on) {
 void Renderer::dryRun(const std::function<void()>& draws) {
   im_->dryRun(draws);
 }
+
+bool Renderer::dryRunFor(double seconds, const std::function<void()>& draws) {
+  return im_->dryRunFor(seconds, draws);
+}
 void Renderer::recordDraws(std::vector<DrawStep>* out) {
   im_->record_ = out;
 }

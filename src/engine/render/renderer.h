@@ -155,6 +155,11 @@ class Renderer {
   // For art wanted soon, made in a quiet moment rather than in the frame that first shows it.
   void dryRun(const std::function<void()>& draws);
 
+  // The same, but new art is made only for about `seconds` (one picture, line or band of a
+  // large copy at least): what would take longer is left for the next call. True when nothing
+  // was left, so the drawing calls would make nothing new.
+  bool dryRunFor(double seconds, const std::function<void()>& draws);
+
   // Appends every drawing step from now on to *out (nullptr stops). For benchmarks and tools.
   void recordDraws(std::vector<DrawStep>* out);
 

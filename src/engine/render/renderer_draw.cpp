@@ -129,6 +129,7 @@ Renderer::Impl::Sprite* Renderer::Impl::readySprite(
   Sprite& s = it->second;
   if (!s.runs.empty() || s.surf) return &s;
   if (s.failed || !soft_) return nullptr;
+  if (budget_ && budget_->spent()) return nullptr;  // painted in a later quiet moment
   const size_t pixels = static_cast<size_t>(s.w) * s.h, bytes = pixels * 4;
   auto keepRuns = [&s] {
     s.opaque = s.runs.opaque();
@@ -399,6 +400,27 @@ void Renderer::Impl::dryRun(const std::function<void()>& draws) {
   draws();
   dry_ = false;
   record_ = rec;
+}
+
+bool Renderer::Impl::dryRunFor(double seconds, const std::function<void()>& draws) {
+  if (dry_ || !soft_) {
+    dryRun(draws);
+    return true;
+  }
+  MakeBudget budget(seconds);
+  struct Hold {
+    Impl& im;
+    ~Hold() {
+      im.budget_ = nullptr;
+      im.variants_.setBudget(nullptr);
+      im.text_.setBudget(nullptr);
+    }
+  } hold{*this};
+  budget_ = &budget;
+  variants_.setBudget(&budget);
+  text_.setBudget(&budget);
+  dryRun(draws);
+  return !budget.left();
 }
 
 void Renderer::Impl::blit(SDL_Surface* img, bool opaque, SDL_Color tint, const SDL_Rect& dst,

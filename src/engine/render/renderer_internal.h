@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/objects/math.h"
+#include "engine/render/make_budget.h"
 #include "engine/render/renderer.h"
 #include "engine/render/run_image.h"
 #include "engine/render/sprite_cache.h"
@@ -71,6 +72,7 @@ struct Renderer::Impl {
   bool savePNG(const std::string& path, std::string* problem) const;
   FramePixels finishFrame();
   void dryRun(const std::function<void()>& draws);
+  bool dryRunFor(double seconds, const std::function<void()>& draws);
   size_t textureCount() const;
 
   struct Sprite {
@@ -129,8 +131,9 @@ struct Renderer::Impl {
   uint64_t frame_ = 0;
   VariantCache variants_;
   bool clipOn_ = false;
-  int clip_[4] = {0, 0, 0, 0};  // x, y, w, h in SDL pixels, mirrored onto the surface for blits
-  bool dry_ = false;            // inside dryRun(): copies are made, nothing is drawn
+  int clip_[4] = {0, 0, 0, 0};    // x, y, w, h in SDL pixels, mirrored onto the surface for blits
+  bool dry_ = false;              // inside dryRun(): copies are made, nothing is drawn
+  MakeBudget* budget_ = nullptr;  // inside dryRunFor(): sprites are painted while it lasts
   std::vector<DrawStep>* record_ = nullptr;
   // The frame's clear is held until something draws: when that is an opaque picture over the
   // whole frame (a backdrop) the clear would be painted over at once, so it is dropped.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/render/make_budget.h"
 #include "engine/render/variant_cache.h"
 
 #ifndef HERORUN_FONT_DIR
@@ -100,6 +101,7 @@ bool TextCache::metrics(int size, bool bold, Metrics* out) const {
     *out = it->second;
     return true;
   }
+  if (budget_ && budget_->spent()) return false;
   const std::string& stamp = fontStamp(bold);
   const std::string name = "font-" + hexHash(stamp + (bold ? "|b" : "|r"));
   if (diskCache_ && !stamp.empty()) {
@@ -157,6 +159,7 @@ const TextCache::Line* TextCache::line(const std::string& line, int size, bool b
     it->second.lastUsed = frame;
     return it->second.ready() ? &it->second : nullptr;
   }
+  if (budget_ && budget_->spent()) return nullptr;
   Line e;
   e.lastUsed = frame;
   // A line drawn by an earlier start of the same build with the same font file is used straight

@@ -22,6 +22,7 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace eng {
 
+class MakeBudget;
 class VariantCache;
 
 // s split at '\n' (an empty string is one empty line).
@@ -53,6 +54,9 @@ class TextCache {
   void setFontsOn(bool on) { fontsOn_ = on; }
   // Whether lines and metrics go to and come from the disk cache.
   static void useDiskCache(bool on) { diskCache_ = on; }
+  // While set, a line or a font's metrics not at hand yet are made only while the budget lasts
+  // (see make_budget.h); nullptr: everything asked for is made.
+  void setBudget(MakeBudget* budget) { budget_ = budget; }
   // Frees every line and closes every font.
   void clear();
 
@@ -104,6 +108,7 @@ class TextCache {
 
   static bool diskCache_;
   Warn warn_;
+  MakeBudget* budget_ = nullptr;
   bool fontsOn_ = false;
   std::unordered_map<Key, Line, KeyHash> lines_;
   mutable std::unordered_map<FontKey, TTF_Font*, FontKeyHash> fonts_;

@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "engine/render/image_ops.h"
+#include "engine/render/make_budget.h"
 #include "engine/render/run_image.h"
 
 namespace eng {
 namespace {
-constexpr uint64_t kIdleFrames = 300;          // dropped after ~5 s unused
-constexpr size_t kBudget = 64u << 20;          // bytes of copies kept at most
-constexpr long kMaxPixels = 2048L * 2048L;     // larger copies are drawn directly
-constexpr long kDiskPixels = 256L * 1024;      // plain copies this large are kept on disk
+constexpr uint64_t kIdleFrames = 300;       // dropped after ~5 s unused
+constexpr size_t kBudget = 64u << 20;       // bytes of copies kept at most
+constexpr long kMaxPixels = 2048L * 2048L;  // larger copies are drawn directly
+constexpr long kDiskPixels = 256L * 1024;   // plain copies this large are kept on disk
+constexpr long kBandPixels = 256L * 1024;   // widened copies this large are made in bands
+constexpr int kBandRows = 16;
 constexpr uint32_t kCopyFormat = 0x59504F43u;  // "COPY": a copy's straight ARGB pixels
 // Tinted copies made in one frame at most (pixels): a frame that shows many new looks at once
 // draws the rest tinted by SDL rather than stall.
@@ -91,6 +94,7 @@ void VariantCache::clear() {
   copies_.clear();
   asked_.clear();
   sources_.clear();
+  bands_.clear();
   bytes_ = 0;
 }
 
@@ -102,6 +106,7 @@ void VariantCache::drop(const void* src) {
   }
   std::erase_if(asked_, [src](const auto& a) { return a.first.src == src; });
   std::erase_if(sources_, [src](const auto& a) { return a.first.src == src; });
+  std::erase_if(bands_, [src](const auto& a) { return a.first.src == src; });
 }
 
 void VariantCache::trim(uint64_t frame) {
@@ -110,6 +115,7 @@ void VariantCache::trim(uint64_t frame) {
   std::erase_if(asked_, [frame](const auto& a) { return a.second.last + 1 < frame; });
   std::erase_if(sources_,
                 [frame](const auto& a) { return a.second.lastUsed + kIdleFrames < frame; });
+  std::erase_if(bands_, [frame](const auto& a) { return a.second.lastUsed + kIdleFrames < frame; });
   for (auto it = copies_.begin(); it != copies_.end();) {
     auto next = std::next(it);
     if (it->second.lastUsed + kIdleFrames < frame) erase(it);
@@ -208,6 +214,43 @@ bool VariantCache::plainPixels(const Key& plain, std::vector<uint32_t>* out, int
   return true;
 }
 
+bool VariantCache::makeBand(const Key& key, const Picture& base, bool opaque, uint64_t frame,
+                            std::vector<uint32_t>* out) {
+  Band& b = bands_[key];
+  b.lastUsed = frame;
+  if (b.px.empty()) {
+    b.px.resize(static_cast<size_t>(key.w) * key.h);
+    b.src.resize(static_cast<size_t>(base.w) * base.h);
+    if (base.runs) {
+      base.runs->decode(b.src.data());
+    } else {
+      if (SDL_LockSurface(base.surf) != 0) {
+        bands_.erase(key);
+        return false;
+      }
+      for (int y = 0; y < base.h; ++y)
+        std::memcpy(&b.src[static_cast<size_t>(y) * base.w],
+                    static_cast<const uint8_t*>(base.surf->pixels) +
+                        static_cast<size_t>(y) * base.surf->pitch,
+                    static_cast<size_t>(base.w) * 4);
+      SDL_UnlockSurface(base.surf);
+    }
+  }
+  do {
+    const int y1 = std::min(key.h, b.next + kBandRows);
+    stretchRowsArgb(b.src.data(), base.w, base.w, key.w, key.h, key.flip & 1, key.flip & 2,
+                    opaque ? 0xFF000000u : 0, b.next, y1, b.px.data());
+    b.next = y1;
+  } while (b.next < key.h && budget_->timeLeft());
+  if (b.next < key.h) {
+    budget_->leave();
+    return false;
+  }
+  *out = std::move(b.px);
+  bands_.erase(key);
+  return true;
+}
+
 const VariantCache::Variant* VariantCache::get(const void* src, const Picture& base, bool opaque,
                                                int w, int h, int turn, int flip, uint64_t frame,
                                                const Finish& finish, const std::string* diskName) {
@@ -219,6 +262,9 @@ const VariantCache::Variant* VariantCache::get(const void* src, const Picture& b
   }
   std::vector<uint32_t> img;
   int tw = w, th = h;
+  // Past the budget of a making ahead, what is not made yet waits; a refused tint (below) is
+  // not something left.
+  if (budget_ && finish.plain() && budget_->spent()) return nullptr;
   if (!finish.plain()) {
     if (frame != buildFrame_) {
       buildFrame_ = frame;
@@ -236,6 +282,7 @@ const VariantCache::Variant* VariantCache::get(const void* src, const Picture& b
       const long wanted = std::max(3L, static_cast<long>(w) * h / 65536);
       if (a.streak < wanted) return nullptr;
     }
+    if (budget_ && budget_->spent()) return nullptr;
     if (builtPixels_ + static_cast<long>(w) * h > kFinishPixelsPerFrame) return nullptr;
     builtPixels_ += static_cast<long>(w) * h;
     asked_.erase(key);
@@ -274,6 +321,10 @@ const VariantCache::Variant* VariantCache::get(const void* src, const Picture& b
   // picture again is what stalled the frame a full-screen tint first held in (15 ms here).
   if (!v.surf && img.empty() && finish.wedge == 0 && finish.tint != 0xFFFFFFFF)
     plainPixels(Key{src, w, h, turn, flip, 0xFFFFFFFF, 0}, &img, &tw, &th);
+  if (!v.surf && img.empty() && budget_ && finish.plain() && turn == 0 && h == base.h &&
+      w != base.w && static_cast<long>(w) * h >= kBandPixels && w * h <= kMaxPixels &&
+      !nearlyItsSize(base.w, base.h, w, h) && !makeBand(key, base, opaque, frame, &img))
+    return nullptr;
   if (!v.surf) {
     if (img.empty() && !render(base, opaque, w, h, turn, flip, &img, &tw, &th)) return nullptr;
     if (finish.tint != 0xFFFFFFFF)

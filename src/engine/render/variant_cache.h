@@ -24,6 +24,7 @@ struct SDL_Surface;
 
 namespace eng {
 
+class MakeBudget;
 class RunImage;
 
 // A picture to draw: a sprite's runs or pixels, or a text line's pixels.
@@ -73,6 +74,10 @@ class VariantCache {
   const Variant* get(const void* src, const Picture& base, bool opaque, int w, int h, int turn,
                      int flip, uint64_t frame, const Finish& finish = {},
                      const std::string* diskName = nullptr);
+  // While set, a copy not made yet is made only while the budget lasts (see make_budget.h); a
+  // large one that only widens its picture is made a band of rows at a time, over calls, and
+  // comes out as it would at once. nullptr: everything asked for is made.
+  void setBudget(MakeBudget* budget) { budget_ = budget; }
   // Forgets every copy made from src (it is being replaced or freed).
   void drop(const void* src);
   // Drops what has been idle too long, or more while over budget. Cheap on most frames.
@@ -109,6 +114,19 @@ class VariantCache {
 
   std::unordered_map<Key, Variant, KeyHash> copies_;
   size_t bytes_ = 0;
+  MakeBudget* budget_ = nullptr;
+  // Large widened copies being made a band at a time: the source's pixels, the copy so far and
+  // its next row.
+  struct Band {
+    std::vector<uint32_t> src, px;
+    int next = 0;
+    uint64_t lastUsed = 0;
+  };
+  std::unordered_map<Key, Band, KeyHash> bands_;
+  // Makes more of `key`'s copy while the budget lasts (one band at least); true once it is whole,
+  // its pixels then in *out.
+  bool makeBand(const Key& key, const Picture& base, bool opaque, uint64_t frame,
+                std::vector<uint32_t>* out);
   // Tinted looks asked for without a copy: the last frame, and for how many frames in a row.
   struct Asked {
     uint64_t last = 0;
