@@ -175,6 +175,7 @@ nlohmann::json autoplayRun(bool window, long frames, uint64_t seed) {
     std::unique_ptr<plat::Window> w = plat::sdl().attachWindow(h.engine());
     plat::ManualClock clock;
     app::WindowLoop loop(h, *w, clock, frames);
+    loop.prepareScenes = true;  // the run's scene made ahead costs no step
     // An uneven display: fast, slow, and one stall that drops frames.
     const double gaps[] = {1.0 / 144, 1.0 / 60, 1.0 / 30, 0.004, 1.0 / 75, 0.021};
     for (long i = 0; loop.pass(); ++i) clock.advance(i == 200 ? 0.75 : gaps[i % 6]);
@@ -185,6 +186,55 @@ nlohmann::json autoplayRun(bool window, long frames, uint64_t seed) {
   nlohmann::json j = h.report();
   j["runs"] = bot.runsJson();
   return j;
+}
+
+// A scene loaded after the first one: the pass that loads it draws nothing and ends there, the
+// next ones make its art with no step run, and the last of them draws the picture that art was
+// made for, making nothing new; then play goes on one step a pass, owing nothing.
+TEST(WindowLoop, ANewScenesFirstPictureWaitsForItsArtWithTheGameStandingStill) {
+  eng::EngineConfig cfg = app::Harness::testConfig();
+  cfg.width = 640;
+  cfg.height = 360;
+  cfg.platform = &plat::sdl();
+  app::Harness h(cfg);
+  h.engine().loadScene("Menu");
+  std::unique_ptr<plat::Window> w = plat::sdl().attachWindow(h.engine());
+  plat::ManualClock clock;
+  app::WindowLoop loop(h, *w, clock, -1);
+  loop.prepareScenes = true;
+  eng::RenderSystem& rs = h.engine().rendering();
+  const double f = 1.0 / 60;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(loop.pass());
+    clock.advance(f);
+  }
+  EXPECT_EQ(h.framesRun(), 10) << "the first scene is not held";
+  const long frames = h.framesRun(), drawn = rs.framesDrawn();
+  h.engine().loadScene("play");
+  clock.advance(2 * f);  // two steps due: the one that loads ends the pass
+  ASSERT_TRUE(loop.pass());
+  EXPECT_EQ(h.engine().scene().name(), "play");
+  EXPECT_EQ(h.framesRun(), frames + 1);
+  EXPECT_EQ(rs.framesDrawn(), drawn) << "the loading pass drew";
+  int preparing = 0;
+  for (; rs.framesDrawn() == drawn; ++preparing) {
+    ASSERT_LE(preparing, app::WindowLoop::kPrepareScenePasses + 1);
+    eng::Renderer* r = rs.renderer();
+    ASSERT_NE(r, nullptr);
+    const size_t copies = r->variantCount(), lines = r->textCacheSize();
+    clock.advance(f);
+    ASSERT_TRUE(loop.pass());
+    EXPECT_EQ(h.framesRun(), frames + 1) << "a step ran while the art was made";
+    if (rs.framesDrawn() != drawn) {
+      EXPECT_EQ(r->variantCount(), copies) << "the first picture made a copy of its own";
+      EXPECT_EQ(r->textCacheSize(), lines) << "the first picture rendered a line of its own";
+    }
+  }
+  EXPECT_GT(preparing, 0);
+  clock.advance(5 * f);  // the time spent making art is not owed
+  ASSERT_TRUE(loop.pass());
+  EXPECT_EQ(h.framesRun(), frames + 2);
+  EXPECT_EQ(loop.framesDropped(), 0);
 }
 
 TEST(WindowLoop, AWindowRunEndsLikeTheHeadlessRunOfTheSameSeedAndScript) {

@@ -240,6 +240,7 @@ void Session::openWindow(plat::Platform& platform) {
   window_ = platform.attachWindow(h.engine());
   if (!window_) return;  // played headless
   loop_ = std::make_unique<WindowLoop>(h, *window_, platform.clock(), opt_.frames);
+  loop_->prepareScenes = true;
 #ifndef __EMSCRIPTEN__
   loop_->paintAhead = true;  // the page paints ahead on its own terms (web_main.cpp)
 #endif

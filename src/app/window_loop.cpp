@@ -52,6 +52,22 @@ bool WindowLoop::pass() {
     return true;
   }
   const double now = clock_.now();
+  if (preparing_ > 0) {
+    // No step until the new scene's first picture has its art: the game stands still.
+    if (!e.rendering().prepareFrame(kPrepareScene) && preparing_++ < kPrepareScenePasses)
+      return true;
+    preparing_ = -1;
+    return true;
+  }
+  if (preparing_ < 0) {
+    // The picture the art was made for, drawn as it stands in a pass of its own. The time it
+    // took is nobody's play time: play goes on from the next pass.
+    preparing_ = 0;
+    running_ = false;
+    e.rendering().render();
+    e.rendering().present();
+    return true;
+  }
   if (!running_) {
     // The first pass (and the first one back) shows a frame at once.
     running_ = true;
@@ -80,12 +96,20 @@ bool WindowLoop::pass() {
   const double start = clock_.now();
   const double cpuStart = frameTimes_ ? threadCpuSeconds() : 0;
   for (long i = 0; i < due && more; ++i) {
+    // A step that loads a scene ends the pass undrawn, when the new scene is to be prepared.
+    const bool loads = prepareScenes && !e.pendingScene().empty() &&
+                       e.rendering().framesDrawn() > 0 && e.rendering().renderer();
     // Only the last step of the pass is drawn: the others would never be seen.
-    e.rendering().holdDrawing(i + 1 < due);
+    e.rendering().holdDrawing(loads || i + 1 < due);
     window_.beforeFrame(e, find);
     more = h_.step();
     pending_ = std::max(0.0, pending_ - step_);
     if (frameLimit_ >= 0 && h_.framesRun() >= frameLimit_) more = false;
+    if (loads && more) {
+      preparing_ = 1;
+      pending_ = 0;
+      break;
+    }
   }
   e.rendering().holdDrawing(false);
   eng::Renderer* r = e.rendering().renderer();

@@ -28,6 +28,15 @@ class WindowLoop {
   static constexpr double kPrepareHiddenUnder = 0.004;
   static constexpr double kPrepareHidden = 0.003;
 
+  // After a scene is loaded, its first picture waits until the art it draws is made, about
+  // kPrepareScene seconds a pass for at most kPrepareScenePasses passes, the game standing
+  // still meanwhile (that time is not owed, as after a pass in the background): the pass that
+  // loads ends after that step and draws nothing, and a pass after them draws the picture the
+  // art was made for, with no step. So a run's first frame only draws, instead of painting,
+  // resampling and rendering its text in one long frame.
+  static constexpr double kPrepareScene = 0.008;
+  static constexpr int kPrepareScenePasses = 60;
+
   // frameLimit < 0: until the game quits.
   WindowLoop(Harness& h, plat::Window& window, plat::Clock& clock, long frameLimit);
 
@@ -53,6 +62,8 @@ class WindowLoop {
   // Art painted ahead is the same art a frame would paint on demand. Quiet passes in any scene
   // also make the copies and text lines of the UI it holds hidden (RenderSystem::prepareHidden).
   bool paintAhead = false;
+  // Scenes loaded after the first one are prepared as said above kPrepareScene.
+  bool prepareScenes = false;
 
  private:
   Harness& h_;
@@ -64,6 +75,8 @@ class WindowLoop {
   double pending_ = 0;  // measured time not yet spent in steps
   bool running_ = false;
   bool artReady_ = false;  // every sprite is painted
+  // Passes spent so far making a new scene's first picture; -1: it is drawn next; 0: none.
+  int preparing_ = 0;
   long dropped_ = 0;
   std::FILE* frameTimes_ = nullptr;
 };
