@@ -1,6 +1,9 @@
 // Figures of the browser build in headless chromium (not a test: nothing here passes or fails).
 //   node bench/web_figures.mjs [SECONDS=60] [VISITS=5] [RATES=1,4,6] [--slowed-only]
-//   (after tools/web_build.sh; --slowed-only: only the last part, the game beside the bare page)
+//     [--before=SITE]
+//   (after tools/web_build.sh; --slowed-only: only the last part, the game beside the bare page;
+//   --before: in that part another build's site, such as main's, plays too, in the same run
+//   between the same two measurements of the bare page, before this build)
 // Prints file sizes raw and as sent (gzip, brotli); for each viewport, navigation to the first
 // frame on VISITS first visits (a fresh profile each: art cache and offline copy cold) and on
 // two later visits after each (warm), medians; and over SECONDS of autoplay: frames per second
@@ -14,6 +17,7 @@ import { serve } from "../web/serve.mjs";
 
 const argv = process.argv.slice(2).filter((a) => !a.startsWith("--"));
 const slowedOnly = process.argv.includes("--slowed-only");
+const beforeSite = (process.argv.find((a) => a.startsWith("--before=")) || "").slice(9);
 const seconds = Number(argv[0] || 60);
 const visits = Number(argv[1] || 5);
 const rates = (argv[2] || "1,4,6").split(",").map(Number).filter((x) => x >= 1);
@@ -78,6 +82,8 @@ async function autoplay(b, what) {
   const r0 = await B.report(b.page);
   const intervals = await pageFrames(b.page, seconds);
   const work = await b.page.evaluate(() => window.herorunTest.work());
+  const saves = await b.page.evaluate(() => (window.herorunTest.saveTimes ?
+    window.herorunTest.saveTimes() : []));
   const mem1 = await memory(b);
   const r = await B.report(b.page);
   const gaps = intervals.map((x) => x[0]);
@@ -94,14 +100,26 @@ async function autoplay(b, what) {
     `${gaps.filter((x) => x > 33).length}, over 50 ms: ${gaps.filter((x) => x > 50).length}, ` +
     `longest ${Math.max(...gaps).toFixed(0)} ms; wasm heap ${mb(mem0.wasm)} -> ` +
     `${mb(mem1.wasm)}, JS heap ${mb(mem0.js)} -> ${mb(mem1.js)}`);
+  if (saves.length) {
+    const journal = saves.map((x) => x[0]), held = saves.map((x) => x[1]);
+    console.log(`  saves: ${saves.length}; journal (localStorage) median ${median(journal).toFixed(1)} ` +
+      `ms, max ${Math.max(...journal).toFixed(1)} ms; until the IndexedDB write was done (no ` +
+      `frame drawn meanwhile) median ${median(held).toFixed(1)} ms, p95 ` +
+      `${q(held, 0.95).toFixed(1)} ms, max ${Math.max(...held).toFixed(1)} ms`);
+  }
   for (const l of work.long)
     console.log(`  pass over 33 ms: frame ${l.frame} in "${l.scene}", ${l.ms.toFixed(1)} ms, ` +
       `${l.steps} steps, drawing ${l.drawMs.toFixed(1)} ms`);
   const t0 = intervals.length ? intervals[0][1] - intervals[0][0] : 0;
   const over = intervals.filter((x) => x[0] > 50);
-  for (const [gap, t] of over.slice(0, 20))
+  for (const [gap, t] of over.slice(0, 20)) {
+    // A save begun in the frame before or during the gap, and how long its write took.
+    const save = saves.find((x) => x[2] >= t - gap - 20 && x[2] <= t);
     console.log(`  page frame over 50 ms: ${gap.toFixed(1)} ms ending at ` +
-      `${((t - t0) / 1000).toFixed(2)} s`);
+      `${((t - t0) / 1000).toFixed(2)} s` + (save ? ` (a save began ` +
+      `${(t - save[2]).toFixed(0)} ms before its end; journal ${save[0].toFixed(1)} ms, ` +
+      `written in ${save[1].toFixed(0)} ms)` : ""));
+  }
   return fps(gaps);
 }
 
@@ -178,30 +196,39 @@ for (const kind of slowedOnly ? [] : ["desktop", "phone"]) {
 // both before and after the game (the machine's load drifts; the game is compared with the
 // mean of the two). The game's session is a later visit's (its art kept), with the first play
 // frame of each run inside the span measured.
-for (const rate of rates) {
-  const full = await bare("phone", rate);
-  const before = await bare("phone", rate, true);
-  let got = 0;
+const other = beforeSite ? await serve(beforeSite, 0) : null;
+async function game(rate, at, what) {
   const b = await B.openBrowser("phone");
   try {
-    await B.openGame(b);
+    await b.page.goto(`${at}/?test=1`);
+    await B.waitForFirstFrame(b.page);
     await artKept(b);
     if (rate > 1) await b.cdp.send("Emulation.setCPUThrottlingRate", { rate });
-    await b.page.goto(`${await B.origin()}/?test=1&autoplay=1`);
+    await b.page.goto(`${at}/?test=1&autoplay=1`);
     await B.waitForFirstFrame(b.page);
     await B.until(b.page, (r) => r.frames > 60, "the first second of autoplay", 60000);
     const size = await b.page.evaluate(() => `${canvas.width}x${canvas.height}`);
-    got = await autoplay(b, `phone at ${rate}x CPU (canvas ${size})`);
+    const got = await autoplay(b, `phone at ${rate}x CPU (canvas ${size})${what}`);
     if (b.errors.length) console.log(`phone at ${rate}x: page errors: ${b.errors.join("; ")}`);
+    return got;
   } finally {
     await b.close();
   }
+}
+for (const rate of rates) {
+  const full = await bare("phone", rate);
+  const before = await bare("phone", rate, true);
+  const was = other ? await game(rate, `http://127.0.0.1:${other.address().port}`,
+    `, the --before build`) : 0;
+  const got = await game(rate, await B.origin(), other ? ", this build" : "");
   const after = await bare("phone", rate, true);
   const base = (before + after) / 2;
   console.log(`phone at ${rate}x CPU: the game ${got.toFixed(1)} fps, the bare page on the same ` +
     `canvas ${before.toFixed(1)} before and ${after.toFixed(1)} after: the game at ` +
     `${(100 * got / base).toFixed(0)}% of the bare page's frame rate on the same canvas, ` +
-    `${(100 * got / full).toFixed(0)}% of it on the device's full canvas`);
+    `${(100 * got / full).toFixed(0)}% of it on the device's full canvas` +
+    (other ? `; the --before build ${was.toFixed(1)} fps, ${(100 * was / base).toFixed(0)}%` : ""));
 }
+if (other) other.close();
 baseline.close();
 B.stopServer();

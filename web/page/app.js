@@ -257,19 +257,25 @@
   // Each change is written at once, never behind the one before: IndexedDB runs the writes in
   // the order they were made.
   let writing = 0;
-  function writeNow() {
+  // For the figures: each committed change's journal time, the time until its IndexedDB write
+  // was done (the game draws no frame meanwhile) and when it began, in ms.
+  const saveTimes = [];
+  function writeNow(journalMs, t0) {
     writing++;
     writeChanged(FS.lookupPath("/data").node.mount, (err) => {
       writing--;
+      if (testMode && saveTimes.length < 5000)
+        saveTimes.push([journalMs, performance.now() - t0, t0]);
       if (err) console.warn(`/data: could not be written to the browser's storage: ${err}`);
       saveProblem(err);
     });
   }
   let drawnAtSave = 0;  // for tests: the frames drawn before the last change
   function persist() {
+    const t0 = performance.now();
     if (testMode) drawnAtSave = Module._herorun_test_drawn();
     writeJournal();
-    writeNow();
+    writeNow(performance.now() - t0, t0);
   }
 
   // One tab at a time plays: two would each save over the other's changes. A second tab waits
@@ -341,7 +347,7 @@
             if (!e) for (const p of Object.keys(local.entries))
               known[p] = local.entries[p].timestamp.getTime();
           });
-          if (replayJournal()) writeNow();
+          if (replayJournal()) writeNow(0, performance.now());
         } catch (e) {
           console.warn("saves: the journal could not be replayed: " + e);
         }
@@ -408,6 +414,8 @@
     targets: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_targets()) || "[]"),
     command: (line) => Module.ccall("herorun_test_command", "number", ["string"], [line]) === 1,
     work: () => JSON.parse(Module.UTF8ToString(Module._herorun_test_work()) || "null"),
+    // The saves' [journal ms, until written ms, when] since the last call.
+    saveTimes: () => saveTimes.splice(0),
   };
 
   function startGame() {
