@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/sdl_display.h"
 
@@ -120,6 +121,29 @@ TEST_F(BareXServer, F11CoversTheDisplayAndGivesTheWindowBack) {
     EXPECT_FALSE(display_->isFullscreen());
     EXPECT_EQ(display_->place(), before) << "round " << round;
   }
+}
+
+// The window is made hidden, so the GL driver's first-use work happens before play (black frames
+// handed over while nobody sees them); it must still be on the screen when open() returns, and
+// take the game's frames from the first.
+TEST_F(BareXServer, TheWindowIsShownWhenOpenReturns) {
+  if (server_.display().empty()) GTEST_SKIP() << "needs Xvfb (apt-get install xvfb)";
+  std::string problem;
+  {
+#ifdef HERORUN_ASAN
+    __lsan::ScopedDisabler theirs;
+#endif
+    display_ = plat::SdlDisplay::open(320, 180, "shown test", &problem);
+    ASSERT_TRUE(display_) << problem;
+  }
+  const Uint32 flags = SDL_GetWindowFlags(display_->window());
+  EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
+  EXPECT_FALSE(flags & SDL_WINDOW_HIDDEN);
+  std::vector<uint32_t> frame(320 * 180, 0x00FF8000u);
+  display_->present(frame.data(), 320 * 4);
+  const std::array<int, 4> place = display_->place();
+  EXPECT_EQ(place[2], 320);
+  EXPECT_EQ(place[3], 180);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/sdl/window_system.h"
 
@@ -53,8 +54,12 @@ std::unique_ptr<SdlDisplay> SdlDisplay::open(int width, int height, const std::s
     ww = std::max(1, static_cast<int>(width * s));
     wh = std::max(1, static_cast<int>(height * s));
   }
+  Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifndef __EMSCRIPTEN__
+  windowFlags |= SDL_WINDOW_HIDDEN;  // shown once its first hand-overs are done (warmUp)
+#endif
   d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww,
-                                wh, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                wh, windowFlags);
   if (!d->window_) return fail("");
   Uint32 flags = SDL_RENDERER_ACCELERATED | (d->vsync_ ? SDL_RENDERER_PRESENTVSYNC : 0);
   d->renderer_ = SDL_CreateRenderer(d->window_, -1, flags);
@@ -64,7 +69,30 @@ std::unique_ptr<SdlDisplay> SdlDisplay::open(int width, int height, const std::s
                                  width, height);
   if (!d->stream_) return fail("no frame texture");
   SDL_SetTextureScaleMode(d->stream_, SDL_ScaleModeNearest);
+#ifndef __EMSCRIPTEN__
+  d->warmUp();
+  SDL_ShowWindow(d->window_);
+#endif
   return d;
+}
+
+void SdlDisplay::warmUp() {
+  // A GL driver that draws in software (Mesa's, as under Xvfb) builds the code of its drawing at
+  // the first hand-over of a kind and again a few hand-overs later: 20-45 ms of processor time
+  // in the first and the fifth frame a window showed. Made here with black frames while the
+  // window is hidden, they are out of play's frames.
+  std::vector<uint32_t> black(static_cast<size_t>(width_) * height_, 0);
+  for (int i = 0; i < kWarmPresents; ++i) {
+    SDL_UpdateTexture(stream_, nullptr, black.data(), width_ * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const FrameFit fit = FrameFit::of(width_, height_, ow, oh);
+    const SDL_FRect dst{fit.x, fit.y, fit.w, fit.h};
+    SDL_RenderCopyF(renderer_, stream_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+  }
 }
 
 SdlDisplay::~SdlDisplay() {

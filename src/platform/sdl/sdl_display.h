@@ -40,6 +40,9 @@ class SdlDisplay : public Display {
   SdlDisplay(int width, int height) : width_(width), height_(height) {}
   // The frame's fit in the window as SDL measures it (window pixels, as its events give them).
   FrameFit windowFit() const;
+  // Hands black frames to the hidden window, so the driver's first-use work is done before play.
+  void warmUp();
+  static constexpr int kWarmPresents = 6;
 
   int width_, height_;
   SDL_Window* window_ = nullptr;
