@@ -300,3 +300,35 @@ TEST(RunImage, UntintedRowsOfEveryRunLengthLeaveExactlyTheirPixels) {
           << "at " << ox << "," << oy << ": pixel " << i % fw << "," << i / fw;
   }
 }
+
+// One colour blended over a row: whatever the length (the wide loops take whole blocks, the rest
+// goes a pixel at a time) every pixel is the 8.8 fixed-point blend of its own channels, the
+// pixels past the span are untouched, and alpha 0 or 255 leaves the frame as it was or the
+// colour.
+TEST(RunImage, BlendSpanBlendsEveryPixelOfEveryLengthAlike) {
+  const uint32_t colours[] = {0x000000u, 0xFFFFFFu, 0x12A4F0u};
+  const uint32_t alphas[] = {0, 1, 127, 128, 140, 254, 255};
+  const int lengths[] = {1, 3, 4, 7, 8, 9, 63, 64, 65, 71, 1000, 1283};
+  for (uint32_t rgb : colours)
+    for (uint32_t alpha : alphas)
+      for (int n : lengths) {
+        std::vector<uint32_t> row(static_cast<size_t>(n) + 16);
+        for (size_t i = 0; i < row.size(); ++i)
+          row[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+        const std::vector<uint32_t> was = row;
+        eng::blendSpan(row.data(), n, rgb, alpha);
+        const uint32_t k = alpha + (alpha >> 7), inv = 256 - k;
+        for (size_t i = 0; i < row.size(); ++i) {
+          uint32_t want = was[i];
+          if (static_cast<int>(i) < n && alpha >= 255) {
+            want = rgb;
+          } else if (static_cast<int>(i) < n && alpha != 0) {
+            want = 0;
+            for (int s = 0; s < 24; s += 8)
+              want |= (((((was[i] >> s) & 0xFF) * inv + ((rgb >> s) & 0xFF) * k) >> 8) & 0xFF) << s;
+          }
+          ASSERT_EQ(row[i], want) << "colour " << std::hex << rgb << std::dec << " alpha " << alpha
+                                  << " length " << n << " pixel " << i;
+        }
+      }
+}

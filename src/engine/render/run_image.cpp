@@ -6,8 +6,34 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define HERORUN_AVX2_BLEND 1
+#endif
 
 namespace eng {
+
+#if defined(HERORUN_AVX2_BLEND)
+namespace {
+// blendSpan's loop eight pixels at a time, on processors that have AVX2 (the same sums, lane
+// for lane): a dim over the whole frame is a million pixels. Returns how many it did.
+__attribute__((target("avx2"))) int blendEights(uint32_t* p, int n, uint32_t inv, uint32_t r,
+                                                uint32_t g, uint32_t b) {
+  const auto sr = static_cast<short>(r), sg = static_cast<short>(g), sb = static_cast<short>(b);
+  const __m256i zero = _mm256_setzero_si256(), vinv = _mm256_set1_epi16(static_cast<short>(inv));
+  const __m256i vsrc = _mm256_set_epi16(0, sr, sg, sb, 0, sr, sg, sb, 0, sr, sg, sb, 0, sr, sg, sb);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+    __m256i lo = _mm256_unpacklo_epi8(d, zero), hi = _mm256_unpackhi_epi8(d, zero);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, vinv), vsrc), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, vinv), vsrc), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), _mm256_packus_epi16(lo, hi));
+  }
+  return k;
+}
+}  // namespace
+#endif
 
 void blendSpan(uint32_t* p, int n, uint32_t rgb, uint32_t alpha) {
   if (n <= 0 || alpha == 0) return;
@@ -19,6 +45,9 @@ void blendSpan(uint32_t* p, int n, uint32_t rgb, uint32_t alpha) {
   const uint32_t a = alpha + (alpha >> 7), inv = 256 - a;
   const uint32_t r = ((rgb >> 16) & 0xFF) * a, g = ((rgb >> 8) & 0xFF) * a, b = (rgb & 0xFF) * a;
   int k = 0;
+#if defined(HERORUN_AVX2_BLEND)
+  if (n >= 64 && __builtin_cpu_supports("avx2")) k = blendEights(p, n, inv, r, g, b);
+#endif
 #if defined(__SSE2__)
   // Four pixels at a time, each channel in a 16-bit lane: the sum never passes 255 * 256.
   const __m128i zero = _mm_setzero_si128(), vinv = _mm_set1_epi16(static_cast<short>(inv));
