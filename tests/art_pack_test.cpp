@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -160,11 +161,19 @@ std::string packOfGame() {
 TEST(ShippedArtPack, HoldsExactlyWhatTheGamePaintsForItsFirstStarts) {
   auto pack = ArtPack::open(packOfGame(), ArtPack::fileBuild(HERORUN_BINARY));
   ASSERT_TRUE(pack->usable()) << pack->problem();
-  // Paint as the build did: pack off, an empty cache, a first and a returning start.
+  // Paint as the build did: pack off, an empty cache, a first and a returning start, then a
+  // new player's first seconds (the consent given, the menu come in).
   TempDir tmp;
   const std::string env = "HERORUN_ART_PACK=0 XDG_CACHE_HOME=" + tmp.path + "/cache";
   for (int i = 0; i < 2; ++i)
     ASSERT_EQ(runGame("--headless --frames 1 --data-dir " + tmp.path + "/data", env).status, 0);
+  const std::string script = tmp.path + "/entrance.txt";
+  std::ofstream(script) << "60 tap GDPROkButton\n200 screenshot " << tmp.path << "/entrance.png\n";
+  ASSERT_EQ(runGame("--headless --frames 201 --data-dir " + tmp.path + "/new --script " + script +
+                        " --ads fill=0",
+                    env)
+                .status,
+            0);
   std::map<std::string, std::string> painted;
   for (const auto& b : std::filesystem::directory_iterator(tmp.path + "/cache/herorun"))
     for (const auto& f : std::filesystem::directory_iterator(b.path()))
@@ -177,6 +186,9 @@ TEST(ShippedArtPack, HoldsExactlyWhatTheGamePaintsForItsFirstStarts) {
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(data), size) == painted[name])
         << name << " differs from what the game paints";
   }
+  // Art that waits off the first frame and comes in with the menu's entrance is packed too.
+  EXPECT_TRUE(std::any_of(painted.begin(), painted.end(),
+                          [](const auto& kv) { return kv.first.rfind("logo-", 0) == 0; }));
 }
 
 // A first start with the pack paints nothing into its cache and draws the frame a start that

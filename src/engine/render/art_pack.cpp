@@ -266,11 +266,16 @@ std::string ArtPack::reportDamaged(const std::string& name) const {
 bool ArtPack::write(const std::string& path, const std::string& build,
                     std::vector<std::pair<std::string, std::vector<uint8_t>>> entries,
                     std::string* why) {
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 1; i < entries.size(); ++i)
-    if (entries[i].first == entries[i - 1].first) {
-      *why = "two pictures named " + entries[i].first;
+  // The index is sorted by name (find() halves it); the bytes lie in the order given, so the
+  // pictures a start draws first can lie together and pages of the others are not brought in
+  // beside them.
+  std::vector<size_t> byName(entries.size());
+  for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  std::sort(byName.begin(), byName.end(),
+            [&entries](size_t a, size_t b) { return entries[a].first < entries[b].first; });
+  for (size_t i = 1; i < byName.size(); ++i)
+    if (entries[byName[i]].first == entries[byName[i - 1]].first) {
+      *why = "two pictures named " + entries[byName[i]].first;
       return false;
     }
   if (build.empty() || build.size() > kIdMax || entries.size() > kMaxCount) {
@@ -296,8 +301,9 @@ bool ArtPack::write(const std::string& path, const std::string& build,
   putU32(out.data() + 24, static_cast<uint32_t>(build.size()));
   std::memcpy(out.data() + 32, build.data(), build.size());
   size_t nameAt = kHead + count * kEntry;
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* e = out.data() + kHead + i * kEntry;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = byName[k];
+    uint8_t* e = out.data() + kHead + k * kEntry;
     putU32(e, static_cast<uint32_t>(nameAt));
     putU32(e + 4, static_cast<uint32_t>(entries[i].first.size()));
     putU64(e + 8, at[i]);

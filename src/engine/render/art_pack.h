@@ -57,7 +57,8 @@ class ArtPack {
   // wrong): stderr, one line. Returns the line.
   std::string reportDamaged(const std::string& name) const;
 
-  // Writes a pack of (name, bytes) entries for `build` (a temporary file renamed into place).
+  // Writes a pack of (name, bytes) entries for `build` (a temporary file renamed into place): the
+  // index sorted by name, the bytes in the order given.
   static bool write(const std::string& path, const std::string& build,
                     std::vector<std::pair<std::string, std::vector<uint8_t>>> entries,
                     std::string* why);
