@@ -197,7 +197,7 @@ TEST_F(EngineCore, RemovalAtEndOfFrameStillFoundUntilThen) {
 // scene order, without inactive branches, removed objects, or objects of other tags.
 TEST_F(EngineCore, SeveralTagsInOnePassFindWhatEachTagFinds) {
   auto& sc = engine->scene();
-  auto make = [&](const char* name, const char* tag, GameObject* parent = nullptr) {
+  auto make = [&](const char* name, const std::string& tag, GameObject* parent = nullptr) {
     GameObject* o = sc.create(name, parent);
     o->tag = tag;
     return o;
@@ -215,7 +215,14 @@ TEST_F(EngineCore, SeveralTagsInOnePassFindWhatEachTagFinds) {
   sc.destroy(gone);
   frames(1);
   make("d1", "dau");
-  const std::string tags[] = {"enemy", "gold", "dau", "bulletskill", "goldx"};
+  // Tags of any length: none, long ones, and ones as long as a sought one.
+  const std::string longTag(70, 'x'), longerTag(90, 'x'), as63(63, 'y');
+  make("long", longTag);
+  make("longer", longerTag);
+  make("l63", as63);
+  make("none", "");
+  make("gild", "gild");
+  const std::string tags[] = {"enemy", "gold", "dau", "bulletskill", "goldx", longTag, as63, ""};
   std::vector<GameObject*> found[std::size(tags)];
   sc.findAllWithTags(tags, std::size(tags), found);
   for (size_t i = 0; i < std::size(tags); ++i)
@@ -225,6 +232,11 @@ TEST_F(EngineCore, SeveralTagsInOnePassFindWhatEachTagFinds) {
   EXPECT_EQ(found[0][1]->name, "e3");
   ASSERT_EQ(found[1].size(), 2u);
   EXPECT_EQ(found[1][1]->name, "g4");
+  ASSERT_EQ(found[5].size(), 1u);
+  EXPECT_EQ(found[5][0]->name, "long");
+  ASSERT_EQ(found[6].size(), 1u);
+  ASSERT_EQ(found[7].size(), 1u);
+  EXPECT_EQ(found[7][0]->name, "none");
 }
 
 TEST_F(EngineCore, DelayedRemovalFollowsGameTime) {

@@ -58,6 +58,7 @@ void AutoPlayer::measureCover(Harness& h) {
     y0 = i ? std::min(y0, r.y) : r.y, y1 = i ? std::max(y1, r.y + r.h) : r.y + r.h;
   }
   const float ppu = cam->pixelsPerUnit();
+  std::vector<const Area*> near;
   for (auto* t : sc.findAllWithTag("enemy")) {
     if (!t->activeInHierarchy()) continue;
     auto* spr = t->getComponent<eng::SpriteRenderer>();
@@ -67,16 +68,32 @@ void AutoPlayer::measureCover(Harness& h) {
     const float w = spr->size.x * std::fabs(ls.x) * ppu, hh = spr->size.y * std::fabs(ls.y) * ppu;
     // A grid of points over the drawn area; a point counts under a control inside its shape.
     constexpr int kGrid = 6;
+    float px[kGrid], py[kGrid];
+    for (int i = 0; i < kGrid; ++i) {
+      px[i] = c.x - w / 2 + w * (i + 0.5f) / kGrid;
+      py[i] = c.y - hh / 2 + hh * (i + 0.5f) / kGrid;
+    }
+    // Only a control that reaches into the grid's bounds can hold one of its points.
+    const auto [gx0, gx1] = std::minmax_element(px, px + kGrid);
+    const auto [gy0, gy1] = std::minmax_element(py, py + kGrid);
+    const bool bounded = std::all_of(px, px + kGrid, [](float v) { return std::isfinite(v); }) &&
+                         std::all_of(py, py + kGrid, [](float v) { return std::isfinite(v); });
+    near.clear();
+    for (const Area& a : controls)
+      if (!bounded || (a.r.x <= *gx1 && a.r.x + a.r.w >= *gx0 && a.r.y <= *gy1 &&
+                       a.r.y + a.r.h >= *gy0))
+        near.push_back(&a);
     for (int i = 0; i < kGrid; ++i)
       for (int j = 0; j < kGrid; ++j) {
-        const Vec2 p{c.x - w / 2 + w * (i + 0.5f) / kGrid, c.y - hh / 2 + hh * (j + 0.5f) / kGrid};
+        const Vec2 p{px[i], py[j]};
         if (p.x < 0 || p.y < 0 || p.x > h.engine().config().width ||
             p.y > h.engine().config().height)
           continue;  // not on screen: not hidden by anything
         ++coverSamples_;
         if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
         bool any = false, opaque = false;
-        for (const Area& a : controls) {
+        for (const Area* ap : near) {
+          const Area& a = *ap;
           bool in = a.r.contains(p);
           if (in && a.round) {
             const float dx = (p.x - (a.r.x + a.r.w / 2)) / (a.r.w / 2);

@@ -79,8 +79,9 @@ void AutoPlayer::countUses(Harness& h) {
       skill1ReleasedAt_ = now_;
     lastStt_ = stt;
   }
+  static const std::string kDragon = "Naga";  // a string: most names differ in length
   for (auto& o : h.engine().scene().objects())
-    if (o->name == "Naga" && !o->isDestroyed() && dragonsSeen_.emplace(o->id(), true).second)
+    if (o->name == kDragon && !o->isDestroyed() && dragonsSeen_.emplace(o->id(), true).second)
       ++uses_["SkillUltimateButton"];
   uses_["KaltorButton"] = game::world().run.countKaltor;
   const float heart = game::world().run.heart;
