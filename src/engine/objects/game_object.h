@@ -61,6 +61,7 @@ class Component : public Object {
   // own names. Nothing by default.
   virtual void reportState(nlohmann::json& out) const {}
   // false for components with no per-frame step (labels, colliders): the update pass skips them.
+  // A property of the kind of component, the same at every call: the pass asks it first.
   virtual bool wantsUpdate() const { return true; }
 
   // Named operations, reachable by scheduled calls, messages and scripts.
@@ -180,14 +181,19 @@ class GameObject : public Object {
   // Returns whether any component handled it.
   bool sendMessage(const std::string& op);
 
- private:
-  // Place, turn and scale in the world, found in one walk down from the root.
+  // Place, turn and scale in the world, found in one walk down from the root: position(),
+  // rotation() and lossyScale() at once.
   struct WorldPose {
     Vec3 position;
     float rotation;
     Vec3 scale;
   };
   WorldPose worldPose() const;
+  // A child's, from its parent's: a walk down the tree carrying it gets each object's own to the
+  // bit, without walking up from each.
+  static WorldPose childPose(const WorldPose& parent, const GameObject& child);
+
+ private:
   friend class Scene;
   friend class Component;
   void attach(std::unique_ptr<Component> c);

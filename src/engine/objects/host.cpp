@@ -63,8 +63,9 @@ void Host::updateComponents(Scene& scene) {
   const size_t n = comps.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = comps[i];
-    if (!c->started_ || !c->enabled_ || c->isDestroyed() || !c->go_->activeInHierarchy()) continue;
-    if (!c->wantsUpdate()) continue;
+    // wantsUpdate() is a property of the kind of component: asked before the walk up the parents.
+    if (!c->started_ || !c->enabled_ || c->isDestroyed() || !c->wantsUpdate()) continue;
+    if (!c->go_->activeInHierarchy()) continue;
     guarded("update", c->go_, [&] { c->update(); });
   }
 }
