@@ -107,11 +107,16 @@ TEST_F(EngineCore, WorldPlacesComposeTheParentsExactlyAtAnyDepth) {
   for (int depth : {1, 2, 5, 70}) {
     GameObject* o = nullptr;
     Pose ref{};
+    GameObject::WorldPose carried{};  // a walk down's, level by level
     for (int i = 0; i < depth; ++i) {
       o = engine->scene().create("level" + std::to_string(i), o);
       o->localPosition = {0.37f * (i + 1), -1.3f + 0.11f * i, 0.5f};
       o->localRotation = i % 3 == 0 ? 0 : 13.7f * i;
       o->localScale = {1.1f, i % 2 ? -0.9f : 1.05f, 1};
+      carried = i == 0 ? o->worldPose() : GameObject::childPose(carried, *o);
+      EXPECT_EQ(carried.position, o->position()) << depth << " " << i;
+      EXPECT_EQ(carried.rotation, o->rotation()) << depth << " " << i;
+      EXPECT_EQ(carried.scale, o->lossyScale()) << depth << " " << i;
       if (i == 0) {
         ref = {o->localPosition, o->localRotation, o->localScale};
         continue;

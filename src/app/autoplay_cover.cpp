@@ -30,25 +30,28 @@ void AutoPlayer::measureCover(Harness& h) {
   const eng::UICanvas* panelCanvas = nullptr;
   for (const eng::GameObject* o = panel; o; o = o->parent())
     if (auto* c = o->getComponent<eng::UICanvas>()) panelCanvas = c;
+  // So does each picture's world pose, from its parent's.
   struct Visit {
     eng::GameObject* o;
     const eng::UICanvas* canvas;
+    eng::GameObject::WorldPose pose;
   };
   std::vector<Visit> stack;
-  if (panel->activeInHierarchy()) stack.push_back({panel, panelCanvas});
+  if (panel->activeInHierarchy()) stack.push_back({panel, panelCanvas, panel->worldPose()});
   while (!stack.empty()) {
     const Visit v = stack.back();
     stack.pop_back();
     for (eng::GameObject* k : v.o->children())
       if (k->activeSelf())  // under an active parent: active in the hierarchy
-        stack.push_back({k, v.canvas ? v.canvas : k->getComponent<eng::UICanvas>()});
+        stack.push_back({k, v.canvas ? v.canvas : k->getComponent<eng::UICanvas>(),
+                         eng::GameObject::childPose(v.pose, *k)});
     auto* img = v.o->getComponent<eng::Image>();
     if (!img) continue;
     const float alpha = img->color.a * img->groupAlpha();
     if (alpha <= 0.05f) continue;
     if (img->fillMethod != eng::FillMethod::None && img->fillAmount() <= 0) continue;
     const bool round = img->sprite.rfind("btn", 0) == 0 || img->sprite.rfind("joy", 0) == 0;
-    controls.push_back({img->screenRectOn(v.canvas), round, alpha >= kOpaque});
+    controls.push_back({img->screenRectOn(v.canvas, v.pose), round, alpha >= kOpaque});
   }
   // The box around all of them: a point outside it is under none.
   float x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -80,8 +83,8 @@ void AutoPlayer::measureCover(Harness& h) {
                          std::all_of(py, py + kGrid, [](float v) { return std::isfinite(v); });
     near.clear();
     for (const Area& a : controls)
-      if (!bounded || (a.r.x <= *gx1 && a.r.x + a.r.w >= *gx0 && a.r.y <= *gy1 &&
-                       a.r.y + a.r.h >= *gy0))
+      if (!bounded ||
+          (a.r.x <= *gx1 && a.r.x + a.r.w >= *gx0 && a.r.y <= *gy1 && a.r.y + a.r.h >= *gy0))
         near.push_back(&a);
     for (int i = 0; i < kGrid; ++i)
       for (int j = 0; j < kGrid; ++j) {

@@ -22,21 +22,24 @@ bool groupBox(const eng::GameObject& root, eng::Rect& out) {
     if (auto* c = o->getComponent<eng::UICanvas>()) rootCanvas = c;
   bool any = false;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  // So does each picture's world pose, from its parent's.
   struct Visit {
     const eng::GameObject* o;
     const eng::UICanvas* canvas;
+    eng::GameObject::WorldPose pose;
   };
-  std::vector<Visit> stack{{&root, rootCanvas}};
+  std::vector<Visit> stack{{&root, rootCanvas, root.worldPose()}};
   while (!stack.empty()) {
     const Visit v = stack.back();
     stack.pop_back();
     for (const eng::GameObject* k : v.o->children()) {
       if (!k->activeSelf()) continue;
-      stack.push_back({k, v.canvas ? v.canvas : k->getComponent<eng::UICanvas>()});
+      stack.push_back({k, v.canvas ? v.canvas : k->getComponent<eng::UICanvas>(),
+                       eng::GameObject::childPose(v.pose, *k)});
     }
     const auto* img = v.o->getComponent<eng::Image>();
     if (!img) continue;
-    const eng::Rect r = img->screenRectOn(v.canvas);
+    const eng::Rect r = img->screenRectOn(v.canvas, v.pose);
     if (!any) {
       x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
       any = true;

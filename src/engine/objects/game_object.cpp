@@ -234,16 +234,16 @@ GameObject::WorldPose GameObject::worldPose() const {
   }
   const GameObject* root = chain[n - 1];
   WorldPose w{root->localPosition, root->localRotation, root->localScale};
-  for (int i = n - 2; i >= 0; --i) {
-    const GameObject* c = chain[i];
-    const Vec3 l = c->localPosition;
-    const Vec2 v = rotate2({l.x * w.scale.x, l.y * w.scale.y}, w.rotation);
-    w.position = {w.position.x + v.x, w.position.y + v.y, w.position.z + l.z};
-    w.rotation = w.rotation + c->localRotation;
-    w.scale = {w.scale.x * c->localScale.x, w.scale.y * c->localScale.y,
-               w.scale.z * c->localScale.z};
-  }
+  for (int i = n - 2; i >= 0; --i) w = childPose(w, *chain[i]);
   return w;
+}
+
+GameObject::WorldPose GameObject::childPose(const WorldPose& w, const GameObject& c) {
+  const Vec3 l = c.localPosition;
+  const Vec2 v = rotate2({l.x * w.scale.x, l.y * w.scale.y}, w.rotation);
+  return {{w.position.x + v.x, w.position.y + v.y, w.position.z + l.z},
+          w.rotation + c.localRotation,
+          {w.scale.x * c.localScale.x, w.scale.y * c.localScale.y, w.scale.z * c.localScale.z}};
 }
 
 Vec3 GameObject::transformPoint(Vec3 l) const {

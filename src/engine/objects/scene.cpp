@@ -87,7 +87,8 @@ void Scene::findAllWithTags(const std::string* tags, size_t n,
   for (size_t i = 0; i < n; ++i) out[i].clear();
   // Most objects carry a tag of none of these lengths ("Untagged"): one test passes them by.
   uint64_t lengths = 0;
-  for (size_t i = 0; i < n; ++i) lengths |= tags[i].size() < 64 ? 1ULL << tags[i].size() : 1ULL << 63;
+  for (size_t i = 0; i < n; ++i)
+    lengths |= tags[i].size() < 64 ? 1ULL << tags[i].size() : 1ULL << 63;
   for (auto& o : objects_) {
     const size_t len = o->tag.size();
     if (!(lengths & (len < 64 ? 1ULL << len : 1ULL << 63))) continue;

@@ -103,15 +103,21 @@ Camera* worldCamera(const UICanvas* c) {
   return c && c->space == CanvasSpace::World ? Camera::main(c->host()) : nullptr;
 }
 
-Vec2 centerOn(const GameObject& o, Camera* cam) {
-  const Vec3 p = o.position();
+Vec2 centerAt(Vec3 p, Camera* cam) {
   return cam ? cam->worldToScreenPoint(p).xy() : p.xy();
 }
 
-Vec2 sizeOn(const GameObject& o, Vec2 size, Camera* cam) {
-  const Vec3 s = o.lossyScale();
+Vec2 sizeAt(Vec3 s, Vec2 size, Camera* cam) {
   const Vec2 px{size.x * std::fabs(s.x), size.y * std::fabs(s.y)};
   return cam ? px * cam->pixelsPerUnit() : px;
+}
+
+Vec2 centerOn(const GameObject& o, Camera* cam) {
+  return centerAt(o.position(), cam);
+}
+
+Vec2 sizeOn(const GameObject& o, Vec2 size, Camera* cam) {
+  return sizeAt(o.lossyScale(), size, cam);
 }
 }  // namespace
 
@@ -130,6 +136,12 @@ Rect UIElement::screenRect() const {
 Rect UIElement::screenRectOn(const UICanvas* rootCanvas) const {
   Camera* cam = worldCamera(rootCanvas);
   const Vec2 c = centerOn(*gameObject(), cam), s = sizeOn(*gameObject(), size, cam);
+  return {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
+}
+
+Rect UIElement::screenRectOn(const UICanvas* rootCanvas, const GameObject::WorldPose& pose) const {
+  Camera* cam = worldCamera(rootCanvas);
+  const Vec2 c = centerAt(pose.position, cam), s = sizeAt(pose.scale, size, cam);
   return {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
 }
 

@@ -74,6 +74,8 @@ class UIElement : public Component {
   // screenRect() for an element whose root canvas (canvas()) the caller already knows, as a
   // walk down a tree of elements does: it spares the walk up to the root.
   Rect screenRectOn(const UICanvas* rootCanvas) const;
+  // The same with its object's world pose known too (GameObject::childPose down the walk).
+  Rect screenRectOn(const UICanvas* rootCanvas, const GameObject::WorldPose& pose) const;
   float screenRotation() const;
   // The alphas of every CanvasGroup on its object and above it, multiplied (1 with none).
   float groupAlpha() const;
