@@ -7,7 +7,10 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
+
+#include <atomic>
 #define HERORUN_AVX2_BLEND 1
 #endif
 
@@ -15,6 +18,27 @@ namespace eng {
 
 #if defined(HERORUN_AVX2_BLEND)
 namespace {
+// Whether the processor and the system run AVX2, asked once a process (-1: not yet): the
+// compiler's built-in for it would run a constructor of CPUID calls at every start, and CPUID
+// is slow in a virtual machine.
+std::atomic<int> avx2Known{-1};
+
+bool haveAvx2() {
+  int known = avx2Known.load(std::memory_order_relaxed);
+  if (known < 0) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    bool yes = false;
+    if (__get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0) {
+      unsigned lo = 0, hi = 0;
+      __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));  // the system saves the wide registers
+      yes = (lo & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+    }
+    known = yes ? 1 : 0;
+    avx2Known.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
+
 // blendSpan's loop eight pixels at a time, on processors that have AVX2 (the same sums, lane
 // for lane): a dim over the whole frame is a million pixels. Returns how many it did.
 __attribute__((target("avx2"))) int blendEights(uint32_t* p, int n, uint32_t inv, uint32_t r,
@@ -46,7 +70,7 @@ void blendSpan(uint32_t* p, int n, uint32_t rgb, uint32_t alpha) {
   const uint32_t r = ((rgb >> 16) & 0xFF) * a, g = ((rgb >> 8) & 0xFF) * a, b = (rgb & 0xFF) * a;
   int k = 0;
 #if defined(HERORUN_AVX2_BLEND)
-  if (n >= 64 && __builtin_cpu_supports("avx2")) k = blendEights(p, n, inv, r, g, b);
+  if (n >= 64 && haveAvx2()) k = blendEights(p, n, inv, r, g, b);
 #endif
 #if defined(__SSE2__)
   // Four pixels at a time, each channel in a 16-bit lane: the sum never passes 255 * 256.
