@@ -294,7 +294,7 @@ Collider2D* Physics2D::overlapPoint(Vec2 p) const {
 
 RaycastHit3D Physics2D::raycastFromCamera(Vec2 sp) const {
   RaycastHit3D best;
-  Camera* cam = Camera::main();
+  Camera* cam = Camera::main(host());
   if (!cam) return best;
   Vec3 origin = cam->screenToWorldPoint({sp.x, sp.y, 0});
   float bestDist = std::numeric_limits<float>::max();

@@ -169,7 +169,7 @@ void RenderSystem::animate() {
 }
 
 void RenderSystem::drawWorld() {
-  Camera* cam = Camera::main();
+  Camera* cam = Camera::main(host());
   if (!cam) return;
   const float ppu = cam->pixelsPerUnit();
   struct Item {
@@ -447,7 +447,7 @@ void RenderSystem::render() {
   if (!renderer_ && !init(host().config())) return;
   if (!renderer_) return;
   const auto start = std::chrono::steady_clock::now();
-  Camera* cam = Camera::main();
+  Camera* cam = Camera::main(host());
   renderer_->beginFrame(cam ? cam->background : Color{0, 0, 0, 1});
   if (cam && (viewShake.x != 0 || viewShake.y != 0)) {
     GameObject* o = cam->gameObject();
