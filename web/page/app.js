@@ -305,10 +305,52 @@
   let artTimer = null;
   let artPainted = 0;  // pictures the game stored in its cache folder
   let artKept = 0;  // how many of them are on lasting storage
+  // The art folder's IndexedDB copy one file a task, the files that changed since the copy
+  // was made: IDBFS.syncfs reads and writes all of them in one go, and the run's art with the
+  // backdrop's 4.4 MB copy among it held the page for 50 ms of a slow phone's time.
+  let artCopying = null;  // the callbacks waiting for the copy under way
+  function copyArtSpread(done) {
+    if (artCopying) { artCopying.push(done); return; }
+    artCopying = [done];
+    const finish = (err) => {
+      if (err) console.warn(`/cache: could not be written to the browser's storage: ${err}`);
+      const waiting = artCopying;
+      artCopying = null;
+      for (const f of waiting) f(err);
+    };
+    const mount = FS.lookupPath("/cache").node.mount;
+    IDBFS.getLocalSet(mount, (err, local) => {
+      if (err) return finish(err);
+      IDBFS.getRemoteSet(mount, (err2, remote) => {
+        if (err2) return finish(err2);
+        const put = Object.keys(local.entries).filter((p) => {
+          const r = remote.entries[p];
+          return !r || r.timestamp.getTime() !== local.entries[p].timestamp.getTime();
+        }).sort();
+        const next = () => {
+          const p = put.shift();
+          if (p === undefined) return finish(null);
+          IDBFS.loadLocalEntry(p, (e, entry) => {
+            if (e) return setTimeout(next, 0);  // gone meanwhile
+            let tx;
+            try {
+              tx = remote.db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+              tx.objectStore(IDBFS.DB_STORE_NAME).put(entry, p);
+            } catch (x) {
+              return finish(x);
+            }
+            tx.oncomplete = () => setTimeout(next, 0);
+            tx.onabort = () => finish(tx.error || new Error("the write was abandoned"));
+          });
+        };
+        next();
+      });
+    });
+  }
   function keepArt() {
     artTimer = null;
     const upTo = artPainted;
-    copyMount("/cache", () => { artKept = Math.max(artKept, upTo); });
+    copyArtSpread((err) => { if (!err) artKept = Math.max(artKept, upTo); });
   }
   function artStored() {
     artPainted++;
