@@ -118,7 +118,9 @@ float AutoPlayer::planY(Harness& h, Vec2 hp, Vec2 half, float* hitSoon) {
     st.first = static_cast<int>(planNear_.size());
     for (const Reach& r : planReach_) {
       if (k < r.first || k > r.last) continue;
-      PlanNear near;
+      // Filled in place: a copy put together field by field and then moved as a whole costs
+      // more than all the rest of the entry.
+      PlanNear& near = planNear_.emplace_back();
       near.index = r.index;
       near.t = st.t;
       if (static_cast<size_t>(r.index) >= nt) {
@@ -142,7 +144,6 @@ float AutoPlayer::planY(Harness& h, Vec2 hp, Vec2 half, float* hitSoon) {
         near.reach = half.y + th.half.y + kMarginY;
         near.price = (th.damage + 4) * st.weight;
       }
-      planNear_.push_back(near);
     }
     st.last = static_cast<int>(planNear_.size());
     // A step with nothing level with the hero adds nothing to any height's cost.
