@@ -246,7 +246,7 @@ float AutoPlayer::planY(Harness& h, Vec2 hp, Vec2 half, float* hitSoon) {
       // The same, looked for outwards from guess g first: from one step to the next a thing's
       // first and last touching heights mostly move by a height or two, if at all. The first
       // height where pred holds is one height however it is found.
-      auto firstNear = [](int a, int b, int g, auto&& pred) {
+      auto firstNear = [&firstOf](int a, int b, int g, auto&& pred) {
         if (g >= a && g < b) {
           if (pred(g)) {
             b = g;
@@ -268,14 +268,7 @@ float AutoPlayer::planY(Harness& h, Vec2 hp, Vec2 half, float* hitSoon) {
             }
           }
         }
-        while (a < b) {
-          const int m = a + (b - a) / 2;
-          if (pred(m))
-            b = m;
-          else
-            a = m + 1;
-        }
-        return a;
+        return firstOf(a, b, pred);
       };
       int k1 = 0, k2 = -1;  // the heights that touch, [k1, k2]
       const bool plain = finite && std::isfinite(near.y) && std::isfinite(near.reach) &&

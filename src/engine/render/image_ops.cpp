@@ -76,6 +76,21 @@ Taps makeTaps(int n, int m) {
   return t;
 }
 
+// Output pixel x of a row: its taps over the row's premultiplied pixels, summed in tap order.
+inline Premul tapSum(const Taps& tx, const Premul* line, int x) {
+  Premul acc{0, 0, 0, 0};
+  const int f = tx.first[x];
+  for (int k = 0; k < tx.count[x]; ++k) {
+    const Premul& p = line[tx.index[f + k]];
+    const float wt = tx.weight[f + k];
+    acc.a += p.a * wt;
+    acc.r += p.r * wt;
+    acc.g += p.g * wt;
+    acc.b += p.b * wt;
+  }
+  return acc;
+}
+
 }  // namespace
 
 void stretchRowsArgb(const uint32_t* src, int pitch, int sw, int w, int h, bool fx, bool fy,
@@ -87,16 +102,7 @@ void stretchRowsArgb(const uint32_t* src, int pitch, int sw, int w, int h, bool 
     for (int x = 0; x < sw; ++x) line[x] = premul(row[x] | orMask);
     uint32_t* o = out + static_cast<size_t>(fy ? h - 1 - y : y) * w;
     for (int x = 0; x < w; ++x) {
-      Premul acc{0, 0, 0, 0};
-      const int f = tx.first[x];
-      for (int k = 0; k < tx.count[x]; ++k) {
-        const Premul& p = line[tx.index[f + k]];
-        const float wt = tx.weight[f + k];
-        acc.a += p.a * wt;
-        acc.r += p.r * wt;
-        acc.g += p.g * wt;
-        acc.b += p.b * wt;
-      }
+      const Premul acc = tapSum(tx, line.data(), x);
       o[fx ? w - 1 - x : x] = straight(acc.a, acc.r, acc.g, acc.b);
     }
   }
@@ -127,16 +133,7 @@ std::vector<uint32_t> resizeArgb(const uint32_t* src, int pitch, int sw, int sh,
     for (int x = 0; x < sw; ++x) line[x] = premul(row[x] | orMask);
     float* o = &rows[static_cast<size_t>(y) * w * 4];
     for (int x = 0; x < w; ++x) {
-      Premul acc{0, 0, 0, 0};
-      const int f = tx.first[x];
-      for (int k = 0; k < tx.count[x]; ++k) {
-        const Premul& p = line[tx.index[f + k]];
-        const float wt = tx.weight[f + k];
-        acc.a += p.a * wt;
-        acc.r += p.r * wt;
-        acc.g += p.g * wt;
-        acc.b += p.b * wt;
-      }
+      const Premul acc = tapSum(tx, line.data(), x);
       o[4 * x] = acc.a;
       o[4 * x + 1] = acc.r;
       o[4 * x + 2] = acc.g;

@@ -83,14 +83,7 @@ void SdlDisplay::warmUp() {
   // window is hidden, they are out of play's frames.
   std::vector<uint32_t> black(static_cast<size_t>(width_) * height_, 0);
   for (int i = 0; i < kWarmPresents; ++i) {
-    SDL_UpdateTexture(stream_, nullptr, black.data(), width_ * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const FrameFit fit = FrameFit::of(width_, height_, ow, oh);
-    const SDL_FRect dst{fit.x, fit.y, fit.w, fit.h};
-    SDL_RenderCopyF(renderer_, stream_, nullptr, &dst);
+    draw(black.data(), width_ * 4);
     SDL_RenderPresent(renderer_);
   }
 }
@@ -102,9 +95,9 @@ SdlDisplay::~SdlDisplay() {
   if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlDisplay::present(const void* pixels, int pitch) {
-  if (!pixels) return;
-  // One copy of the finished frame into the streaming texture (same format, no conversion).
+// One copy of a finished frame into the streaming texture (same format, no conversion), put on
+// the window's back buffer where the fit places it.
+void SdlDisplay::draw(const void* pixels, int pitch) {
   SDL_UpdateTexture(stream_, nullptr, pixels, pitch);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -113,6 +106,11 @@ void SdlDisplay::present(const void* pixels, int pitch) {
   const FrameFit fit = FrameFit::of(width_, height_, ow, oh);
   const SDL_FRect dst{fit.x, fit.y, fit.w, fit.h};
   SDL_RenderCopyF(renderer_, stream_, nullptr, &dst);
+}
+
+void SdlDisplay::present(const void* pixels, int pitch) {
+  if (!pixels) return;
+  draw(pixels, pitch);
   const Uint64 handOver = SDL_GetPerformanceCounter();
   SDL_RenderPresent(renderer_);
   // The window loop relies on vsync for its pace. A renderer that did not get vsync (a software

@@ -42,6 +42,8 @@ class SdlDisplay : public Display {
   FrameFit windowFit() const;
   // Hands black frames to the hidden window, so the driver's first-use work is done before play.
   void warmUp();
+  // A frame put on the window's back buffer where it fits, not yet handed over.
+  void draw(const void* pixels, int pitch);
   static constexpr int kWarmPresents = 6;
 
   int width_, height_;
